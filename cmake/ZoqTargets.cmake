@@ -1,0 +1,67 @@
+# Helpers shared by every folder of the tree.
+
+# Warnings for our own code; third-party code is built with -w.
+function(zoq_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+  if(ZOQ_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
+
+# A static library made of every .cpp in the calling folder (not recursive).
+#   zoq_library(NAME zoq_fileio LIBS Qt6::Core ...)
+function(zoq_library)
+  cmake_parse_arguments(L "" "NAME" "LIBS;SOURCES" ${ARGN})
+  file(GLOB _src CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+  add_library(${L_NAME} STATIC ${_src} ${L_SOURCES})
+  target_include_directories(${L_NAME} PUBLIC "${CMAKE_SOURCE_DIR}")
+  target_link_libraries(${L_NAME} PUBLIC ${L_LIBS})
+  zoq_warnings(${L_NAME})
+endfunction()
+
+# One Qt Test executable run by CTest in a fresh HOME/XDG sandbox, offscreen.
+#   zoq_add_test(NAME tst_x SOURCES a.cpp LIBS zoq_fileio [ENV K=V ...] [TIMEOUT s])
+function(zoq_add_test)
+  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE Qt6::Test ${T_LIBS})
+  target_include_directories(${T_NAME} PRIVATE "${CMAKE_SOURCE_DIR}" "${CMAKE_SOURCE_DIR}/tests")
+  target_compile_definitions(${T_NAME} PRIVATE
+    ZOQ_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ZOQ_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  zoq_warnings(${T_NAME})
+  add_test(NAME ${T_NAME} COMMAND "${CMAKE_SOURCE_DIR}/cmake/run-test.sh" $<TARGET_FILE:${T_NAME}>)
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${T_ENV}")
+endfunction()
+
+# Every tst_*.cpp of the calling folder becomes its own test executable,
+# named tst_<folder>_<name>, linked against LIBS.
+function(zoq_add_tests_in_dir)
+  cmake_parse_arguments(D "" "" "LIBS;EXCLUDE" ${ARGN})
+  get_filename_component(_dir "${CMAKE_CURRENT_SOURCE_DIR}" NAME)
+  file(GLOB _tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp")
+  foreach(_t ${_tests})
+    get_filename_component(_n "${_t}" NAME_WE)
+    if(_n IN_LIST D_EXCLUDE)
+      continue()
+    endif()
+    string(REGEX REPLACE "^tst_" "" _n "${_n}")
+    zoq_add_test(NAME tst_${_dir}_${_n} SOURCES "${_t}" LIBS ${D_LIBS})
+  endforeach()
+endfunction()
+
+# A native plug-in: a Qt plug-in module built from every .cpp of the folder.
+#   zoq_plugin(NAME Pellucor LIBS ...)
+function(zoq_plugin)
+  cmake_parse_arguments(P "" "NAME" "LIBS;SOURCES" ${ARGN})
+  file(GLOB _src CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+  add_library(${P_NAME} MODULE ${_src} ${P_SOURCES})
+  target_link_libraries(${P_NAME} PRIVATE zoq_plugin Qt6::Core Qt6::Gui Qt6::Widgets ${P_LIBS})
+  target_include_directories(${P_NAME} PRIVATE "${CMAKE_SOURCE_DIR}")
+  set_target_properties(${P_NAME} PROPERTIES
+    LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/Plugins"
+    PREFIX "lib")
+  zoq_warnings(${P_NAME})
+endfunction()
