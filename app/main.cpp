@@ -1,53 +1,186 @@
 // Entry point of the Tarnwick program.
-#include <QApplication>
-#include <QFile>
-#include <QFileInfo>
-#include <QMessageBox>
-#include <QTabWidget>
+#include <cstdio>
+#include <memory>
 
-#include "ScintillaEditBase.h"
-#include "Scintilla.h"
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QIcon>
+#include <QMessageBox>
+#include <QProcess>
+#include <QSettings>
+#include <QStandardPaths>
+
+#include "app/ApplicationStyle.h"
+#include "app/CommandLine.h"
+#include "app/FileOpenForwarder.h"
+#include "app/MainWindow.h"
+#include "app/RunEnd.h"
+#include "app/SharedOpenGLProbe.h"
+#include "app/SingleInstance.h"
+#include "app/Version.h"
+#include "app/WindowRendering.h"
+#include "shared/ExecutablePath.h"
 
 namespace {
 
-void showFile(QTabWidget& tabs, const QString& path)
+using namespace ZOQ;
+
+void printLine(const QString& text)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        QMessageBox::warning(&tabs, QObject::tr("Open failed"),
-                             QObject::tr("Could not open '%1': %2").arg(path, file.errorString()));
-        return;
+    const QByteArray bytes = text.toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+// Qt reads the attribute only before the application object exists.
+void probeSharedOpenGL()
+{
+    const QString executable = platform::executablePath();
+    if (!executable.isEmpty()) {
+        const QString folder = QFileInfo(QFileInfo(executable).absolutePath()).canonicalFilePath();
+        if (!folder.isEmpty() && pluginsRequireSharedOpenGL(folder + QStringLiteral("/Plugins"))) {
+            QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+            return;
+        }
     }
-    const QByteArray bytes = file.readAll();
-    auto* view = new ScintillaEditBase(&tabs);
-    view->send(SCI_SETCODEPAGE, SC_CP_UTF8);
-    view->send(SCI_SETTEXT, 0, reinterpret_cast<sptr_t>(bytes.constData()));
-    view->send(SCI_EMPTYUNDOBUFFER);
-    view->send(SCI_SETSAVEPOINT);
-    tabs.addTab(view, QFileInfo(path).fileName());
+    const QString perUser = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    if (!perUser.isEmpty() && pluginsRequireSharedOpenGL(perUser + QStringLiteral("/Plugins")))
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
+
+// Qt Widgets reads QT_WIDGETS_RHI when the application object is created.
+void chooseWindowComposition(int argc, char* argv[])
+{
+    namespace wr = window_rendering;
+    std::optional<wr::Mode> stored;
+    {
+        QSettings settings;
+        const QVariant value = settings.value(QStringLiteral("app/rendering/mode"));
+        if (value.isValid())
+            stored = wr::modeFromName(value.toString().toStdString());
+    }
+    const char* variable = "QT_WIDGETS_RHI";
+    const bool inherited = qEnvironmentVariableIsSet(variable);
+    const wr::Decision decision = wr::decide(wr::modeFromArguments(argc, argv), stored, inherited);
+    switch (decision.action) {
+    case wr::EnvAction::SetRhi: qputenv(variable, "1"); break;
+    case wr::EnvAction::UnsetRhi: qunsetenv(variable); break;
+    case wr::EnvAction::NoChange:
+    case wr::EnvAction::KeepInherited: break;
+    }
+    const std::string mode(wr::nameOf(decision.mode));
+    if (decision.action == wr::EnvAction::KeepInherited)
+        qInfo("window composition: left to the inherited %s=%s", variable, qgetenv(variable).constData());
+    else if (inherited)
+        qInfo("window composition: %s (--rendering overrode the inherited %s)", mode.c_str(), variable);
+    else
+        qInfo("window composition: %s", mode.c_str());
+}
+
+// The commands that print and end: version, help, the debug-flag list, and a
+// --diff request that cannot be carried out. No value when the run goes on.
+std::optional<int> runShortCommand(const StartupOptions& options)
+{
+    if (options.showVersion) {
+        printLine(options.versionText);
+        return 0;
+    }
+    if (options.showHelp) {
+        printLine(options.helpText);
+        return 0;
+    }
+    if (options.listDebugFlags) {
+        printLine(QString::fromStdString(MainWindow::renderKnownDebugFlags()));
+        return 0;
+    }
+    if (options.diffRequested) {
+        const QStringList errors = options.errors + validateDiffRequest(options);
+        if (!errors.isEmpty()) {
+            printLine(errors.join(QLatin1Char('\n')));
+            return 2;
+        }
+    }
+    return std::nullopt;
+}
+
+QStringList rawArguments(int argc, char* argv[])
+{
+    QStringList arguments;
+    for (int i = 0; i < argc && argv[i] != nullptr; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    return arguments;
 }
 
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("Quorvane"));
-    QApplication::setApplicationName(QStringLiteral("Tarnwick"));
-    QApplication::setApplicationVersion(QStringLiteral("1.0.1"));
+    MainWindow::installEarlyLogCapture();
 
-    QTabWidget tabs;
-    tabs.setWindowTitle(QStringLiteral("Tarnwick"));
-    tabs.setDocumentMode(true);
-    const QStringList args = QApplication::arguments().mid(1);
-    for (const QString& path : args)
-        showFile(tabs, path);
-    if (tabs.count() == 0) {
-        auto* view = new ScintillaEditBase(&tabs);
-        view->send(SCI_SETCODEPAGE, SC_CP_UTF8);
-        tabs.addTab(view, QObject::tr("Untitled"));
+    QCoreApplication::setOrganizationName(QString::fromLatin1(organizationName));
+    QCoreApplication::setOrganizationDomain(QString::fromLatin1(organizationDomain));
+    QCoreApplication::setApplicationName(QString::fromLatin1(applicationName));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(applicationVersion));
+
+    probeSharedOpenGL();
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    chooseWindowComposition(argc, argv);
+
+    // The short commands must also work where no display can be opened (a terminal
+    // over ssh, a difftool run): they are answered before the GUI application exists.
+    // Arguments meant for Qt itself make this early parse fail; the full parse below
+    // then handles them.
+    if (const auto status = runShortCommand(parseCommandLine(rawArguments(argc, argv))))
+        return *status;
+
+    auto app = std::make_unique<QApplication>(argc, argv);
+    if (QStyle* style = createApplicationStyle())
+        QApplication::setStyle(style);
+
+    auto forwarder = std::make_unique<FileOpenForwarder>();
+    app->installEventFilter(forwarder.get());
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/app.png")));
+
+    StartupOptions options = parseCommandLine(QCoreApplication::arguments());
+
+    if (const auto status = runShortCommand(options))
+        return *status;
+    if (!options.diffRequested && !options.errors.isEmpty()) {
+        QMessageBox box(QMessageBox::Warning, QCoreApplication::applicationName(),
+                        options.errors.join(QLatin1Char('\n')), QMessageBox::Ok);
+        box.exec();
     }
-    tabs.resize(900, 640);
-    tabs.show();
-    return app.exec();
+
+    std::unique_ptr<single_instance::SingleInstance> instance;
+    if (!options.viewer && QSettings().value(QStringLiteral("app/singleInstance/enabled"), true).toBool()) {
+        instance = std::make_unique<single_instance::SingleInstance>();
+        switch (instance->tryAcquire(single_instance::pipeNameForCurrentUser(), options)) {
+        case single_instance::AcquireResult::Forwarded: return 0;
+        case single_instance::AcquireResult::Failed: instance.reset(); break;
+        case single_instance::AcquireResult::Listening: break;
+        }
+    }
+
+    auto window = std::make_unique<MainWindow>(std::move(options));
+    if (QList<StartupOptions::FileTarget> queued = forwarder->attach(window.get()); !queued.isEmpty()) {
+        StartupOptions opened;
+        opened.files = std::move(queued);
+        window->activateAndOpen(std::move(opened));
+    }
+    if (instance)
+        QObject::connect(instance.get(), &single_instance::SingleInstance::requestActivation, window.get(),
+                         &MainWindow::activateAndOpen);
+
+    window->show();
+    const int status = QApplication::exec();
+
+    const bool restart = window->restartRequested();
+    endRun(std::move(window), std::move(instance), restart, [] {
+        QProcess::startDetached(QCoreApplication::applicationFilePath(), {});
+    });
+    forwarder.reset();
+    app.reset();
+    return status;
 }
