@@ -1,0 +1,553 @@
+#include "editor/ScintillaEditorView.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMetaObject>
+#include <QTextBrowser>
+#include <QTimer>
+
+#include "ScintillaEditBase.h"
+#include "editor/KeyPressFilter.h"
+#include "editor/ScintillaViewConstants.h"
+
+namespace ZOQ {
+
+using namespace editor::view;
+
+ScintillaEditorView::ScintillaEditorView()
+{
+    edit = std::make_unique<ScintillaEditBase>(nullptr);
+
+    send(SCI_SETCODEPAGE, SC_CP_UTF8);
+    send(SCI_SETLAYOUTCACHE, SC_CACHE_PAGE);
+    send(SCI_SETIDLESTYLING, SC_IDLESTYLING_ALL);
+    send(SCI_SETSCROLLWIDTHTRACKING, 1);
+    send(SCI_SETSCROLLWIDTH, 1);
+    // Shift+Delete would cut; the application gives the combination no meaning.
+    send(SCI_CLEARCMDKEY, SCK_DELETE | (SCMOD_SHIFT << 16));
+    send(SCI_SETUNDOCOLLECTION, 1);
+    send(SCI_SETMARGINTYPEN, kLineNumberMargin, SC_MARGIN_NUMBER);
+    send(SCI_SETMARGINSENSITIVEN, kLineNumberMargin, 0);
+    updateLineNumberMarginWidth();
+
+    connectSignals();
+
+    applyParagraphMarkerDefinitions();
+    send(SCI_SETSELBACK, 1, toComponentColour(kDefaultSelectionBack));
+
+    send(SCI_SETMULTIPLESELECTION, 1);
+    send(SCI_SETADDITIONALSELECTIONTYPING, 1);
+    send(SCI_SETMULTIPASTE, SC_MULTIPASTE_EACH);
+    send(SCI_SETMOUSESELECTIONRECTANGULARSWITCH, 1);
+    send(SCI_SETVIRTUALSPACEOPTIONS, SCVS_RECTANGULARSELECTION);
+
+    setIndentationStyle(useTabs, indentWidthValue);
+    send(SCI_SETWRAPINDENTMODE, SC_WRAPINDENT_SAME);
+
+    for (const auto& indicator : kRangeIndicators) {
+        send(SCI_INDICSETSTYLE, indicator.number, indicator.style);
+        send(SCI_INDICSETALPHA, indicator.number, indicator.fillAlpha);
+        send(SCI_INDICSETOUTLINEALPHA, indicator.number, indicator.outlineAlpha);
+        send(SCI_INDICSETUNDER, indicator.number, 1);
+    }
+    for (int indicator = kIndicatorError; indicator <= kIndicatorHint; ++indicator) {
+        send(SCI_INDICSETSTYLE, indicator, INDIC_SQUIGGLE);
+        send(SCI_INDICSETUNDER, indicator, 0);
+    }
+
+    applyBraceStyles();
+    applyUrlStyle();
+
+    send(SCI_SETMARGINTYPEN, kSymbolMargin, SC_MARGIN_SYMBOL);
+    send(SCI_SETMARGINWIDTHN, kSymbolMargin, kSymbolMarginWidth);
+    send(SCI_SETMARGINMASKN, kSymbolMargin, kSymbolMarginBaseMask);
+    send(SCI_SETMARGINSENSITIVEN, kSymbolMargin, 1);
+    send(SCI_MARKERDEFINE, kBookmarkMarker, SC_MARK_CIRCLE);
+
+    applyIndicatorColors();
+    applyPluginMarkerDefinitions();
+
+    for (int kind = 0; kind < 4; ++kind) {
+        send(SCI_MARKERDEFINE, kCompareBackMarker + kind, SC_MARK_BACKGROUND);
+        send(SCI_MARKERSETALPHA, kCompareBackMarker + kind, SC_ALPHA_NOALPHA);
+        send(SCI_MARKERDEFINE, kCompareBarMarker + kind, SC_MARK_LEFTRECT);
+    }
+
+    send(SCI_SETMARGINTYPEN, kFoldMargin, SC_MARGIN_SYMBOL);
+    send(SCI_SETMARGINMASKN, kFoldMargin, SC_MASK_FOLDERS);
+    send(SCI_SETMARGINSENSITIVEN, kFoldMargin, 1);
+    send(SCI_SETMARGINWIDTHN, kFoldMargin, 0);
+    for (const auto& folder : kFolderMarkers)
+        send(SCI_MARKERDEFINE, folder.number, folder.symbol);
+    updateFoldTheme();
+    send(SCI_SETAUTOMATICFOLD, SC_AUTOMATICFOLD_SHOW | SC_AUTOMATICFOLD_CLICK | SC_AUTOMATICFOLD_CHANGE);
+    send(SCI_SETFOLDFLAGS, SC_FOLDFLAG_LINEAFTER_CONTRACTED);
+
+    send(SCI_SETMOUSEDWELLTIME, kDwellMilliseconds);
+
+    auto* filter = new editor::KeyPressFilter([this](QKeyEvent* event) { return handleKey(event); },
+                                              [this](QContextMenuEvent* event) { return handleContextMenu(event); },
+                                              edit.get());
+    edit->installEventFilter(filter);
+    if (QWidget* viewport = edit->viewport())
+        viewport->installEventFilter(filter);
+
+    send(SCI_AUTOCSETSEPARATOR, '\n');
+    // A candidate may contain any character of text, "?" included: the type
+    // separator is a byte that never occurs in UTF-8.
+    send(SCI_AUTOCSETTYPESEPARATOR, kCompletionTypeSeparator);
+    send(SCI_AUTOCSETORDER, SC_ORDER_CUSTOM);
+    send(SCI_AUTOCSETIGNORECASE, 1);
+    send(SCI_AUTOCSETAUTOHIDE, 1);
+    send(SCI_AUTOCSETCHOOSESINGLE, 0);
+    send(SCI_AUTOCSETMAXHEIGHT, 9);
+    send(SCI_AUTOCSETCANCELATSTART, 0);
+    send(SCI_AUTOCSETDROPRESTOFWORD, 0);
+}
+
+ScintillaEditorView::~ScintillaEditorView()
+{
+    auto destroyed = std::move(onDestroyed);
+    onDestroyed = nullptr;
+    if (destroyed)
+        destroyed();
+    releaseParagraphMarker();
+    // The widget's signals must not reach a half-destroyed view.
+    QObject::disconnect(edit.get(), nullptr, nullptr, nullptr);
+    if (scrollWidthTimer)
+        scrollWidthTimer->stop();
+}
+
+std::intptr_t ScintillaEditorView::send(unsigned int message, std::uintptr_t wParam, std::intptr_t lParam) const
+{
+    return edit->send(message, wParam, lParam);
+}
+
+std::intptr_t ScintillaEditorView::sendText(unsigned int message, std::uintptr_t wParam, std::string_view text) const
+{
+    return edit->send(message, wParam, reinterpret_cast<std::intptr_t>(text.data()));
+}
+
+QWidget* ScintillaEditorView::nativeHost()
+{
+    return edit.get();
+}
+
+void ScintillaEditorView::connectSignals()
+{
+    QObject::connect(edit.get(), &ScintillaEditBase::linesAdded, edit.get(), [this](Scintilla::Position) {
+        updateLineNumberMarginWidth();
+    });
+    QObject::connect(edit.get(), &ScintillaEditBase::savePointChanged, edit.get(), [this](bool dirty) {
+        if (!forcedModified && onModifiedChanged)
+            onModifiedChanged(dirty);
+    });
+    QObject::connect(edit.get(), &ScintillaEditBase::styleNeeded, edit.get(), [this](Scintilla::Position position) {
+        const auto endStyled = send(SCI_GETENDSTYLED);
+        if (endStyled < position) {
+            send(SCI_STARTSTYLING, static_cast<std::uintptr_t>(endStyled));
+            send(SCI_SETSTYLING, static_cast<std::uintptr_t>(position - endStyled), 0);
+        }
+    });
+    QObject::connect(edit.get(), &ScintillaEditBase::marginClicked, edit.get(),
+                     [this](Scintilla::Position position, Scintilla::KeyMod, int margin) {
+                         onMarginClicked(position, margin);
+                     });
+    QObject::connect(edit.get(), &ScintillaEditBase::updateUi, edit.get(), [this](Scintilla::Update) { onUpdateUi(); });
+    QObject::connect(edit.get(), &ScintillaEditBase::zoom, edit.get(), [this](int) {
+        if (onZoomChanged)
+            onZoomChanged();
+    });
+    QObject::connect(edit.get(), &ScintillaEditBase::uriDropped, edit.get(), [this](const QString& uri) {
+        if (onUriDropped)
+            onUriDropped(uri.toStdString());
+    });
+    QObject::connect(edit.get(), &ScintillaEditBase::dwellStart, edit.get(), [this](int x, int y) {
+        if (minimapMode || !onHover)
+            return;
+        dwellX = x;
+        dwellY = y;
+        onHover(send(SCI_POSITIONFROMPOINT, static_cast<std::uintptr_t>(x), y));
+    });
+    QObject::connect(edit.get(), &ScintillaEditBase::dwellEnd, edit.get(), [this](int, int) {
+        if (hoverTip)
+            hoverTip->hide();
+        if (onHoverEnd)
+            onHoverEnd();
+    });
+    QObject::connect(edit.get(), &ScintillaEditBase::hotSpotClick, edit.get(),
+                     [this](Scintilla::Position position, Scintilla::KeyMod modifiers) {
+                         if ((static_cast<int>(modifiers) & SCMOD_CTRL) != 0)
+                             openUrlRange(urlRangeAt(position));
+                     });
+    QObject::connect(edit.get(), &ScintillaEditBase::hotSpotDoubleClick, edit.get(),
+                     [this](Scintilla::Position position, Scintilla::KeyMod) {
+                         openUrlRange(urlRangeAt(position));
+                     });
+    QObject::connect(edit.get(), &ScintillaEditBase::charAdded, edit.get(), [this](int ch) { onCharAdded(ch); });
+    QObject::connect(edit.get(), &ScintillaEditBase::autoCompleteSelection, edit.get(),
+                     [this](Scintilla::Position, const QString& text) { onAutoCompleteSelection(text); });
+    QObject::connect(edit.get(), &ScintillaEditBase::modified, edit.get(),
+                     [this](Scintilla::ModificationFlags type, Scintilla::Position position,
+                            Scintilla::Position length, Scintilla::Position linesAdded, const QByteArray&,
+                            Scintilla::Position, Scintilla::FoldLevel, Scintilla::FoldLevel) {
+                         onModified(static_cast<int>(type), position, length, linesAdded);
+                     });
+}
+
+void ScintillaEditorView::onMarginClicked(std::int64_t position, int margin)
+{
+    if (margin != kSymbolMargin)
+        return;
+    const auto line = static_cast<std::int64_t>(send(SCI_LINEFROMPOSITION, static_cast<std::uintptr_t>(position)));
+    if (onSymbolMarginClicked) {
+        // The modifiers as they are now, not as the component translated them.
+        const Qt::KeyboardModifiers modifiers = QApplication::keyboardModifiers();
+        MarginClick click;
+        click.line = line;
+        click.shift = modifiers.testFlag(Qt::ShiftModifier);
+        click.control = modifiers.testFlag(Qt::ControlModifier);
+        click.alt = modifiers.testFlag(Qt::AltModifier);
+        click.meta = modifiers.testFlag(Qt::MetaModifier);
+        if (onSymbolMarginClicked(click))
+            return;
+    }
+    toggleBookmark(line);
+}
+
+void ScintillaEditorView::onUpdateUi()
+{
+    if (!minimapMode) {
+        if (highlightMode != HighlightMode::None)
+            updateParagraphHighlight();
+        updateBraceMatchHighlight();
+        updateIndentGuideHighlight();
+    }
+    if (onCaretChanged)
+        onCaretChanged();
+}
+
+void ScintillaEditorView::onModified(int type, std::int64_t position, std::int64_t length, std::int64_t linesAdded)
+{
+    const bool inserted = (type & SC_MOD_INSERTTEXT) != 0;
+    const bool deleted = (type & SC_MOD_DELETETEXT) != 0;
+    if (inserted || deleted) {
+        paragraphCache = {};
+        if (linesAdded != 0)
+            appliedPlanValid = false;
+        if (urlHighlightEnabled)
+            updateUrlHighlight();
+        if (deleted || linesAdded > 0)
+            scheduleScrollWidthShrink();
+        if (onTextModified) {
+            if (inserted)
+                onTextModified(position, length, 0);
+            else
+                onTextModified(position, 0, length);
+        }
+    } else if ((type & SC_MOD_CHANGEMARKER) != 0 && !applyingParagraphMarkers) {
+        paragraphMarkersDirty = true;
+    }
+}
+
+void ScintillaEditorView::onCharAdded(int character)
+{
+    handleAutoClose(character);
+    handleAutoIndent(character);
+    if (autoCloseUndoOpen) {
+        send(SCI_ENDUNDOACTION);
+        autoCloseUndoOpen = false;
+    }
+    if (onCharAddedCallback)
+        onCharAddedCallback(character);
+}
+
+void ScintillaEditorView::onAutoCompleteSelection(const QString& text)
+{
+    if (!onCompletionAccepted)
+        return;
+    std::string chosen = text.toStdString();
+    const auto separator = chosen.find(static_cast<char>(kCompletionTypeSeparator));
+    if (separator != std::string::npos)
+        chosen.erase(separator);
+    // Queued, so the callback runs after the component has inserted the text.
+    QMetaObject::invokeMethod(
+        edit.get(), [this, chosen = std::move(chosen)]() {
+            if (onCompletionAccepted)
+                onCompletionAccepted(chosen);
+        },
+        Qt::QueuedConnection);
+}
+
+bool ScintillaEditorView::handleKey(QKeyEvent* event)
+{
+    const QString typed = event->text();
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    if (!typed.isEmpty() && typed.at(0).isPrint() && modifiers.testFlag(Qt::ControlModifier)
+        && modifiers.testFlag(Qt::AltModifier))
+        return true;
+
+    autoIndentDone = false;
+    if (autoCloseUndoOpen) {
+        send(SCI_ENDUNDOACTION);
+        autoCloseUndoOpen = false;
+    }
+
+    if (event->key() == Qt::Key_Backspace && modifiers == Qt::NoModifier)
+        return handleBackspacePair();
+
+    if (autoCloseEnabled && !minimapMode && typed.size() == 1 && send(SCI_AUTOCACTIVE) == 0) {
+        const QChar c = typed.at(0);
+        char close = 0;
+        if (c == QLatin1Char('"'))
+            close = '"';
+        else if (c == QLatin1Char('\''))
+            close = '\'';
+        else if (c == QLatin1Char('('))
+            close = ')';
+        else if (c == QLatin1Char('{'))
+            close = '}';
+        else if (c == QLatin1Char('['))
+            close = ']';
+        if (close) {
+            if (hasNonEmptySelection()) {
+                wrapSelections(static_cast<char>(c.unicode()), close);
+                return true;
+            }
+            send(SCI_BEGINUNDOACTION);
+            autoCloseUndoOpen = true;
+            return false;
+        }
+    }
+
+    if (onEditKeyPressed && !minimapMode) {
+        std::optional<EditKey> key;
+        const int code = event->key();
+        if (code == Qt::Key_Tab && modifiers == Qt::NoModifier)
+            key = EditKey::Tab;
+        else if (code == Qt::Key_Backtab || (code == Qt::Key_Tab && modifiers == Qt::ShiftModifier))
+            key = EditKey::ShiftTab;
+        else if (code == Qt::Key_Escape && modifiers == Qt::NoModifier)
+            key = EditKey::Escape;
+        if (!key)
+            return false;
+        if (send(SCI_AUTOCACTIVE) != 0 || send(SCI_CALLTIPACTIVE) != 0)
+            return false;
+        return onEditKeyPressed(*key);
+    }
+    return false;
+}
+
+bool ScintillaEditorView::handleContextMenu(QContextMenuEvent* event)
+{
+    if (!onContextMenuRequested || minimapMode)
+        return false;
+    ContextMenuTarget target;
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        target.position = send(SCI_GETCURRENTPOS);
+        target.line = send(SCI_LINEFROMPOSITION, static_cast<std::uintptr_t>(target.position));
+        target.inMargin = false;
+    } else {
+        const QPoint point = edit->viewport()->mapFromGlobal(event->globalPos());
+        std::intptr_t textStart = send(SCI_GETMARGINLEFT);
+        const auto margins = send(SCI_GETMARGINS);
+        for (std::intptr_t margin = 0; margin < margins; ++margin)
+            textStart += send(SCI_GETMARGINWIDTHN, static_cast<std::uintptr_t>(margin));
+        const std::intptr_t x = std::max<std::intptr_t>(point.x(), textStart);
+        const auto position = send(SCI_POSITIONFROMPOINT, static_cast<std::uintptr_t>(x), point.y());
+        const auto line = send(SCI_LINEFROMPOSITION, static_cast<std::uintptr_t>(position));
+        if (point.x() < textStart) {
+            target.position = send(SCI_POSITIONFROMLINE, static_cast<std::uintptr_t>(line));
+            target.inMargin = true;
+        } else {
+            target.position = position;
+            target.inMargin = false;
+        }
+        target.line = line;
+    }
+    return onContextMenuRequested(target);
+}
+
+// Colour and style routines
+
+void ScintillaEditorView::applyBraceStyles()
+{
+    const bool dark = isDarkColour(defaultBack);
+    const std::uint32_t match = decorationColorsValue.braceMatchFore.value_or(dark ? 0x00FF00 : 0xCC0000);
+    const std::uint32_t bad = decorationColorsValue.braceBadFore.value_or(dark ? 0xFF0000 : 0xCC0000);
+    for (const auto& [style, colour] : {std::pair{STYLE_BRACELIGHT, match}, std::pair{STYLE_BRACEBAD, bad}}) {
+        send(SCI_STYLESETBOLD, static_cast<std::uintptr_t>(style), 1);
+        send(SCI_STYLESETFORE, static_cast<std::uintptr_t>(style), toComponentColour(colour));
+        send(SCI_STYLESETBACK, static_cast<std::uintptr_t>(style), toComponentColour(defaultBack));
+    }
+}
+
+void ScintillaEditorView::applyUrlStyle()
+{
+    const std::uint32_t colour = decorationColorsValue.urlFore.value_or(kDefaultUrlFore);
+    const std::uint32_t active = decorationColorsValue.urlFore ? halfwayToWhite(colour) : kDefaultUrlActiveFore;
+    send(SCI_STYLESETFORE, kUrlStyle, toComponentColour(colour));
+    send(SCI_STYLESETUNDERLINE, kUrlStyle, 1);
+    send(SCI_STYLESETHOTSPOT, kUrlStyle, 1);
+    send(SCI_SETHOTSPOTACTIVEFORE, 1, toComponentColour(active));
+    send(SCI_SETHOTSPOTACTIVEUNDERLINE, 1);
+    send(SCI_SETHOTSPOTSINGLELINE, 1);
+}
+
+void ScintillaEditorView::configureFixedStyles(bool withUrlStyle)
+{
+    applyBraceStyles();
+    if (withUrlStyle)
+        applyUrlStyle();
+}
+
+void ScintillaEditorView::applyIndicatorColors()
+{
+    const auto& colours = decorationColorsValue;
+    const std::pair<int, std::uint32_t> indicators[] = {
+        {kIndicatorSmartHighlight, colours.smartHighlightBack.value_or(0x40D040)},
+        {kIndicatorMark, colours.markBack.value_or(0xFF8000)},
+        {kIndicatorBlockPair, colours.pairMatchBack.value_or(0x9B59B6)},
+        {kIndicatorDiff, colours.diffIntraLineBack.value_or(0xE67E22)},
+        {kIndicatorError, colours.diagnosticErrorFore.value_or(0xE51400)},
+        {kIndicatorWarning, colours.diagnosticWarningFore.value_or(0xE5A000)},
+        {kIndicatorInfo, colours.diagnosticInfoFore.value_or(0x1E90FF)},
+        {kIndicatorHint, colours.diagnosticHintFore.value_or(0x2FA35C)},
+    };
+    for (const auto& [indicator, colour] : indicators)
+        send(SCI_INDICSETFORE, static_cast<std::uintptr_t>(indicator), toComponentColour(colour));
+
+    const std::optional<std::uint32_t> lineBacks[] = {colours.diffAddedBack, colours.diffRemovedBack,
+                                                      colours.diffChangedBack, colours.diffMovedBack};
+    for (int kind = 0; kind < 4; ++kind) {
+        const auto& defaults = kCompareLineBacks[kind];
+        const std::uint32_t back = lineBacks[kind].value_or(colours.dark ? defaults.dark : defaults.light);
+        send(SCI_MARKERSETBACK, static_cast<std::uintptr_t>(kCompareBackMarker + kind), toComponentColour(back));
+        send(SCI_MARKERSETBACK, static_cast<std::uintptr_t>(kCompareBarMarker + kind), kCompareBarComponentColours[kind]);
+    }
+    send(SCI_MARKERSETFORE, kBookmarkMarker, toComponentColour(colours.bookmarkFore.value_or(0x204080)));
+    send(SCI_MARKERSETBACK, kBookmarkMarker, toComponentColour(colours.bookmarkBack.value_or(0x4080FF)));
+}
+
+void ScintillaEditorView::applyPluginMarkerDefinitions()
+{
+    std::intptr_t mask = kSymbolMarginBaseMask;
+    for (const int slot : kPluginMarkerSlots) {
+        const auto found = markerSlotStyles.find(slot);
+        const auto number = static_cast<std::uintptr_t>(slot);
+        if (found == markerSlotStyles.end() || minimapMode) {
+            send(SCI_MARKERDEFINE, number, SC_MARK_EMPTY);
+            continue;
+        }
+        const MarkerSlotStyle& style = found->second;
+        const auto colour = toComponentColour(style.colour);
+        send(SCI_MARKERSETFORE, number, colour);
+        send(SCI_MARKERSETBACK, number, colour);
+        switch (style.kind) {
+        case 1:
+            send(SCI_MARKERDEFINE, number, SC_MARK_CIRCLE);
+            break;
+        case 2:
+            send(SCI_MARKERDEFINE, number, SC_MARK_CIRCLE);
+            send(SCI_MARKERSETBACKTRANSLUCENT, number, 0);
+            break;
+        case 3:
+            send(SCI_MARKERDEFINE, number, SC_MARK_CIRCLEMINUS);
+            send(SCI_MARKERSETFORE, number, toComponentColour(0xFFFFFF));
+            break;
+        case 4:
+            send(SCI_MARKERDEFINE, number, SC_MARK_SHORTARROW);
+            break;
+        case 5:
+            send(SCI_MARKERDEFINE, number, SC_MARK_LEFTRECT);
+            break;
+        case 6:
+            send(SCI_MARKERDEFINE, number, SC_MARK_BACKGROUND);
+            send(SCI_MARKERSETALPHA, number, SC_ALPHA_NOALPHA);
+            break;
+        default:
+            send(SCI_MARKERDEFINE, number, SC_MARK_EMPTY);
+            break;
+        }
+        if (style.kind != 6)
+            mask |= std::intptr_t{1} << slot;
+    }
+    send(SCI_SETMARGINMASKN, kSymbolMargin, mask);
+}
+
+void ScintillaEditorView::applyParagraphMarkerDefinitions()
+{
+    for (const int number : kParagraphMarkers) {
+        const auto marker = static_cast<std::uintptr_t>(number);
+        if (number == paragraphMarker && !minimapMode) {
+            send(SCI_MARKERDEFINE, marker, SC_MARK_BACKGROUND);
+            send(SCI_MARKERSETBACK, marker, toComponentColour(currentLineBack));
+            send(SCI_MARKERSETALPHA, marker, SC_ALPHA_NOALPHA);
+        } else {
+            send(SCI_MARKERDEFINE, marker, SC_MARK_EMPTY);
+        }
+    }
+}
+
+void ScintillaEditorView::updateFoldTheme()
+{
+    send(SCI_SETFOLDMARGINCOLOUR, 1, toComponentColour(defaultBack));
+    send(SCI_SETFOLDMARGINHICOLOUR, 1, toComponentColour(defaultBack));
+    const std::uint32_t middle = averageColour(defaultFore, defaultBack);
+    for (const auto& folder : kFolderMarkers) {
+        send(SCI_MARKERSETFORE, static_cast<std::uintptr_t>(folder.number), toComponentColour(defaultBack));
+        send(SCI_MARKERSETBACK, static_cast<std::uintptr_t>(folder.number), toComponentColour(middle));
+    }
+}
+
+void ScintillaEditorView::updateLineNumberMarginWidth()
+{
+    std::int64_t lines = std::max<std::int64_t>(send(SCI_GETLINECOUNT), 1);
+    int digits = 1;
+    while (lines >= 10) {
+        lines /= 10;
+        ++digits;
+    }
+    const std::string nines(static_cast<std::size_t>(digits + 1), '9');
+    const auto width = send(SCI_TEXTWIDTH, STYLE_LINENUMBER, reinterpret_cast<std::intptr_t>(nines.c_str()));
+    send(SCI_SETMARGINWIDTHN, kLineNumberMargin, width);
+}
+
+// Callback setters: each only stores the function.
+
+void ScintillaEditorView::setOnCaretChanged(std::function<void()> callback) { onCaretChanged = std::move(callback); }
+void ScintillaEditorView::setOnModifiedChanged(std::function<void(bool)> callback) { onModifiedChanged = std::move(callback); }
+void ScintillaEditorView::setOnMarkerHandlesReplaced(
+    std::function<void(const std::vector<std::pair<std::int64_t, std::int64_t>>&)> callback)
+{
+    onMarkerHandlesReplaced = std::move(callback);
+}
+void ScintillaEditorView::setOnDestroyed(std::function<void()> callback) { onDestroyed = std::move(callback); }
+void ScintillaEditorView::setOnSymbolMarginClicked(std::function<bool(const MarginClick&)> callback)
+{
+    onSymbolMarginClicked = std::move(callback);
+}
+void ScintillaEditorView::setHoverHandler(std::function<void(std::int64_t)> hover, std::function<void()> hoverEnd)
+{
+    onHover = std::move(hover);
+    onHoverEnd = std::move(hoverEnd);
+}
+void ScintillaEditorView::setOnCharAdded(std::function<void(std::int32_t)> callback) { onCharAddedCallback = std::move(callback); }
+void ScintillaEditorView::setOnCompletionAccepted(std::function<void(const std::string&)> callback)
+{
+    onCompletionAccepted = std::move(callback);
+}
+void ScintillaEditorView::setOnContextMenuRequested(std::function<bool(const ContextMenuTarget&)> callback)
+{
+    onContextMenuRequested = std::move(callback);
+}
+void ScintillaEditorView::setOnEditKeyPressed(std::function<bool(EditKey)> callback) { onEditKeyPressed = std::move(callback); }
+void ScintillaEditorView::setOnTextModified(std::function<void(std::int64_t, std::int64_t, std::int64_t)> callback)
+{
+    onTextModified = std::move(callback);
+}
+void ScintillaEditorView::setOnZoomChanged(std::function<void()> callback) { onZoomChanged = std::move(callback); }
+void ScintillaEditorView::setOnUriDropped(std::function<void(const std::string&)> callback) { onUriDropped = std::move(callback); }
+
+} // namespace ZOQ

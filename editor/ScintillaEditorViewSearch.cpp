@@ -1,0 +1,201 @@
+// Searching and replacing inside the document.
+#include "editor/ScintillaEditorView.h"
+
+#include <algorithm>
+
+#include "ScintillaEditBase.h"
+
+namespace ZOQ {
+namespace {
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// Expands \0 \\ \n \r \t and \xHH; anything else stays as typed.
+std::string unescapeExtended(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c != '\\' || i + 1 >= text.size()) {
+            out.push_back(c);
+            continue;
+        }
+        const char next = text[i + 1];
+        switch (next) {
+        case '0': out.push_back('\0'); ++i; continue;
+        case '\\': out.push_back('\\'); ++i; continue;
+        case 'n': out.push_back('\n'); ++i; continue;
+        case 'r': out.push_back('\r'); ++i; continue;
+        case 't': out.push_back('\t'); ++i; continue;
+        case 'x':
+            if (i + 3 < text.size() && hexValue(text[i + 2]) >= 0 && hexValue(text[i + 3]) >= 0) {
+                out.push_back(static_cast<char>(hexValue(text[i + 2]) * 16 + hexValue(text[i + 3])));
+                i += 3;
+                continue;
+            }
+            break;
+        default:
+            break;
+        }
+        out.push_back(c);
+    }
+    return out;
+}
+
+// Lets an unescaped dot outside brackets match line breaks too.
+std::string dotMatchesNewline(std::string_view pattern)
+{
+    std::string out;
+    out.reserve(pattern.size());
+    bool inBrackets = false;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        const char c = pattern[i];
+        if (c == '\\') {
+            out.push_back(c);
+            if (i + 1 < pattern.size())
+                out.push_back(pattern[++i]);
+            continue;
+        }
+        if (c == '[')
+            inBrackets = true;
+        else if (c == ']')
+            inBrackets = false;
+        if (c == '.' && !inBrackets)
+            out += "[\\s\\S]";
+        else
+            out.push_back(c);
+    }
+    return out;
+}
+
+std::string searchPatternFor(std::string_view pattern, plugin::SearchMode mode, bool regexMatchesNewline)
+{
+    if (mode == plugin::SearchMode::Extended)
+        return unescapeExtended(pattern);
+    if (mode == plugin::SearchMode::Regex && regexMatchesNewline)
+        return dotMatchesNewline(pattern);
+    return std::string(pattern);
+}
+
+int searchFlags(const plugin::SearchOptions& options)
+{
+    int flags = 0;
+    if (options.matchCase)
+        flags |= SCFIND_MATCHCASE;
+    if (options.wholeWord)
+        flags |= SCFIND_WHOLEWORD;
+    return flags;
+}
+
+} // namespace
+
+std::string ScintillaEditorView::searchText(std::string_view pattern, const plugin::SearchOptions& options) const
+{
+    return searchPatternFor(pattern, options.mode, options.regexMatchesNewline);
+}
+
+// Regular expressions run on PCRE2 over the document's bytes: the component's
+// std::regex engine recurses per character and overflows the stack on long
+// lines. Whole-word is ignored for regular expressions, as by the component.
+plugin::MatchRange ScintillaEditorView::regexSearch(std::string_view pattern, std::int64_t from, std::int64_t to,
+                                                    const plugin::SearchOptions& options) const
+{
+    const std::int64_t size = length();
+    const auto* characters = reinterpret_cast<const char*>(send(SCI_GETCHARACTERPOINTER));
+    const std::string_view subject(characters ? characters : "", characters ? static_cast<std::size_t>(size) : 0);
+    editor::RegexQuery query;
+    query.pattern = pattern;
+    query.matchCase = options.matchCase;
+    query.backward = options.direction == plugin::SearchDirection::Backward;
+    auto match = editor::regexFind(subject, from, to, query);
+    if (!match)
+        return {-1, -1};
+    lastRegexGroups = std::move(match->groups);
+    send(SCI_SETTARGETRANGE, static_cast<std::uintptr_t>(match->start), match->end);
+    return {match->start, match->end};
+}
+
+plugin::MatchRange ScintillaEditorView::findInRange(std::string_view pattern, std::int64_t from, std::int64_t to,
+                                                    const plugin::SearchOptions& options) const
+{
+    if (pattern.empty())
+        return {-1, -1};
+    const std::string converted = searchText(pattern, options);
+    const std::int64_t size = length();
+    from = std::clamp<std::int64_t>(from, 0, size);
+    to = std::clamp<std::int64_t>(to, 0, size);
+    if (options.mode == plugin::SearchMode::Regex)
+        return regexSearch(converted, std::min(from, to), std::max(from, to), options);
+
+    send(SCI_SETSEARCHFLAGS, static_cast<std::uintptr_t>(searchFlags(options)));
+    if (options.direction == plugin::SearchDirection::Backward)
+        send(SCI_SETTARGETRANGE, static_cast<std::uintptr_t>(to), from);
+    else
+        send(SCI_SETTARGETRANGE, static_cast<std::uintptr_t>(from), to);
+    if (send(SCI_SEARCHINTARGET, converted.size(), reinterpret_cast<std::intptr_t>(converted.data())) < 0)
+        return {-1, -1};
+    return {send(SCI_GETTARGETSTART), send(SCI_GETTARGETEND)};
+}
+
+std::int64_t ScintillaEditorView::replaceTarget(plugin::MatchRange range, std::string_view replacement,
+                                               const plugin::SearchOptions& options)
+{
+    // A range reaching past the end would let the component clamp it and
+    // replace something else than the caller saw.
+    if (range.start < 0 || range.end < range.start || range.end > length() || isReadOnly())
+        return -1;
+    std::string text;
+    if (options.mode == plugin::SearchMode::Extended)
+        text = unescapeExtended(replacement);
+    else if (options.mode == plugin::SearchMode::Regex)
+        text = editor::expandRegexReplacement(replacement, lastRegexGroups);
+    else
+        text.assign(replacement);
+    send(SCI_SETTARGETRANGE, static_cast<std::uintptr_t>(range.start), range.end);
+    const auto inserted = send(SCI_REPLACETARGET, text.size(), reinterpret_cast<std::intptr_t>(text.data()));
+    if (inserted < 0)
+        return -1;
+    return range.start + inserted;
+}
+
+void ScintillaEditorView::setIncrementalSearchAnchor()
+{
+    send(SCI_SEARCHANCHOR);
+    incrementalAnchor = send(SCI_GETSELECTIONSTART);
+}
+
+plugin::MatchRange ScintillaEditorView::incrementalSearch(std::string_view pattern, const plugin::SearchOptions& options)
+{
+    if (pattern.empty())
+        return {-1, -1};
+    const std::string converted = searchText(pattern, options);
+    const bool backward = options.direction == plugin::SearchDirection::Backward;
+    if (options.mode == plugin::SearchMode::Regex) {
+        const std::int64_t anchor = std::min(incrementalAnchor, length());
+        const auto found = backward ? regexSearch(converted, 0, anchor, options)
+                                    : regexSearch(converted, anchor, length(), options);
+        if (found.start < 0)
+            return {-1, -1};
+        send(SCI_SETSEL, static_cast<std::uintptr_t>(found.start), found.end);
+        return found;
+    }
+    // The component's search-next reads a NUL-terminated pattern.
+    const auto position = send(backward ? SCI_SEARCHPREV : SCI_SEARCHNEXT,
+                               static_cast<std::uintptr_t>(searchFlags(options)),
+                               reinterpret_cast<std::intptr_t>(converted.c_str()));
+    if (position < 0)
+        return {-1, -1};
+    return {position, position + static_cast<std::int64_t>(converted.size())};
+}
+
+} // namespace ZOQ
