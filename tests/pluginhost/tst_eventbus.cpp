@@ -217,7 +217,8 @@ private slots:
         struct ForeignTypeInfo : std::type_info {
             explicit ForeignTypeInfo(char const* name) : std::type_info(name) {}
         };
-        static ForeignTypeInfo const foreign(typeid(events::DocumentOpened).name());
+        static std::string const name = typeid(events::DocumentOpened).name();
+        static ForeignTypeInfo const foreign(name.c_str());
         QVERIFY(&foreign != &typeid(events::DocumentOpened));
 
         EventBus bus;
