@@ -77,6 +77,9 @@ private slots:
             QCOMPARE(info.apiMinorVersion, 0);
             auto context = host.makeContext(info.id);
             QVERIFY(plugin->initialize(*context));
+            PluginInfo const again = plugin->info();
+            QCOMPARE(again.id, info.id);
+            QCOMPARE(again.version, info.version);
 
             // Published here, received there; answered there, received here.
             host.bus.publish(events::DocumentOpened{5, "/tmp/file.txt"});
