@@ -81,4 +81,24 @@ Decision decide(std::optional<Mode> argumentMode, std::optional<Mode> storedMode
     return {mode, mode == Mode::Gpu ? EnvAction::SetRhi : EnvAction::NoChange};
 }
 
+std::string platformName(int argc, const char* const* argv, std::string_view environmentValue)
+{
+    std::string_view name = environmentValue;
+    for (int i = 1; argv != nullptr && i < argc && argv[i] != nullptr; ++i) {
+        const std::string_view argument = argv[i];
+        if ((argument == "-platform" || argument == "--platform") && i + 1 < argc && argv[i + 1] != nullptr)
+            name = argv[++i];
+    }
+    return std::string(name.substr(0, name.find(':')));
+}
+
+bool gpuCompositionAvailable(std::string_view platform)
+{
+    for (const std::string_view software : {"offscreen", "minimal", "linuxfb", "vnc"}) {
+        if (platform == software)
+            return false;
+    }
+    return true;
+}
+
 } // namespace ZOQ::window_rendering

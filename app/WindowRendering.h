@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace ZOQ::window_rendering {
@@ -25,5 +26,13 @@ std::optional<Mode> modeFromName(std::string_view text);
 // The last --rendering value of the raw process arguments, before "--".
 std::optional<Mode> modeFromArguments(int argc, const char* const* argv);
 Decision decide(std::optional<Mode> argumentMode, std::optional<Mode> storedMode, bool inherited);
+
+// The Qt platform plug-in a run will use, as far as it is known before the application
+// object exists: a -platform argument, else QT_QPA_PLATFORM (without its options);
+// empty for the default.
+std::string platformName(int argc, const char* const* argv, std::string_view environmentValue);
+// Whether GPU composition can work on the platform. The platforms that draw without a
+// GPU (offscreen, minimal, linuxfb, vnc) crash in Qt 6.4 when it is asked for.
+bool gpuCompositionAvailable(std::string_view platform);
 
 } // namespace ZOQ::window_rendering

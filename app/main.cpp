@@ -64,6 +64,13 @@ void chooseWindowComposition(int argc, char* argv[])
     const char* variable = "QT_WIDGETS_RHI";
     const bool inherited = qEnvironmentVariableIsSet(variable);
     const wr::Decision decision = wr::decide(wr::modeFromArguments(argc, argv), stored, inherited);
+    const std::string platform = wr::platformName(argc, argv, qgetenv("QT_QPA_PLATFORM").toStdString());
+    if (decision.action == wr::EnvAction::SetRhi && !wr::gpuCompositionAvailable(platform)) {
+        qInfo("window composition: cpu (the %s platform has no GPU composition)", platform.c_str());
+        if (inherited)
+            qunsetenv(variable);
+        return;
+    }
     switch (decision.action) {
     case wr::EnvAction::SetRhi: qputenv(variable, "1"); break;
     case wr::EnvAction::UnsetRhi: qunsetenv(variable); break;

@@ -114,6 +114,35 @@ private slots:
         QTEST(static_cast<int>(decision.action), "action");
     }
 
+    void platform_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("environment");
+        QTest::addColumn<QString>("platform");
+        QTest::addColumn<bool>("gpu");
+        QTest::newRow("default") << QStringList{} << "" << "" << true;
+        QTest::newRow("environment") << QStringList{} << "offscreen" << "offscreen" << false;
+        QTest::newRow("environment with options") << QStringList{} << "vnc:size=800x600" << "vnc" << false;
+        QTest::newRow("argument wins") << QStringList{"-platform", "xcb"} << "offscreen" << "xcb" << true;
+        QTest::newRow("argument without value") << QStringList{"-platform"} << "minimal" << "minimal" << false;
+        QTest::newRow("wayland") << QStringList{} << "wayland" << "wayland" << true;
+    }
+    void platform()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, environment);
+        std::vector<QByteArray> storage{"tarnwick"};
+        for (const QString& argument : arguments)
+            storage.push_back(argument.toUtf8());
+        std::vector<const char*> argv;
+        for (const QByteArray& bytes : storage)
+            argv.push_back(bytes.constData());
+        const std::string name =
+            wr::platformName(static_cast<int>(argv.size()), argv.data(), environment.toStdString());
+        QTEST(QString::fromStdString(name), "platform");
+        QTEST(wr::gpuCompositionAvailable(name), "gpu");
+    }
+
     void names()
     {
         QCOMPARE(wr::nameOf(wr::Mode::Cpu), std::string_view("cpu"));

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTest>
+
+// The built program run as a child process, its output collected as it comes.
+class ProgramRun {
+public:
+    static QString program() { return QStringLiteral(ZOQ_BINARY_DIR "/tarnwick"); }
+
+    void start(const QStringList& arguments, const QString& workingFolder = QDir::currentPath())
+    {
+        m_process.setWorkingDirectory(workingFolder);
+        m_process.start(program(), arguments);
+    }
+    void setEnvironment(const QProcessEnvironment& environment) { m_process.setProcessEnvironment(environment); }
+
+    // Waits until standard error holds the text; false when the time runs out or the program ends first.
+    bool waitForStderr(const QByteArray& text, int timeoutMs = 15000)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!stderrText().contains(text)) {
+            if (timer.elapsed() > timeoutMs || m_process.state() == QProcess::NotRunning)
+                return stderrText().contains(text);
+            m_process.waitForReadyRead(100);
+        }
+        return true;
+    }
+    bool waitForExit(int timeoutMs = 15000) { return m_process.waitForFinished(timeoutMs); }
+    void stop()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+    QByteArray stderrText()
+    {
+        m_stderr += m_process.readAllStandardError();
+        return m_stderr;
+    }
+    QByteArray stdoutText()
+    {
+        m_stdout += m_process.readAllStandardOutput();
+        return m_stdout;
+    }
+    int exitCode() const { return m_process.exitCode(); }
+    QProcess::ExitStatus exitStatus() const { return m_process.exitStatus(); }
+    bool running() const { return m_process.state() != QProcess::NotRunning; }
+
+    ~ProgramRun() { stop(); }
+
+private:
+    QProcess m_process;
+    QByteArray m_stderr;
+    QByteArray m_stdout;
+};
