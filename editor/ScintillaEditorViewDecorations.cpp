@@ -32,6 +32,8 @@ constexpr auto kHoverTipStyleSheet =
     "pre, code { font-family: Menlo, Consolas, 'DejaVu Sans Mono', 'Courier New', monospace; }"
     "pre { background-color: rgba(128,128,128,0.18); }";
 
+constexpr int kHoverTipTextWidth = 460;
+
 } // namespace
 
 void ScintillaEditorView::clearIndicator(int indicator)
@@ -224,10 +226,13 @@ void ScintillaEditorView::showHoverTip(std::string_view markdown)
         hoverTip->setOpenExternalLinks(false);
         hoverTip->setOpenLinks(false);
         hoverTip->document()->setDefaultStyleSheet(QString::fromLatin1(kHoverTipStyleSheet));
+        // Otherwise the widget re-wraps the text to its own, still small width.
+        hoverTip->setLineWrapMode(QTextEdit::FixedPixelWidth);
+        hoverTip->setLineWrapColumnOrWidth(kHoverTipTextWidth);
     }
     hoverTip->setMarkdown(QString::fromUtf8(markdown.data(), static_cast<qsizetype>(markdown.size())));
     QTextDocument* document = hoverTip->document();
-    document->setTextWidth(460);
+    document->setTextWidth(kHoverTipTextWidth);
     const QSizeF size = document->size();
     hoverTip->resize(std::min(static_cast<int>(size.width()), 476) + 24,
                      std::min(static_cast<int>(size.height()), 352) + 8);
