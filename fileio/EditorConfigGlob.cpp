@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "fileio/EditorConfigText.h"
 #include "plugin/ILogger.h"
 
 namespace zoq::editorconfig {
@@ -84,40 +85,13 @@ bool classMatches(const CharClass& cls, unsigned char c)
     return in != cls.negated;
 }
 
-// An optional sign and one or more decimal digits, clamped to the 64-bit range.
-std::optional<std::int64_t> parseBound(std::string_view s)
-{
-    bool negative = false;
-    if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
-        negative = s.front() == '-';
-        s.remove_prefix(1);
-    }
-    if (s.empty())
-        return std::nullopt;
-    constexpr std::uint64_t limit = std::uint64_t{1} << 63; // magnitude of the smallest value
-    std::uint64_t magnitude = 0;
-    for (char c : s) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        if (magnitude > limit / 10)
-            magnitude = limit + 1; // saturated: clamped below
-        else
-            magnitude = magnitude * 10 + static_cast<std::uint64_t>(c - '0');
-    }
-    if (negative)
-        return magnitude >= limit ? std::numeric_limits<std::int64_t>::min()
-                                  : -static_cast<std::int64_t>(magnitude);
-    return magnitude >= limit ? std::numeric_limits<std::int64_t>::max()
-                              : static_cast<std::int64_t>(magnitude);
-}
-
 std::optional<NumRange> parseRange(std::string_view content)
 {
     const std::size_t dots = content.find("..");
     if (dots == std::string_view::npos)
         return std::nullopt;
-    const auto a = parseBound(content.substr(0, dots));
-    const auto b = parseBound(content.substr(dots + 2));
+    const auto a = parseClampedInteger(content.substr(0, dots));
+    const auto b = parseClampedInteger(content.substr(dots + 2));
     if (!a || !b)
         return std::nullopt;
     return NumRange{std::min(*a, *b), std::max(*a, *b)};

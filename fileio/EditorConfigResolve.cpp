@@ -19,24 +19,10 @@ namespace {
 // 32-bit range are rejected like any other invalid value.
 std::optional<std::int32_t> parsePositiveInt(std::string_view s)
 {
-    bool negative = false;
-    if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
-        negative = s.front() == '-';
-        s.remove_prefix(1);
-    }
-    if (s.empty())
+    const auto value = parseClampedInteger(s);
+    if (!value || *value < 1 || *value > std::numeric_limits<std::int32_t>::max())
         return std::nullopt;
-    std::int64_t value = 0;
-    for (char c : s) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        value = value * 10 + (c - '0');
-        if (value > std::numeric_limits<std::int32_t>::max())
-            return std::nullopt;
-    }
-    if (negative || value < 1)
-        return std::nullopt;
-    return static_cast<std::int32_t>(value);
+    return static_cast<std::int32_t>(*value);
 }
 
 std::optional<bool> parseFlag(std::string_view lower)
