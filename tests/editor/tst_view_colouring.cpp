@@ -1,0 +1,344 @@
+#include <QtTest>
+
+#include <QDir>
+#include <QImage>
+
+#include "ViewFixture.h"
+#include "editor/LexerDescription.h"
+
+using namespace ZOQ;
+using ZOQ::plugin::ColorizerSpec;
+using ZOQ::plugin::SyntaxCategory;
+using ZOQ::test::makeView;
+using ZOQ::test::sci;
+
+namespace {
+
+constexpr std::uint32_t kThemeFore = 0xD4D4D4;
+constexpr std::uint32_t kThemeBack = 0x1E1E1E;
+constexpr std::uint32_t kKeyword = 0x569CD6;
+constexpr std::uint32_t kComment = 0x6A9955;
+constexpr std::uint32_t kString = 0xCE9178;
+
+std::intptr_t bgr(std::uint32_t rgb)
+{
+    return static_cast<std::intptr_t>(((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF));
+}
+
+ColorizerSpec cppSpec()
+{
+    const auto styles = describeLexer("cpp")->styleMap.styles;
+    ColorizerSpec spec;
+    spec.id = "cpp";
+    spec.lexer = "cpp";
+    spec.defaultForeground = kThemeFore;
+    spec.defaultBackground = kThemeBack;
+    spec.hasDefaultForeground = true;
+    spec.hasDefaultBackground = true;
+    spec.keywordSets.push_back({0, "int return if else while for class struct"});
+    auto style = [&](const char* name, std::uint32_t fore, SyntaxCategory category, bool bold = false) {
+        plugin::ColorizerStyle entry;
+        entry.style = styles.at(name);
+        entry.foreground = fore;
+        entry.hasForeground = true;
+        entry.bold = bold;
+        entry.category = category;
+        spec.styles.push_back(entry);
+    };
+    style("WORD", kKeyword, SyntaxCategory::Keyword, true);
+    style("COMMENTLINE", kComment, SyntaxCategory::Comment);
+    style("COMMENT", kComment, SyntaxCategory::Comment);
+    style("STRING", kString, SyntaxCategory::String);
+    style("NUMBER", 0xB5CEA8, SyntaxCategory::Number);
+    return spec;
+}
+
+const char* const kSource =
+    "// Sum the values (see https://example.org/sum)\n"
+    "int sum(int* values, int count)\n"
+    "{\n"
+    "    int total = 0;\n"
+    "    for (int i = 0; i < count; ++i) {\n"
+    "        total += values[i];\n"
+    "    }\n"
+    "    return total; /* done */\n"
+    "}\n"
+    "\n"
+    "const char* name = \"tarnwick\";\n";
+
+} // namespace
+
+class TestViewColouring : public QObject {
+    Q_OBJECT
+private slots:
+    void cppIsColouredWithThemeColours()
+    {
+        auto view = makeView(kSource);
+        view->applyColorizer(cppSpec());
+        sci(*view, SCI_COLOURISE, 0, -1);
+        QCOMPARE(view->colorizerId(), std::string("cpp"));
+        const auto intPos = view->positionForLine(1);
+        QCOMPARE(sci(*view, SCI_STYLEGETFORE, static_cast<std::uintptr_t>(sci(*view, SCI_GETSTYLEAT, intPos))), bgr(kKeyword));
+        QCOMPARE(sci(*view, SCI_STYLEGETBACK, STYLE_DEFAULT), bgr(kThemeBack));
+        QCOMPARE(sci(*view, SCI_STYLEGETFORE, 0), bgr(kThemeFore));
+
+        const auto spans = view->categorySpans(0, view->length());
+        QVERIFY(!spans.empty());
+        QCOMPARE(spans.front().category, SyntaxCategory::Comment);
+        QCOMPARE(spans.front().start, 0);
+        const auto stringStart = static_cast<std::int64_t>(std::string(kSource).find("\"tarnwick\""));
+        const auto stringSpan = std::find_if(spans.begin(), spans.end(), [](auto& s) { return s.category == SyntaxCategory::String; });
+        QVERIFY(stringSpan != spans.end());
+        QCOMPARE(stringSpan->start, stringStart);
+        QCOMPARE(stringSpan->length, 10);
+        QVERIFY(view->inSuppressedStyleAt(stringStart + 1));
+        QVERIFY(!view->inSuppressedStyleAt(intPos));
+
+        // URL styles belong to plain text only.
+        view->setUrlHighlightEnabled(true);
+        QVERIFY(sci(*view, SCI_GETSTYLEAT, 25) != 30);
+    }
+
+    void unknownLexerGivesPlainText()
+    {
+        auto view = makeView("int x;");
+        view->applyColorizer(cppSpec());
+        ColorizerSpec missing;
+        missing.id = "zig";
+        missing.lexer = "zig";
+        view->applyColorizer(missing);
+        QCOMPARE(view->colorizerId(), std::string());
+        ColorizerSpec empty;
+        empty.id = "x";
+        view->applyColorizer(empty);
+        QCOMPARE(view->colorizerId(), std::string());
+        const auto spans = view->categorySpans(-1, 100);
+        QCOMPARE(spans.size(), std::size_t(1));
+        QCOMPARE(spans[0], (plugin::CategorySpan{0, 6, SyntaxCategory::Default}));
+        QVERIFY(view->categorySpans(3, 3).empty());
+    }
+
+    void defaultAndDecorationColours()
+    {
+        auto view = makeView("plain (a) http://x.org");
+        view->setDefaultColors(kThemeFore, true, kThemeBack, true);
+        QCOMPARE(sci(*view, SCI_STYLEGETBACK, 0), bgr(kThemeBack));
+        QCOMPARE(sci(*view, SCI_GETCARETFORE), bgr(kThemeFore));
+        // Dark background: bright default brace colours.
+        QCOMPARE(sci(*view, SCI_STYLEGETFORE, STYLE_BRACELIGHT), bgr(0x00FF00));
+        QCOMPARE(sci(*view, SCI_STYLEGETBACK, STYLE_BRACELIGHT), bgr(kThemeBack));
+        view->setDefaultColors(0, false, 0, false);
+        QCOMPARE(sci(*view, SCI_STYLEGETFORE, STYLE_BRACELIGHT), bgr(0xCC0000));
+        QCOMPARE(sci(*view, SCI_STYLEGETBACK, 0), bgr(0xFFFFFF));
+
+        EditorDecorationColors colours;
+        colours.urlFore = 0x102030;
+        colours.markBack = 0x112233;
+        colours.diagnosticHintFore = 0x445566;
+        colours.dark = true;
+        view->setDecorationColors(colours);
+        QCOMPARE(view->decorationColors(), colours);
+        QCOMPARE(sci(*view, SCI_STYLEGETFORE, 30), bgr(0x102030));
+        QCOMPARE(sci(*view, SCI_INDICGETFORE, 9), bgr(0x112233));
+        QCOMPARE(sci(*view, SCI_INDICGETFORE, 14), bgr(0x445566));
+        QCOMPARE(sci(*view, SCI_INDICGETFORE, 8), bgr(0x40D040));
+        QCOMPARE(sci(*view, SCI_GETHOTSPOTACTIVEFORE), bgr(0x878F97));
+
+        view->setEditorChromeColors(0x264F78, true, 0x2A2D2E, true);
+        QCOMPARE(sci(*view, SCI_MARKERSYMBOLDEFINED, 24), SC_MARK_BACKGROUND);
+    }
+
+    void folding()
+    {
+        auto view = makeView(kSource);
+        view->applyColorizer(cppSpec());
+        QVERIFY(!view->isFoldingEnabled());
+        QCOMPARE(sci(*view, SCI_GETMARGINWIDTHN, 2), 0);
+        view->setFoldingEnabled(true);
+        QCOMPARE(sci(*view, SCI_GETMARGINWIDTHN, 2), 14);
+        view->foldAll();
+        QCOMPARE(sci(*view, SCI_GETFOLDEXPANDED, 2), 0);
+        QVERIFY(!sci(*view, SCI_GETLINEVISIBLE, 3));
+        view->unfoldAll();
+        QVERIFY(sci(*view, SCI_GETLINEVISIBLE, 3));
+        view->toggleFoldAtLine(5); // inside the for block: its header folds
+        QCOMPARE(sci(*view, SCI_GETFOLDEXPANDED, 4), 0);
+        view->toggleFoldAtLine(-1);
+        view->toggleFoldAtLine(500);
+        view->toggleFoldAtLine(4);
+        QCOMPARE(sci(*view, SCI_GETFOLDEXPANDED, 4), 1);
+        view->foldAll();
+        view->setFoldingEnabled(false);
+        QCOMPARE(sci(*view, SCI_GETMARGINWIDTHN, 2), 0);
+        QVERIFY(sci(*view, SCI_GETLINEVISIBLE, 3));
+    }
+
+    void layoutOptions()
+    {
+        auto view = makeView("a\r\nb");
+        QCOMPARE(view->wrapIndentMode(), IEditorView::WrapIndentMode::Same);
+        view->setWrapIndentMode(IEditorView::WrapIndentMode::Left);
+        QCOMPARE(view->wrapIndentMode(), IEditorView::WrapIndentMode::Left);
+        sci(*view, SCI_SETWRAPINDENTMODE, SC_WRAPINDENT_DEEPINDENT);
+        QCOMPARE(view->wrapIndentMode(), IEditorView::WrapIndentMode::Indent);
+        view->setWordWrapEnabled(true);
+        QVERIFY(view->isWordWrapEnabled());
+        view->setWordWrapEnabled(false);
+        QVERIFY(!view->isWordWrapEnabled());
+        QCOMPARE(sci(*view, SCI_GETSCROLLWIDTH), 1);
+
+        view->setLineEndingMode(plugin::LineEnding::Macintosh);
+        QCOMPARE(view->lineEndingMode(), plugin::LineEnding::Macintosh);
+        view->setLineEndingMode(plugin::LineEnding::None);
+        QCOMPARE(view->lineEndingMode(), plugin::LineEnding::Unix);
+        view->setLineEndingMode(plugin::LineEnding::Windows);
+        QCOMPARE(view->text(), std::string("a\r\nb"));
+
+        view->setWhitespaceVisible(true);
+        view->setEolVisible(true);
+        QVERIFY(view->isWhitespaceVisible() && view->isEolVisible());
+
+        view->setIndentationStyle(true, 0);
+        QCOMPARE(view->indentWidth(), 1);
+        QCOMPARE(sci(*view, SCI_GETTABWIDTH), 1);
+        view->setIndentationStyle(false, 3);
+        QVERIFY(!view->indentUsesTabs());
+        QCOMPARE(sci(*view, SCI_GETINDENT), 3);
+
+        view->setIndentationGuides(IEditorView::IndentGuideMode::Real);
+        QCOMPARE(view->indentationGuides(), IEditorView::IndentGuideMode::Real);
+        sci(*view, SCI_SETINDENTATIONGUIDES, SC_IV_LOOKFORWARD);
+        QCOMPARE(view->indentationGuides(), IEditorView::IndentGuideMode::Both);
+        view->setIndentationGuides(IEditorView::IndentGuideMode::None);
+        QCOMPARE(view->indentationGuides(), IEditorView::IndentGuideMode::None);
+    }
+
+    void paragraphHighlight_data()
+    {
+        QTest::addColumn<int>("caretLine");
+        QTest::addColumn<qint64>("first");
+        QTest::addColumn<qint64>("last");
+        // Lines: 0-1 block, 2 blank, 3 spaces and tabs (blank), 4-6 block, 7 form feed, 8 nbsp.
+        QTest::newRow("first block") << 0 << qint64(0) << qint64(1);
+        QTest::newRow("blank line") << 2 << qint64(-1) << qint64(-1);
+        QTest::newRow("whitespace line") << 3 << qint64(-1) << qint64(-1);
+        QTest::newRow("second block") << 5 << qint64(4) << qint64(8);
+    }
+    void paragraphHighlight()
+    {
+        QFETCH(int, caretLine);
+        QFETCH(qint64, first);
+        QFETCH(qint64, last);
+        auto view = makeView("a\nb\n\n \t \nc\nd\ne\n\f\n\xc2\xa0\n");
+        view->setParagraphHighlightEnabled(true);
+        QCOMPARE(view->paragraphHighlightMode(), IEditorView::HighlightMode::Paragraph);
+        view->setCaretPosition({caretLine, 0, 0});
+        view->updateParagraphHighlight();
+        const auto plan = view->planParagraphHighlight();
+        QCOMPARE(plan.firstLine, first);
+        QCOMPARE(plan.lastLine, last);
+        const std::intptr_t mask = 1 << 24;
+        QCOMPARE(sci(*view, SCI_MARKERNEXT, 0, mask), first);
+        QCOMPARE(sci(*view, SCI_MARKERPREVIOUS, 100, mask), last);
+    }
+
+    void paragraphHighlightModes()
+    {
+        auto view = makeView("a\nb\nc\n");
+        view->setParagraphHighlightMode(IEditorView::HighlightMode::Line);
+        QVERIFY(view->isParagraphHighlightEnabled());
+        view->setCaretPosition({1, 0, 0});
+        view->updateParagraphHighlight();
+        QCOMPARE(sci(*view, SCI_MARKERNEXT, 0, 1 << 24), 1);
+        QCOMPARE(sci(*view, SCI_MARKERPREVIOUS, 10, 1 << 24), 1);
+        view->setParagraphHighlightMode(IEditorView::HighlightMode::None);
+        QCOMPARE(sci(*view, SCI_MARKERNEXT, 0, 1 << 24), -1);
+        QVERIFY(!view->isParagraphHighlightEnabled());
+    }
+
+    void paragraphScanStopsAtTwoThousandLines()
+    {
+        std::string text;
+        for (int i = 0; i < 3000; ++i)
+            text += "x\n";
+        text += "\nlast\n";
+        auto view = makeView(text);
+        view->setParagraphHighlightEnabled(true);
+        view->setCaretPosition({1500, 0, 0});
+        auto plan = view->planParagraphHighlight();
+        QCOMPARE(plan.firstLine, 1500);
+        QCOMPARE(plan.lastLine, 1500);
+        auto fresh = makeView(text);
+        fresh->setParagraphHighlightEnabled(true);
+        fresh->setCaretPosition({0, 0, 0});
+        plan = fresh->planParagraphHighlight();
+        QCOMPARE(plan.firstLine, 0);
+        QCOMPARE(plan.lastLine, 0);
+        fresh->setCaretPosition({3001, 0, 0});
+        plan = fresh->planParagraphHighlight();
+        QCOMPARE(plan.firstLine, 3001);
+        QCOMPARE(plan.lastLine, 3001);
+    }
+
+    void sharedViewsHighlightTheirOwnBlocks()
+    {
+        auto first = makeView("a\nb\n\nc\nd\n");
+        auto second = first->createSharedView();
+        auto* shared = dynamic_cast<ScintillaEditorView*>(second.get());
+        QVERIFY(shared);
+        shared->setMinimapMode(false);
+        QVERIFY(shared->paragraphMarkerNumber() != first->paragraphMarkerNumber());
+        QVERIFY(shared->paragraphMarkerNumber() >= 18);
+        first->setParagraphHighlightEnabled(true);
+        shared->setParagraphHighlightEnabled(true);
+        first->setCaretPosition({0, 0, 0});
+        shared->setCaretPosition({4, 0, 0});
+        first->updateParagraphHighlight();
+        shared->updateParagraphHighlight();
+        const std::intptr_t mine = std::intptr_t{1} << first->paragraphMarkerNumber();
+        const std::intptr_t theirs = std::intptr_t{1} << shared->paragraphMarkerNumber();
+        QCOMPARE(sci(*first, SCI_MARKERNEXT, 0, mine), 0);
+        QCOMPARE(sci(*first, SCI_MARKERPREVIOUS, 10, mine), 1);
+        QCOMPARE(sci(*first, SCI_MARKERNEXT, 0, theirs), 3);
+        QCOMPARE(sci(*first, SCI_MARKERPREVIOUS, 10, theirs), 4);
+        // Each view draws only its own marker.
+        QCOMPARE(sci(*first, SCI_MARKERSYMBOLDEFINED, static_cast<std::uintptr_t>(shared->paragraphMarkerNumber())), SC_MARK_EMPTY);
+        second.reset();
+        QCOMPARE(sci(*first, SCI_MARKERNEXT, 0, theirs), -1);
+    }
+
+    // The picture a user would see: saved to the build folder for review.
+    void screenshotShowsColouring()
+    {
+        auto view = makeView(kSource);
+        view->setDefaultColors(kThemeFore, true, kThemeBack, true);
+        view->setFont("DejaVu Sans Mono", 11);
+        view->applyColorizer(cppSpec());
+        view->setFoldingEnabled(true);
+        view->toggleBookmark(3);
+        view->setLineMarkers({{5, 0}});
+        plugin::Diagnostic error;
+        error.start = view->positionForLine(4) + 4;
+        error.end = error.start + 3;
+        view->setDiagnostics({error});
+        view->setParagraphHighlightMode(IEditorView::HighlightMode::Line);
+        view->setEditorChromeColors(0x264F78, true, 0x2A2D2E, true);
+        QWidget* widget = view->nativeHost();
+        widget->resize(640, 300);
+        widget->show();
+        QVERIFY(QTest::qWaitForWindowExposed(widget));
+        sci(*view, SCI_COLOURISE, 0, -1);
+        const QImage image = widget->grab().toImage();
+        const QString path = QDir(QStringLiteral(ZOQ_BINARY_DIR)).filePath("editor-view-colouring.png");
+        QVERIFY(image.save(path));
+        // The keyword colour is on screen somewhere.
+        bool keywordSeen = false;
+        for (int y = 0; y < image.height() && !keywordSeen; ++y)
+            for (int x = 0; x < image.width() && !keywordSeen; ++x)
+                keywordSeen = (image.pixel(x, y) & 0xFFFFFF) == kKeyword;
+        QVERIFY(keywordSeen);
+    }
+};
+
+QTEST_MAIN(TestViewColouring)
+#include "tst_view_colouring.moc"
