@@ -338,6 +338,25 @@ private slots:
                 keywordSeen = (image.pixel(x, y) & 0xFFFFFF) == kKeyword;
         QVERIFY(keywordSeen);
     }
+
+    // URLs are underlined in plain text (a lexer's styles take their place).
+    void screenshotShowsUrlUnderlines()
+    {
+        auto view = makeView("Plain notes\nsee https://example.org/docs and www.example.com.\n");
+        view->setFont("DejaVu Sans Mono", 11);
+        view->setUrlHighlightEnabled(true);
+        QWidget* widget = view->nativeHost();
+        widget->resize(640, 120);
+        widget->show();
+        QVERIFY(QTest::qWaitForWindowExposed(widget));
+        const QImage image = widget->grab().toImage();
+        QVERIFY(image.save(QDir(QStringLiteral(ZOQ_BINARY_DIR)).filePath("editor-view-plain-url.png")));
+        int urlPixels = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                urlPixels += (image.pixel(x, y) & 0xFFFFFF) == 0x0066CC ? 1 : 0;
+        QVERIFY(urlPixels > 100);
+    }
 };
 
 QTEST_MAIN(TestViewColouring)
