@@ -76,6 +76,19 @@ struct Fixture {
     void request() { registry.requestHover(HoverRequest{3, 42}, requester.callback()); }
     QString answer() const { return spy.isEmpty() ? QString() : spy.first().first().toString(); }
 };
+
+// Provider a with priority 10 and b with priority 0; b may answer at once.
+struct TwoProviders : Fixture {
+    Provider a, b;
+    HoverProviderToken ta, tb;
+
+    explicit TwoProviders(std::optional<std::string> bAtOnce = std::nullopt)
+    {
+        b.immediate = std::move(bAtOnce);
+        ta = registry.registerProvider(a, 10);
+        tb = registry.registerProvider(b, 0);
+    }
+};
 } // namespace
 
 class TestHoverRegistry : public QObject {
@@ -148,16 +161,12 @@ private slots:
 
     void betterProviderAnsweringLaterWins()
     {
-        Fixture f;
-        Provider a, b;
-        b.immediate = "b";
-        auto ta = f.registry.registerProvider(a, 10);
-        auto tb = f.registry.registerProvider(b, 0);
+        TwoProviders f("b");
         f.request();
         QCOMPARE(f.spy.count(), 0);
-        QCOMPARE(a.lastRequest.doc, std::uint64_t(3));
-        QCOMPARE(a.lastRequest.position, std::int64_t(42));
-        a.answer("a");
+        QCOMPARE(f.a.lastRequest.doc, std::uint64_t(3));
+        QCOMPARE(f.a.lastRequest.position, std::int64_t(42));
+        f.a.answer("a");
         QCOMPARE(f.spy.count(), 1);
         QCOMPARE(f.answer(), QString("a"));
         // The time-out still fires and changes nothing.
@@ -167,44 +176,34 @@ private slots:
 
     void slowBetterProviderYieldsAtTheTimeout()
     {
-        Fixture f;
-        Provider a, b;
-        b.immediate = "b";
-        auto ta = f.registry.registerProvider(a, 10);
-        auto tb = f.registry.registerProvider(b, 0);
+        TwoProviders f("b");
         f.request();
         QCOMPARE(f.spy.count(), 0);
         QCOMPARE(f.timers.delays, std::vector<int>{HoverRegistry::kTimeoutMs});
         QTRY_COMPARE(f.spy.count(), 1);
         QCOMPARE(f.answer(), QString("b"));
-        a.answer("a"); // too late
+        f.a.answer("a"); // too late
         QCOMPARE(f.spy.count(), 1);
     }
 
     void emptyBetterAnswerLetsTheLowerWinAtOnce()
     {
-        Fixture f;
-        Provider a, b;
-        auto ta = f.registry.registerProvider(a, 10);
-        auto tb = f.registry.registerProvider(b, 0);
+        TwoProviders f;
         f.request();
-        a.answer("");
+        f.a.answer("");
         QCOMPARE(f.spy.count(), 0);
-        b.answer("b");
+        f.b.answer("b");
         QCOMPARE(f.spy.count(), 1);
         QCOMPARE(f.answer(), QString("b"));
     }
 
     void nothingToShowNeverCallsTheRequester()
     {
-        Fixture f;
-        Provider a, b;
-        auto ta = f.registry.registerProvider(a, 10);
-        auto tb = f.registry.registerProvider(b, 0);
+        TwoProviders f;
         f.request();
         QTRY_COMPARE(f.timers.fired, 1);
-        a.answer("");
-        b.answer("");
+        f.a.answer("");
+        f.b.answer("");
         QCOMPARE(f.spy.count(), 0);
     }
 
@@ -227,16 +226,12 @@ private slots:
 
     void withdrawingTheAwaitedProviderDecidesAtOnce()
     {
-        Fixture f;
-        Provider a, b;
-        b.immediate = "b";
-        auto ta = f.registry.registerProvider(a, 10);
-        auto tb = f.registry.registerProvider(b, 0);
+        TwoProviders f("b");
         f.request();
-        ta.reset();
+        f.ta.reset();
         QCOMPARE(f.spy.count(), 1);
         QCOMPARE(f.answer(), QString("b"));
-        a.answer("late"); // the withdrawn provider's late reply is ignored
+        f.a.answer("late"); // the withdrawn provider's late reply is ignored
         QCOMPARE(f.spy.count(), 1);
     }
 
@@ -297,16 +292,12 @@ private slots:
 
     void withoutASchedulerTheRequestWaitsForEveryone()
     {
-        Fixture f;
+        TwoProviders f("b");
         f.registry.setTimerScheduler({});
-        Provider a, b;
-        b.immediate = "b";
-        auto ta = f.registry.registerProvider(a, 10);
-        auto tb = f.registry.registerProvider(b, 0);
         f.request();
         QCoreApplication::processEvents();
         QCOMPARE(f.spy.count(), 0);
-        a.answer("");
+        f.a.answer("");
         QCOMPARE(f.spy.count(), 1);
         QCOMPARE(f.answer(), QString("b"));
     }
@@ -329,11 +320,7 @@ private slots:
 
     void everyOpenRequestLearnsOfAWithdrawal()
     {
-        Fixture f;
-        Provider a, b;
-        b.immediate = "b";
-        auto ta = f.registry.registerProvider(a, 10);
-        auto tb = f.registry.registerProvider(b, 0);
+        TwoProviders f("b");
         Requester second;
         QSignalSpy secondSpy(&second, &Requester::answered);
         int thrown = 0;
@@ -344,7 +331,7 @@ private slots:
         });
         f.request();
         f.registry.requestHover(HoverRequest{4, 1}, second.callback());
-        ta.reset();
+        f.ta.reset();
         QCOMPARE(thrown, 1);
         QCOMPARE(f.spy.count(), 1);
         QCOMPARE(secondSpy.count(), 1);
