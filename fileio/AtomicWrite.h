@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArray>
+#include <QIODevice>
+#include <QString>
+
+#include <functional>
+#include <string>
+
+// Writes a whole file so that readers see either the old or the new content.
+namespace ZOQ::filewrite {
+
+struct WriteResult {
+    bool ok = false;
+    std::string error; // error text of the last failed attempt; empty after success
+    int attempts = 1; // 1 to 4
+    // Set when an in-place write failed and the file's previous content could
+    // not be put back: the copy that holds it. Empty otherwise.
+    std::string recoveryCopy;
+};
+
+// Writes `bytes` to `path` through a temporary file beside it that replaces
+// the target on commit, with up to four attempts 15 ms apart; `beforeAttempt`
+// (may be empty) runs before each. When the folder cannot take a temporary
+// file, the existing target is written in place, but only after a copy of its
+// content was kept elsewhere; such a write is never retried. Failures are
+// returned, never thrown.
+WriteResult writeAtomically(const QString& path, const QByteArray& bytes, QIODevice::OpenMode mode,
+                            const std::function<void()>& beforeAttempt);
+
+} // namespace ZOQ::filewrite

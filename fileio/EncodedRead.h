@@ -1,0 +1,74 @@
+#pragma once
+
+#include "plugin/DocumentTypes.h"
+#include "shared/EncodingTable.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+class QTextCodec;
+
+// Turns the bytes of a file into the UTF-8 text every document holds, and
+// back. The only place where files are decoded and encoded.
+namespace ZOQ::encread {
+
+// What a conversion could not carry over faithfully. Decoding: bytes that are
+// not valid in the encoding, or would not be written back the same. Encoding:
+// characters the target cannot represent (and malformed UTF-8 in the text).
+// Callers use it to warn before editing or to refuse a save.
+struct ConversionReport {
+    bool complete = true;
+    // Byte offset of the first such place: into the input bytes when decoding
+    // (byte-order mark included), into the UTF-8 text when encoding; -1 when complete.
+    std::int64_t firstProblemOffset = -1;
+};
+
+// The detector's sample, and what callers pass as the sample limit.
+inline constexpr std::size_t kDetectionSampleLimit = 65536;
+
+plugin::DocumentEncoding toDocumentEncoding(encoding::EncodingId id);
+
+// Same number; a number with no row in the table (0 included) becomes UTF-8.
+encoding::EncodingId toEncodingId(plugin::DocumentEncoding encoding);
+
+// Display name after the substitution of toEncodingId: 0 shows "UTF-8".
+QString displayName(plugin::DocumentEncoding encoding);
+
+// Maps an EditorConfig charset value (any case); unknown values give UTF-8.
+encoding::EncodingId encodingForCharset(std::string_view charset);
+
+// Detects the encoding of `bytes`, replaces `text` with their UTF-8 form and
+// returns the detected encoding (never Unknown). Bytes that are not valid
+// UTF-8 in a file detected as UTF-8 are kept unchanged in `text` (so that
+// saving as UTF-8 writes them back as they were) and reported.
+encoding::EncodingId decodeToUtf8(const QByteArray& bytes, std::string& text, ConversionReport* report = nullptr);
+
+// Reads the whole file and decodes it. False, leaving every out-parameter
+// alone, when the file cannot be opened or read.
+bool readFileAsUtf8(const QString& path, std::string& text, encoding::EncodingId* id,
+                    ConversionReport* report = nullptr);
+
+// The detected encoding of the file's first 64 KiB; UTF-8 when it cannot be opened.
+encoding::EncodingId detectFileEncoding(const QString& path);
+
+// Decodes bytes known to be in `id`. False, leaving `text` alone, when there
+// is no converter for it (Unknown included).
+bool decodeAs(encoding::EncodingId id, const QByteArray& bytes, std::string& text,
+              ConversionReport* report = nullptr);
+
+// The bytes to write for `text` in `id`, byte-order mark included.
+QByteArray encodeFromUtf8(encoding::EncodingId id, const std::string& text, ConversionReport* report = nullptr);
+
+// The line ending of the first `maxLines` line breaks of `text`: Unix,
+// Windows or Macintosh, never None. Ties go to CRLF, then to CR.
+plugin::LineEnding detectLineEnding(std::string_view text, std::size_t maxLines);
+
+// The legacy codec for an encoding, tried by its aliases left to right; null when none.
+QTextCodec* resolveCodec(encoding::EncodingId id);
+
+} // namespace ZOQ::encread

@@ -1,0 +1,429 @@
+#include "fileio/AtomicWrite.h"
+
+#include "fileio/FilePermissions.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+using ZOQ::filewrite::WriteResult;
+using ZOQ::filewrite::writeAtomically;
+
+namespace {
+
+constexpr QIODevice::OpenMode kMode = QIODevice::WriteOnly | QIODevice::Truncate;
+
+QByteArray contentOf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+void put(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        qFatal("cannot prepare %s", qPrintable(path));
+}
+
+QStringList entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+QString recoveryFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/Recovery");
+}
+
+mode_t modeOf(const QString& path)
+{
+    struct stat st{};
+    ::lstat(QFile::encodeName(path).constData(), &st);
+    return st.st_mode & 07777;
+}
+
+ino_t inodeOf(const QString& path)
+{
+    struct stat st{};
+    ::stat(QFile::encodeName(path).constData(), &st);
+    return st.st_ino;
+}
+
+void setMode(const QString& path, mode_t mode)
+{
+    ::chmod(QFile::encodeName(path).constData(), mode);
+}
+
+// Makes files larger than `bytes` fail with EFBIG instead of killing the process.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &m_previous);
+        rlimit limit = m_previous;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_previous);
+        std::signal(SIGXFSZ, m_previousHandler);
+    }
+
+private:
+    rlimit m_previous{};
+    void (*m_previousHandler)(int) = nullptr;
+};
+
+// The child: writes `size` bytes of 'N' to the path, optionally under a file
+// size limit that kills it with SIGXFSZ in the middle of the write.
+//   --child-write <path> <size> <size limit, 0 for none> <enforce permissions 0|1>
+int childWrite(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc != 6)
+        return 2;
+    const QString path = QString::fromLocal8Bit(argv[2]);
+    const qsizetype size = std::atoll(argv[3]);
+    const rlim_t limit = rlim_t(std::atoll(argv[4]));
+    rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    if (std::strcmp(argv[5], "1") == 0 && !ZOQ::test::enforceFilePermissions())
+        return 2;
+    const QByteArray data(size, 'N');
+    if (limit > 0) {
+        rlimit l{limit, limit};
+        ::setrlimit(RLIMIT_FSIZE, &l);
+    }
+    std::fputs("writing\n", stdout);
+    std::fflush(stdout);
+    const WriteResult r = writeAtomically(path, data, kMode, {});
+    std::printf("done %d\n", r.ok ? 1 : 0);
+    return r.ok ? 0 : 3;
+}
+
+} // namespace
+
+class TestAtomicWrite : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_root;
+    bool m_permissionsBind = false;
+    int m_folders = 0;
+
+    QString freshFolder()
+    {
+        const QString path = m_root.filePath(QString::number(++m_folders));
+        QDir().mkpath(path);
+        return path;
+    }
+
+    // Runs this executable as a writing child; returns it finished.
+    void runChild(QProcess& child, const QString& path, qsizetype size, qint64 limit, bool enforce)
+    {
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--child-write"), path, QString::number(size), QString::number(limit),
+                     enforce ? QStringLiteral("1") : QStringLiteral("0")});
+        QVERIFY(child.waitForStarted());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_root.isValid());
+        m_permissionsBind = ZOQ::test::enforceFilePermissions();
+    }
+
+    void cleanup()
+    {
+        // Read-only folders would keep the temporary root from being removed.
+        QDirIterator it(m_root.path(), QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            setMode(it.next(), 0755);
+    }
+
+    void writes_data()
+    {
+        QTest::addColumn<QByteArray>("before"); // null: no file yet
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("new file") << QByteArray() << QByteArray("hello\n");
+        QTest::newRow("longer content") << QByteArray("old") << QByteArray("new and longer\n");
+        QTest::newRow("shorter content") << QByteArray("old and longer\n") << QByteArray("new");
+        QTest::newRow("empty over content") << QByteArray("old") << QByteArray("");
+        QTest::newRow("empty new file") << QByteArray() << QByteArray("");
+        QTest::newRow("binary") << QByteArray("x") << QByteArray("\x00\xFF\r\n\x1A", 5);
+    }
+
+    void writes()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, bytes);
+        const QString folder = freshFolder();
+        const QString path = folder + QStringLiteral("/file.txt");
+        if (!before.isNull())
+            put(path, before);
+        int calls = 0;
+        const WriteResult r = writeAtomically(path, bytes, kMode, [&] { ++calls; });
+        QVERIFY2(r.ok, r.error.c_str());
+        QCOMPARE(r.attempts, 1);
+        QCOMPARE(calls, 1);
+        QVERIFY(r.error.empty());
+        QVERIFY(QFileInfo(path).isFile());
+        QCOMPARE(contentOf(path), bytes);
+        QCOMPARE(entries(folder), QStringList{QStringLiteral("file.txt")});
+    }
+
+    void keepsPermissions_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("0640") << 0640;
+        QTest::newRow("0755") << 0755;
+        QTest::newRow("0600") << 0600;
+    }
+
+    void keepsPermissions()
+    {
+        QFETCH(int, mode);
+        const QString path = freshFolder() + QStringLiteral("/script.sh");
+        put(path, "old");
+        setMode(path, mode_t(mode));
+        QVERIFY(writeAtomically(path, "new", kMode, {}).ok);
+        QCOMPARE(int(modeOf(path)), mode);
+        QCOMPARE(contentOf(path), QByteArray("new"));
+    }
+
+    void followsSymbolicLinks()
+    {
+        const QString folder = freshFolder();
+        const QString target = folder + QStringLiteral("/real.txt");
+        const QString link = folder + QStringLiteral("/link.txt");
+        put(target, "old");
+        QVERIFY(QFile::link(target, link));
+        const WriteResult r = writeAtomically(link, "new", kMode, {});
+        QVERIFY2(r.ok, r.error.c_str());
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(contentOf(target), QByteArray("new"));
+        QCOMPARE(entries(folder), (QStringList{QStringLiteral("link.txt"), QStringLiteral("real.txt")}));
+    }
+
+    void targetIsDirectory()
+    {
+        const QString path = freshFolder() + QStringLiteral("/dir");
+        QDir().mkpath(path);
+        put(path + QStringLiteral("/inside"), "keep");
+        int calls = 0;
+        const WriteResult r = writeAtomically(path, "new", kMode, [&] { ++calls; });
+        QVERIFY(!r.ok);
+        QCOMPARE(r.attempts, 4);
+        QCOMPARE(calls, 4);
+        QVERIFY(!r.error.empty());
+        QVERIFY(QFileInfo(path).isDir());
+        QCOMPARE(contentOf(path + QStringLiteral("/inside")), QByteArray("keep"));
+    }
+
+    void unwritableTarget()
+    {
+        if (!m_permissionsBind)
+            QSKIP("file permissions do not bind this process");
+        const QString path = freshFolder() + QStringLiteral("/ro.txt");
+        put(path, "old");
+        setMode(path, 0444);
+        int calls = 0;
+        const WriteResult r = writeAtomically(path, "new", kMode, [&] { ++calls; });
+        QVERIFY(!r.ok);
+        QCOMPARE(r.attempts, 4);
+        QCOMPARE(calls, 4);
+        QVERIFY(!r.error.empty());
+        QCOMPARE(contentOf(path), QByteArray("old"));
+    }
+
+    void becomesWritableAfterTheFirstFailure()
+    {
+        if (!m_permissionsBind)
+            QSKIP("file permissions do not bind this process");
+        const QString path = freshFolder() + QStringLiteral("/later.txt");
+        put(path, "old");
+        setMode(path, 0444);
+        int calls = 0;
+        const WriteResult r = writeAtomically(path, "new", kMode, [&] {
+            if (++calls == 2)
+                setMode(path, 0644);
+        });
+        QVERIFY2(r.ok, r.error.c_str());
+        QCOMPARE(r.attempts, 2);
+        QCOMPARE(calls, 2);
+        QVERIFY(r.error.empty());
+        QCOMPARE(contentOf(path), QByteArray("new"));
+    }
+
+    void readOnlyFolderRefusesNewFiles()
+    {
+        if (!m_permissionsBind)
+            QSKIP("file permissions do not bind this process");
+        const QString folder = freshFolder();
+        setMode(folder, 0555);
+        const WriteResult r = writeAtomically(folder + QStringLiteral("/new.txt"), "new", kMode, {});
+        QVERIFY(!r.ok);
+        QCOMPARE(r.attempts, 4);
+        QVERIFY(entries(folder).isEmpty());
+    }
+
+    // A writable file in a folder that takes no temporary file is written in
+    // place: same file, same permissions, no copy left behind.
+    void readOnlyFolderWritesInPlace()
+    {
+        if (!m_permissionsBind)
+            QSKIP("file permissions do not bind this process");
+        const QString folder = freshFolder();
+        const QString path = folder + QStringLiteral("/notes.txt");
+        put(path, "old content that is longer than the new one");
+        setMode(path, 0640);
+        const ino_t inode = inodeOf(path);
+        setMode(folder, 0555);
+        const WriteResult r = writeAtomically(path, "new", kMode, {});
+        QVERIFY2(r.ok, r.error.c_str());
+        QCOMPARE(r.attempts, 1);
+        QCOMPARE(contentOf(path), QByteArray("new"));
+        QCOMPARE(inodeOf(path), inode);
+        QCOMPARE(int(modeOf(path)), 0640);
+        QCOMPARE(entries(folder), QStringList{QStringLiteral("notes.txt")});
+        QVERIFY(entries(recoveryFolder()).isEmpty());
+    }
+
+    // The in-place write fails half-way (the file may not grow): the file
+    // gets its old content back and the write is not retried.
+    void inPlaceFailurePutsTheOldContentBack()
+    {
+        if (!m_permissionsBind)
+            QSKIP("file permissions do not bind this process");
+        const QString folder = freshFolder();
+        const QString path = folder + QStringLiteral("/notes.txt");
+        const QByteArray old(1000, 'o');
+        put(path, old);
+        setMode(folder, 0555);
+        int calls = 0;
+        WriteResult r;
+        {
+            FileSizeLimit limit(4096);
+            r = writeAtomically(path, QByteArray(65536, 'n'), kMode, [&] { ++calls; });
+        }
+        QVERIFY(!r.ok);
+        QCOMPARE(r.attempts, 1);
+        QCOMPARE(calls, 1);
+        QVERIFY2(QByteArray::fromStdString(r.error).contains("previous content"), r.error.c_str());
+        QVERIFY(r.recoveryCopy.empty());
+        QCOMPARE(contentOf(path), old);
+        QVERIFY(entries(recoveryFolder()).isEmpty());
+    }
+
+    // No copy of the current content can be kept: the file is not touched.
+    void inPlaceRefusedWithoutACopy()
+    {
+        if (!m_permissionsBind)
+            QSKIP("file permissions do not bind this process");
+        const QString folder = freshFolder();
+        const QString path = folder + QStringLiteral("/notes.txt");
+        const QByteArray old(8192, 'o');
+        put(path, old);
+        setMode(folder, 0555);
+        WriteResult r;
+        {
+            FileSizeLimit limit(4096);
+            r = writeAtomically(path, QByteArray(100, 'n'), kMode, {});
+        }
+        QVERIFY(!r.ok);
+        QCOMPARE(r.attempts, 4);
+        QVERIFY2(QByteArray::fromStdString(r.error).contains("was not changed"), r.error.c_str());
+        QCOMPARE(contentOf(path), old);
+    }
+
+    // A writer killed in the middle of the write (SIGXFSZ when the file
+    // passes 1 MB) leaves the old file whole.
+    void killedDuringTheWrite()
+    {
+        const QString folder = freshFolder();
+        const QString path = folder + QStringLiteral("/doc.txt");
+        const QByteArray old(200000, 'o');
+        put(path, old);
+        QProcess child;
+        runChild(child, path, 4 << 20, 1 << 20, false);
+        QVERIFY(child.waitForFinished(30000));
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        QVERIFY(child.readAllStandardOutput().startsWith("writing\n"));
+        QCOMPARE(contentOf(path), old);
+    }
+
+    // Killed in the middle of an in-place write: the file is cut short, but
+    // its whole previous content is in the recovery folder.
+    void killedDuringAnInPlaceWrite()
+    {
+        if (!m_permissionsBind)
+            QSKIP("file permissions do not bind this process");
+        const QString folder = freshFolder();
+        const QString path = folder + QStringLiteral("/doc.txt");
+        const QByteArray old(200000, 'o');
+        put(path, old);
+        setMode(folder, 0555);
+        QProcess child;
+        runChild(child, path, 4 << 20, 1 << 20, true);
+        QVERIFY(child.waitForFinished(30000));
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        QVERIFY(contentOf(path) != old);
+        const QStringList copies = entries(recoveryFolder());
+        QCOMPARE(copies.size(), 1);
+        QVERIFY(copies.first().startsWith(QStringLiteral("doc.txt.")));
+        QCOMPARE(contentOf(recoveryFolder() + QLatin1Char('/') + copies.first()), old);
+        QFile::remove(recoveryFolder() + QLatin1Char('/') + copies.first());
+    }
+
+    // SIGKILL at moments spread over the write (the temporary file may have
+    // no name until the commit, so it cannot be watched for): readers find
+    // the old or the new content, whole.
+    void killedAtAnyMoment()
+    {
+        const QByteArray old(1 << 20, 'o');
+        const qsizetype size = 64 << 20;
+        for (int delayMs : {0, 3, 10, 30, 100}) {
+            const QString folder = freshFolder();
+            const QString path = folder + QStringLiteral("/doc.txt");
+            put(path, old);
+            QProcess child;
+            runChild(child, path, size, 0, false);
+            QVERIFY(child.waitForReadyRead(30000));
+            if (!child.waitForFinished(delayMs))
+                ::kill(pid_t(child.processId()), SIGKILL);
+            child.waitForFinished(30000);
+            QCOMPARE(child.state(), QProcess::NotRunning);
+            const QByteArray now = contentOf(path);
+            QVERIFY2(now == old || now == QByteArray(size, 'N'), qPrintable(QString::number(now.size())));
+        }
+    }
+};
+
+int main(int argc, char** argv)
+{
+    if (argc > 1 && std::strcmp(argv[1], "--child-write") == 0)
+        return childWrite(argc, argv);
+    QCoreApplication app(argc, argv);
+    TestAtomicWrite test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_atomicwrite.moc"
