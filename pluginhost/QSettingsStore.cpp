@@ -119,9 +119,15 @@ void QSettingsStore::setBytes(std::string_view key, plugin::ByteList const& valu
 void QSettingsStore::sync()
 {
     settings_.sync();
-    if (settings_.status() == QSettings::AccessError)
-        qWarning("QSettingsStore: could not write the settings file '%s'.",
+    QSettings::Status const status = settings_.status();
+    if (status == QSettings::AccessError) {
+        qWarning("QSettingsStore: could not write the settings file '%s'.", qUtf8Printable(settings_.fileName()));
+    } else if (status == QSettings::FormatError && !formatErrorReported_) {
+        // Qt rewrites such a file without the lines it could not read.
+        formatErrorReported_ = true;
+        qWarning("QSettingsStore: the settings file '%s' has lines that cannot be read; they are not kept.",
                  qUtf8Printable(settings_.fileName()));
+    }
 }
 
 } // namespace ZOQ::plugin_host::detail

@@ -39,6 +39,7 @@ public:
 private:
     QSettings& settings_;
     std::string prefix_;
+    bool formatErrorReported_ = false;
 };
 
 } // namespace ZOQ::plugin_host::detail

@@ -219,6 +219,15 @@ private slots:
         (void)store.getInt("x", 1);
         (void)store.getBytes("k");
         QCOMPARE(store.getString("absent", "d"), std::string("d"));
+        QCOMPARE(settings.status(), QSettings::FormatError);
+        store.setInt("new", 1);
+        QTest::ignoreMessage(QtWarningMsg,
+                             qPrintable("QSettingsStore: the settings file '" + path +
+                                        "' has lines that cannot be read; they are not kept."));
+        store.sync();
+        QTest::failOnWarning(QRegularExpression("QSettingsStore"));
+        store.sync(); // reported once per store
+        QCOMPARE(store.getInt("new", 0), std::int64_t(1));
     }
 
     void inMemoryConversions()
