@@ -12,6 +12,7 @@
 #include <QStandardPaths>
 
 #include "app/ApplicationStyle.h"
+#include "app/CrashHandler.h"
 #include "app/CommandLine.h"
 #include "app/FileOpenForwarder.h"
 #include "app/MainWindow.h"
@@ -124,6 +125,8 @@ QStringList rawArguments(int argc, char* argv[])
 
 int main(int argc, char* argv[])
 {
+    // First of all, so that a crash or a message at any later step is recorded.
+    (void)crash::installCrashHandlers();
     MainWindow::installEarlyLogCapture();
 
     QCoreApplication::setOrganizationName(QString::fromLatin1(organizationName));
