@@ -299,6 +299,23 @@ private slots:
         QVERIFY(report.complete);
     }
 
+    // A text that ends in a shifted state still ends with the escape back to
+    // ASCII, so that the file decodes to the same text.
+    void statefulEncodingsEndInTheirInitialState()
+    {
+        if (!encread::resolveCodec(EncodingId::Iso2022Jp))
+            QSKIP("no ISO-2022-JP codec on this platform");
+        const std::string text = "abc \xE6\x97\xA5\xE6\x9C\xAC"; // ends in kanji
+        ConversionReport report;
+        const QByteArray bytes = encread::encodeFromUtf8(EncodingId::Iso2022Jp, text, &report);
+        QVERIFY(report.complete);
+        QVERIFY(bytes.endsWith("\x1B(B"));
+        std::string back;
+        QVERIFY(encread::decodeAs(EncodingId::Iso2022Jp, bytes, back, &report));
+        QVERIFY(report.complete);
+        QCOMPARE(back, text);
+    }
+
     void passThrough()
     {
         const std::string t = "plain \xC3\xA9";
