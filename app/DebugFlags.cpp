@@ -6,21 +6,9 @@
 #include <QSettings>
 #include <QStringList>
 
+#include "shared/AsciiCase.h"
+
 namespace ZOQ {
-
-namespace {
-
-std::string asciiLower(std::string_view text)
-{
-    std::string lower(text);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return lower;
-}
-
-} // namespace
 
 DebugFlags::DebugFlags(Map flags)
     : m_flags(std::move(flags))

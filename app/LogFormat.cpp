@@ -2,16 +2,13 @@
 
 #include <array>
 
+#include "shared/AsciiCase.h"
+
 namespace ZOQ {
 
 namespace {
 
 constexpr std::array<std::string_view, 5> levelNames{"trace", "debug", "info", "warning", "error"};
-
-char asciiLower(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 } // namespace
 
@@ -25,9 +22,7 @@ std::string_view logLevelName(LogLevel level)
 
 std::optional<LogLevel> logLevelFromName(std::string_view name)
 {
-    std::string lower(name);
-    for (char& c : lower)
-        c = asciiLower(c);
+    const std::string lower = asciiLower(name);
     for (std::size_t i = 0; i < levelNames.size(); ++i) {
         if (lower == levelNames[i])
             return static_cast<LogLevel>(i);

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "shared/AsciiCase.h"
+
 namespace ZOQ::window_rendering {
 
 namespace {
@@ -9,20 +11,6 @@ namespace {
 bool isBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-bool equalsIgnoringAsciiCase(std::string_view text, std::string_view lowerWord)
-{
-    if (text.size() != lowerWord.size())
-        return false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-        if (c != lowerWord[i])
-            return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -38,9 +26,10 @@ std::optional<Mode> modeFromName(std::string_view text)
         text.remove_prefix(1);
     while (!text.empty() && isBlank(text.back()))
         text.remove_suffix(1);
-    if (equalsIgnoringAsciiCase(text, "gpu"))
+    const std::string lower = asciiLower(text);
+    if (lower == "gpu")
         return Mode::Gpu;
-    if (equalsIgnoringAsciiCase(text, "cpu"))
+    if (lower == "cpu")
         return Mode::Cpu;
     return std::nullopt;
 }

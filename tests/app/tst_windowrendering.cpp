@@ -27,6 +27,26 @@ std::optional<wr::Mode> fromCode(int value)
     return static_cast<wr::Mode>(value);
 }
 
+// A process argument vector: the program name, the arguments and a closing null.
+class Argv {
+public:
+    explicit Argv(const QStringList& arguments)
+    {
+        m_storage.push_back("tarnwick");
+        for (const QString& argument : arguments)
+            m_storage.push_back(argument.toUtf8());
+        for (const QByteArray& bytes : m_storage)
+            m_pointers.push_back(bytes.constData());
+        m_pointers.push_back(nullptr);
+    }
+    int count() const { return static_cast<int>(m_storage.size()); }
+    const char* const* data() const { return m_pointers.data(); }
+
+private:
+    std::vector<QByteArray> m_storage;
+    std::vector<const char*> m_pointers;
+};
+
 } // namespace
 
 class TestWindowRendering : public QObject {
@@ -67,14 +87,8 @@ private slots:
     void modeFromArguments()
     {
         QFETCH(QStringList, arguments);
-        std::vector<QByteArray> storage{"tarnwick"};
-        for (const QString& argument : arguments)
-            storage.push_back(argument.toUtf8());
-        std::vector<const char*> argv;
-        for (const QByteArray& bytes : storage)
-            argv.push_back(bytes.constData());
-        argv.push_back(nullptr);
-        QTEST(code(wr::modeFromArguments(static_cast<int>(storage.size()), argv.data())), "mode");
+        const Argv argv(arguments);
+        QTEST(code(wr::modeFromArguments(argv.count(), argv.data())), "mode");
     }
 
     void modeFromArgumentsWithoutVector()
@@ -131,14 +145,8 @@ private slots:
     {
         QFETCH(QStringList, arguments);
         QFETCH(QString, environment);
-        std::vector<QByteArray> storage{"tarnwick"};
-        for (const QString& argument : arguments)
-            storage.push_back(argument.toUtf8());
-        std::vector<const char*> argv;
-        for (const QByteArray& bytes : storage)
-            argv.push_back(bytes.constData());
-        const std::string name =
-            wr::platformName(static_cast<int>(argv.size()), argv.data(), environment.toStdString());
+        const Argv argv(arguments);
+        const std::string name = wr::platformName(argv.count(), argv.data(), environment.toStdString());
         QTEST(QString::fromStdString(name), "platform");
         QTEST(wr::gpuCompositionAvailable(name), "gpu");
     }
