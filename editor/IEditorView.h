@@ -14,11 +14,7 @@
 #include "plugin/EditorTypes.h"
 #include "plugin/IDiagnosticsSink.h"
 #include "plugin/SearchOptions.h"
-#if __has_include("plugin/ColorizerSpec.h")
 #include "plugin/ColorizerSpec.h"
-#else
-#include "editor/ColorizerSpecStandIn.h"
-#endif
 
 class QWidget;
 

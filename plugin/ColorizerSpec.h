@@ -1,7 +1,7 @@
 #pragma once
 
-// Stand-in for the plug-in interface's colouring record until plugin/ declares
-// it; the layout follows the interface's field order.
+// The colouring of one language as an editor view applies it: a Lexilla lexer
+// by name, keyword sets and style colours. Filled by the syntax catalogue.
 #include <cstdint>
 #include <string>
 #include <vector>
