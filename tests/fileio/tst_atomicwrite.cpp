@@ -135,6 +135,16 @@ private:
         return path;
     }
 
+    // A file holding `old` in a folder that takes no new files.
+    QString fileInReadOnlyFolder(const QByteArray& old)
+    {
+        const QString folder = freshFolder();
+        const QString path = folder + QStringLiteral("/notes.txt");
+        put(path, old);
+        setMode(folder, 0555);
+        return path;
+    }
+
     // Runs this executable as a writing child; returns it finished.
     void runChild(QProcess& child, const QString& path, qsizetype size, qint64 limit, bool enforce)
     {
@@ -313,11 +323,8 @@ private slots:
     {
         if (!m_permissionsBind)
             QSKIP("file permissions do not bind this process");
-        const QString folder = freshFolder();
-        const QString path = folder + QStringLiteral("/notes.txt");
         const QByteArray old(1000, 'o');
-        put(path, old);
-        setMode(folder, 0555);
+        const QString path = fileInReadOnlyFolder(old);
         int calls = 0;
         WriteResult r;
         {
@@ -338,11 +345,8 @@ private slots:
     {
         if (!m_permissionsBind)
             QSKIP("file permissions do not bind this process");
-        const QString folder = freshFolder();
-        const QString path = folder + QStringLiteral("/notes.txt");
         const QByteArray old(8192, 'o');
-        put(path, old);
-        setMode(folder, 0555);
+        const QString path = fileInReadOnlyFolder(old);
         WriteResult r;
         {
             FileSizeLimit limit(4096);
@@ -376,11 +380,8 @@ private slots:
     {
         if (!m_permissionsBind)
             QSKIP("file permissions do not bind this process");
-        const QString folder = freshFolder();
-        const QString path = folder + QStringLiteral("/doc.txt");
         const QByteArray old(200000, 'o');
-        put(path, old);
-        setMode(folder, 0555);
+        const QString path = fileInReadOnlyFolder(old);
         QProcess child;
         runChild(child, path, 4 << 20, 1 << 20, true);
         QVERIFY(child.waitForFinished(30000));
@@ -388,7 +389,7 @@ private slots:
         QVERIFY(contentOf(path) != old);
         const QStringList copies = entries(recoveryFolder());
         QCOMPARE(copies.size(), 1);
-        QVERIFY(copies.first().startsWith(QStringLiteral("doc.txt.")));
+        QVERIFY(copies.first().startsWith(QStringLiteral("notes.txt.")));
         QCOMPARE(contentOf(recoveryFolder() + QLatin1Char('/') + copies.first()), old);
         QFile::remove(recoveryFolder() + QLatin1Char('/') + copies.first());
     }
