@@ -7,6 +7,8 @@
 #include <memory>
 #include <system_error>
 
+#include "shared/AsciiCase.h"
+
 namespace ZOQ::plugin_host::detail {
 namespace {
 
@@ -137,10 +139,8 @@ std::optional<std::vector<std::uint8_t>> inflate(zip_t* zip, std::uint64_t index
 
 bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b)
 {
-    auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c; };
     return a.size() == b.size()
-        && std::equal(a.begin(), a.end(), b.begin(),
-                      [&](char x, char y) { return lower(static_cast<unsigned char>(x)) == lower(static_cast<unsigned char>(y)); });
+        && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return asciiLower(x) == asciiLower(y); });
 }
 
 // A stored name that could mean a root or another drive on some system, or

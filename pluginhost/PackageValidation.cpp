@@ -5,21 +5,12 @@
 #include <system_error>
 
 #include "pluginhost/PythonModuleProbe.h"
+#include "shared/AsciiCase.h"
 
 namespace ZOQ::plugin_host::detail {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string asciiLower(std::string_view text)
-{
-    std::string lower(text);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return lower;
-}
 
 bool hasLibraryExtension(fs::path const& file)
 {
