@@ -4,6 +4,7 @@
 // libraries are built once into one folder; a test copies the ones it needs
 // into a fresh temporary folder under the file names and layout it wants.
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,7 +16,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "plugin/LogLevel.h"
 
 namespace zoqtest {
 
@@ -45,26 +45,9 @@ inline void writeTextFile(QString const& path, QByteArray const& content)
     file.write(content);
 }
 
-// Messages of one level (or all), in the order logged.
-template <typename Logger>
-std::vector<std::string> messages(Logger& logger, std::optional<ZOQ::plugin::LogLevel> level = std::nullopt)
+inline bool contains(std::vector<std::string> const& lines, std::string const& line)
 {
-    std::vector<std::string> result;
-    for (auto const& [entryLevel, text] : logger.entries) {
-        if (!level || *level == entryLevel)
-            result.push_back(text);
-    }
-    return result;
-}
-
-template <typename Logger>
-bool hasMessage(Logger& logger, ZOQ::plugin::LogLevel level, std::string const& text)
-{
-    for (auto const& [entryLevel, entryText] : logger.entries) {
-        if (entryLevel == level && entryText == text)
-            return true;
-    }
-    return false;
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
 } // namespace zoqtest

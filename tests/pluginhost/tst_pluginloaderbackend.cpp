@@ -3,13 +3,12 @@
 #include <QJsonDocument>
 
 #include "PluginFixtures.h"
-#include "StubServices.h"
+#include "RecordingBridges.h"
 #include "pluginhost/PluginMetadata.h"
 #include "pluginhost/QtPluginLoaderBackend.h"
 
 using namespace ZOQ::plugin_host::detail;
 using ZOQ::plugin::LogLevel;
-using zoqtest::hasMessage;
 using zoqtest::placePlugin;
 
 namespace {
@@ -89,7 +88,7 @@ private slots:
         QCOMPARE(idsOf(candidates), expected);
         QCOMPARE(asked, expected); // the filter is asked for incompatible plug-ins too, in sorted order
 
-        std::vector<std::string> const errors = zoqtest::messages(logger, LogLevel::Error);
+        std::vector<std::string> const errors = zoqtest::errorsOf(logger);
         std::vector<std::string> const expectedErrors{
             "QtPluginLoaderBackend: skipping 'libnoid.so': plugin.json missing required field 'id'.",
             "QtPluginLoaderBackend: not loading 'org.test.api2' from libapi2.so: apiVersion does not match host 1.",
@@ -135,7 +134,7 @@ private slots:
         QCOMPARE(candidates.size(), std::size_t(1));
         QVERIFY(!candidates[0].loadFactory);
         QCOMPARE(candidates[0].version, std::string("1.0"));
-        QVERIFY(hasMessage(logger, LogLevel::Info,
+        QVERIFY(zoqtest::contains(zoqtest::messagesAt(logger, LogLevel::Info),
                            "QtPluginLoaderBackend: 'org.test.good' is disabled; listed but not loaded."));
     }
 
@@ -150,7 +149,7 @@ private slots:
         QCOMPARE(candidates.size(), std::size_t(1));
         auto factory = candidates[0].loadFactory();
         QVERIFY(factory);
-        QVERIFY(hasMessage(logger, LogLevel::Info,
+        QVERIFY(zoqtest::contains(zoqtest::messagesAt(logger, LogLevel::Info),
                            "QtPluginLoaderBackend: loaded 'org.test.good' (order=100) from " + path.toStdString()));
         auto plugin = factory->create();
         QVERIFY(plugin);
