@@ -310,11 +310,16 @@ bool ScintillaEditorView::handleKey(QKeyEvent* event)
             close = '}';
         else if (c == QLatin1Char('['))
             close = ']';
-        if (close) {
-            if (hasNonEmptySelection()) {
-                wrapSelections(static_cast<char>(c.unicode()), close);
-                return true;
-            }
+        if (close && hasNonEmptySelection()) {
+            wrapSelections(static_cast<char>(c.unicode()), close);
+            return true;
+        }
+        // A closer that may be stepped over, like an opener that may get its
+        // partner, is one undo step together with what the aid does.
+        const bool markup = colorizerIdValue == "html" || colorizerIdValue == "xml";
+        const bool stepsOver = c == QLatin1Char(')') || c == QLatin1Char(']') || c == QLatin1Char('}')
+            || (markup && (c == QLatin1Char('<') || c == QLatin1Char('>')));
+        if (close || stepsOver) {
             send(SCI_BEGINUNDOACTION);
             autoCloseUndoOpen = true;
             return false;

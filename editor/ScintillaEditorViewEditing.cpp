@@ -1,4 +1,5 @@
-// Typing aids: the caret helpers they share and wrapping selections in a pair.
+// Typing aids: the caret helpers they share and wrapping selections in a pair;
+// the aids themselves are in ScintillaEditorViewTyping.cpp.
 #include "editor/ScintillaEditorView.h"
 
 #include <algorithm>
@@ -74,13 +75,5 @@ void ScintillaEditorView::wrapSelections(char open, char close)
     }
     send(SCI_ENDUNDOACTION);
 }
-
-// The remaining typing aids (closing pairs as they are typed, stepping over
-// closers, Backspace on an empty pair, indenting after Enter) come with the
-// editing behaviours; until then these leave typing to the component.
-void ScintillaEditorView::applyCaretEdits(const std::vector<editor::CaretEdit>&) {}
-void ScintillaEditorView::handleAutoClose(std::int32_t) {}
-bool ScintillaEditorView::handleBackspacePair() { return false; }
-void ScintillaEditorView::handleAutoIndent(std::int32_t) {}
 
 } // namespace ZOQ
