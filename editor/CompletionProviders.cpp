@@ -1,0 +1,65 @@
+#include "editor/CompletionProviders.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace ZOQ::completion {
+
+PrefixCollector::PrefixCollector(std::string_view prefix) : lowPrefix_(prefix)
+{
+    for (char& c : lowPrefix_)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+}
+
+void PrefixCollector::offer(std::string_view word)
+{
+    const std::size_t n = lowPrefix_.size();
+    if (word.size() <= n)
+        return;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (std::tolower(static_cast<unsigned char>(word[i])) != static_cast<unsigned char>(lowPrefix_[i]))
+            return;
+    }
+    words_.insert(word);
+}
+
+std::vector<plugin::CompletionItem> PrefixCollector::items(int kind) const
+{
+    std::vector<std::string_view> sorted(words_.begin(), words_.end());
+    std::sort(sorted.begin(), sorted.end());
+    std::vector<plugin::CompletionItem> out;
+    out.reserve(sorted.size());
+    for (auto w : sorted)
+        out.push_back({std::string(w), {}, kind});
+    return out;
+}
+
+KeywordProvider::KeywordProvider(KeywordLookup lookup) : lookup_(std::move(lookup)) {}
+
+std::vector<plugin::CompletionItem> KeywordProvider::complete(plugin::CompletionRequest const& request)
+{
+    if (request.languageId.empty() || !lookup_)
+        return {};
+    const auto groups = lookup_(request.languageId);
+    if (!groups)
+        return {};
+    PrefixCollector collector(request.prefix);
+    for (const auto& group : *groups)
+        splitWords(group, [&](std::string_view w) { collector.offer(w); });
+    return collector.items(1);
+}
+
+BufferWordProvider::BufferWordProvider(std::function<std::vector<std::string>()> texts) : texts_(std::move(texts)) {}
+
+std::vector<plugin::CompletionItem> BufferWordProvider::complete(plugin::CompletionRequest const& request)
+{
+    if (request.prefix.empty() || !texts_)
+        return {};
+    PrefixCollector collector(request.prefix);
+    const auto texts = texts_();
+    for (const auto& text : texts)
+        splitWords(text, [&](std::string_view w) { collector.offer(w); });
+    return collector.items(2);
+}
+
+} // namespace ZOQ::completion

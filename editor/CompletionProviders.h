@@ -1,0 +1,84 @@
+#pragma once
+
+#include <cctype>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "plugin/ICompletionRegistry.h"
+
+namespace ZOQ::completion {
+
+struct CompletionOptions {
+    bool enabled = true;
+    std::int32_t minPrefix = 2;
+    bool ignoreCase = true;
+    bool chooseSingle = false;
+    std::int32_t maxVisibleRows = 9;
+    std::int32_t maxItems = 200; // below 1: no limit
+    bool useKeywords = true;
+    bool useBufferWords = true;
+};
+
+// The word texts of a language's keyword groups in group order, or nothing
+// when no language has that id. The owner answers it from the syntax catalogue.
+using KeywordLookup = std::function<std::optional<std::vector<std::string>>(std::string_view languageId)>;
+
+// Identifier words of a text in order, repetitions included; runs that start
+// with a digit are skipped whole.
+template <typename Word>
+void splitWords(std::string_view text, Word&& word)
+{
+    auto isWordByte = [](unsigned char c) { return c == '_' || std::isalnum(c); };
+    std::size_t i = 0;
+    const std::size_t n = text.size();
+    while (i < n) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (!isWordByte(c)) {
+            ++i;
+            continue;
+        }
+        const std::size_t start = i;
+        while (i < n && isWordByte(static_cast<unsigned char>(text[i])))
+            ++i;
+        if (c == '_' || std::isalpha(c))
+            word(text.substr(start, i - start));
+    }
+}
+
+// Distinct words longer than prefix that start with it (ignoring case), in
+// byte order, as items of the given kind. The offered words must outlive it.
+class PrefixCollector {
+public:
+    explicit PrefixCollector(std::string_view prefix);
+    void offer(std::string_view word);
+    std::vector<plugin::CompletionItem> items(int kind) const;
+
+private:
+    std::string lowPrefix_;
+    std::unordered_set<std::string_view> words_;
+};
+
+class KeywordProvider : public plugin::ICompletionProvider {
+public:
+    explicit KeywordProvider(KeywordLookup lookup);
+    std::vector<plugin::CompletionItem> complete(plugin::CompletionRequest const& request) override;
+
+private:
+    KeywordLookup lookup_;
+};
+
+class BufferWordProvider : public plugin::ICompletionProvider {
+public:
+    explicit BufferWordProvider(std::function<std::vector<std::string>()> texts);
+    std::vector<plugin::CompletionItem> complete(plugin::CompletionRequest const& request) override;
+
+private:
+    std::function<std::vector<std::string>()> texts_;
+};
+
+} // namespace ZOQ::completion

@@ -1,0 +1,121 @@
+#include "editor/SmartHighlight.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace ZOQ::smarthl {
+
+namespace {
+
+std::string lowered(std::string_view text)
+{
+    std::string out(text);
+    for (char& c : out)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// Calls visit(start) for every accepted occurrence in order until it returns false.
+template <typename Visit>
+void forEachOccurrence(std::string_view text, std::string_view token, const OccurrenceOptions& options, Visit visit)
+{
+    if (!tokenQualifies(token, options) || token.size() > text.size())
+        return;
+    std::string lowText;
+    std::string lowToken;
+    std::string_view hay = text;
+    std::string_view needle = token;
+    if (!options.matchCase) {
+        lowText = lowered(text);
+        lowToken = lowered(token);
+        hay = lowText;
+        needle = lowToken;
+    }
+    std::size_t from = 0;
+    while (from <= hay.size()) {
+        std::size_t at = hay.find(needle, from);
+        if (at == std::string_view::npos)
+            return;
+        std::size_t end = at + needle.size();
+        bool accepted = true;
+        if (options.wholeWord) {
+            if (at > 0 && isWordChar(static_cast<unsigned char>(hay[at - 1])))
+                accepted = false;
+            if (end < hay.size() && isWordChar(static_cast<unsigned char>(hay[end])))
+                accepted = false;
+        }
+        if (accepted && !visit(static_cast<std::int64_t>(at)))
+            return;
+        from = end; // occurrences never overlap
+    }
+}
+
+} // namespace
+
+bool isWordChar(unsigned char byte)
+{
+    return (byte >= '0' && byte <= '9') || (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || byte == '_';
+}
+
+bool tokenQualifies(std::string_view token, const OccurrenceOptions& options)
+{
+    const auto minimum = std::max<std::int64_t>(options.minLength, 1);
+    if (static_cast<std::int64_t>(token.size()) < minimum)
+        return false;
+    if (token.find_first_of("\n\r") != std::string_view::npos)
+        return false;
+    return token.find_first_not_of(" \t") != std::string_view::npos;
+}
+
+std::vector<plugin::MatchRange> scanOccurrences(std::string_view text, std::string_view token,
+                                                const OccurrenceOptions& options)
+{
+    std::vector<plugin::MatchRange> ranges;
+    const auto length = static_cast<std::int64_t>(token.size());
+    forEachOccurrence(text, token, options, [&](std::int64_t start) {
+        ranges.push_back({start, start + length});
+        return options.maxMatches < 1 || static_cast<std::int64_t>(ranges.size()) < options.maxMatches;
+    });
+    return ranges;
+}
+
+plugin::MatchRange stepOccurrence(std::string_view text, std::string_view token, const OccurrenceOptions& options,
+                                  std::int64_t from, bool forward)
+{
+    const auto length = static_cast<std::int64_t>(token.size());
+    std::int64_t first = -1;
+    std::int64_t last = -1;
+    std::int64_t found = -1;
+    forEachOccurrence(text, token, options, [&](std::int64_t start) {
+        if (first < 0)
+            first = start;
+        if (forward && start > from) {
+            found = start;
+            return false;
+        }
+        if (!forward && start < from)
+            found = start; // keep the last one before from
+        last = start;
+        return true;
+    });
+    if (found < 0)
+        found = forward ? first : last;
+    if (found < 0)
+        return {};
+    return {found, found + length};
+}
+
+std::pair<std::int64_t, std::int64_t> wordRangeAt(std::string_view text, std::int64_t position)
+{
+    const auto size = static_cast<std::int64_t>(text.size());
+    const std::int64_t at = std::clamp<std::int64_t>(position, 0, size);
+    std::int64_t start = at;
+    std::int64_t end = at;
+    while (start > 0 && isWordChar(static_cast<unsigned char>(text[start - 1])))
+        --start;
+    while (end < size && isWordChar(static_cast<unsigned char>(text[end])))
+        ++end;
+    return {start, end};
+}
+
+} // namespace ZOQ::smarthl
