@@ -63,7 +63,8 @@ struct PrintRect {
     std::int32_t bottom = 0;
 };
 
-// The drawing target of the editing component's print routine (a QPainter).
+// Opaque drawing target of renderRange: a QPaintDevice (a page or a preview);
+// when a QPainter is active on it, rendering draws through that painter.
 class PaintSurface;
 
 namespace editor {

@@ -19,6 +19,7 @@ packages=(
   python3 python3-venv
   editorconfig
   fonts-dejavu-core xauth xvfb
+  poppler-utils
 )
 
 as_root() {
