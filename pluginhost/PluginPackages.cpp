@@ -373,6 +373,66 @@ fs::path PluginPackages::userDirAfterRecovery() const
     return userDir;
 }
 
+bool PluginPackages::removeInstalled(fs::path const& userDir, std::string const& id)
+{
+    // Every folder of its own that holds the plug-in goes, wherever it was
+    // installed; a folder that merely has the id's name stays.
+    fs::path const named = userDir / id;
+    std::vector<fs::path> holding;
+    bool shared = false;
+    bool namedIsUnrelated = false;
+    for (fs::path const& folder : subfolders(userDir)) {
+        std::set<std::string> const held = pluginIdsIn(folder, access_.nativeBackend);
+        if (held.count(id) != 0 && held.size() == 1) {
+            holding.push_back(folder);
+        } else if (held.count(id) != 0) {
+            shared = true;
+            access_.logger.log(LogLevel::Error, "PluginHost: failed to remove '" + id + "' at " + folder.string()
+                                                    + ": the folder holds other plugins too.");
+        } else if (folder == named) {
+            namedIsUnrelated = true;
+        }
+    }
+    std::error_code failure;
+    fs::path failedAt;
+    for (fs::path const& folder : holding) {
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+        if (ec && !failure) {
+            failure = ec;
+            failedAt = folder;
+        }
+    }
+    if (failure) {
+        access_.logger.log(LogLevel::Error, "PluginHost: failed to remove '" + id + "' at " + failedAt.string()
+                                                + ": " + failure.message());
+        return false;
+    }
+    if (shared)
+        return false;
+    if (holding.empty() && namedIsUnrelated) {
+        access_.logger.log(LogLevel::Error, "PluginHost: failed to remove '" + id + "' at " + named.string()
+                                                + ": the folder does not hold that plugin.");
+        return false;
+    }
+    access_.logger.log(LogLevel::Info, "PluginHost: uninstalled plugin '" + id + "'.");
+    return true;
+}
+
+void PluginPackages::removeVenv(std::string const& id)
+{
+    fs::path const venv = access_.pythonVenvRoot / id;
+    std::error_code ec;
+    if (access_.pythonVenvRoot.empty() || !fs::exists(venv, ec))
+        return;
+    fs::remove_all(venv, ec);
+    if (!ec)
+        access_.logger.log(LogLevel::Info, "PluginHost: removed venv of '" + id + "'.");
+    else
+        access_.logger.log(LogLevel::Warning, "PluginHost: failed to remove the venv of '" + id + "' at "
+                                                  + venv.string() + ": " + ec.message());
+}
+
 int PluginPackages::processPendingUninstalls()
 {
     fs::path const userDir = userDirAfterRecovery();
@@ -384,56 +444,9 @@ int PluginPackages::processPendingUninstalls()
     for (std::string const& id : ids) {
         if (userDir.empty() || !isUsableFolderName(id))
             continue;
-        // Every folder of its own that holds the plug-in goes, wherever it
-        // was installed; a folder that merely has the id's name stays.
-        fs::path const named = userDir / id;
-        std::vector<fs::path> holding;
-        bool shared = false;
-        bool namedIsUnrelated = false;
-        for (fs::path const& folder : subfolders(userDir)) {
-            std::set<std::string> const held = pluginIdsIn(folder, access_.nativeBackend);
-            if (held.count(id) != 0 && held.size() == 1) {
-                holding.push_back(folder);
-            } else if (held.count(id) != 0) {
-                shared = true;
-                access_.logger.log(LogLevel::Error, "PluginHost: failed to remove '" + id + "' at " + folder.string()
-                                                        + ": the folder holds other plugins too.");
-            } else if (folder == named) {
-                namedIsUnrelated = true;
-            }
-        }
-        std::error_code failure;
-        fs::path failedAt;
-        for (fs::path const& folder : holding) {
-            std::error_code ec;
-            fs::remove_all(folder, ec);
-            if (ec && !failure) {
-                failure = ec;
-                failedAt = folder;
-            }
-        }
-        if (failure) {
-            access_.logger.log(LogLevel::Error, "PluginHost: failed to remove '" + id + "' at " + failedAt.string()
-                                                    + ": " + failure.message());
-        } else if (holding.empty() && namedIsUnrelated && !shared) {
-            access_.logger.log(LogLevel::Error, "PluginHost: failed to remove '" + id + "' at " + named.string()
-                                                    + ": the folder does not hold that plugin.");
-        } else if (!shared) {
-            access_.logger.log(LogLevel::Info, "PluginHost: uninstalled plugin '" + id + "'.");
+        if (removeInstalled(userDir, id))
             ++removed;
-        }
-        if (!access_.pythonVenvRoot.empty()) {
-            fs::path const venv = access_.pythonVenvRoot / id;
-            std::error_code ec;
-            if (fs::exists(venv, ec)) {
-                fs::remove_all(venv, ec);
-                if (!ec)
-                    access_.logger.log(LogLevel::Info, "PluginHost: removed venv of '" + id + "'.");
-                else
-                    access_.logger.log(LogLevel::Warning, "PluginHost: failed to remove the venv of '" + id + "' at "
-                                                              + venv.string() + ": " + ec.message());
-            }
-        }
+        removeVenv(id);
     }
     host.setPendingUninstallIds({});
     return removed;

@@ -46,6 +46,10 @@ private:
     // The per-user plug-ins folder once an interrupted replacement in it has
     // been undone; empty when none is configured.
     std::filesystem::path userDirAfterRecovery() const;
+    // Removes every folder of its own that holds the plug-in; true when none
+    // is left (also when there was none).
+    bool removeInstalled(std::filesystem::path const& userDir, std::string const& id);
+    void removeVenv(std::string const& id);
 
     PackageHostAccess access_;
 };

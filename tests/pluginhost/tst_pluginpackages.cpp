@@ -330,6 +330,8 @@ private slots:
         fs::path const builtIn = root() / "builtin";
         placePlugin(QString::fromStdString(builtIn.string()), "early");
         placePlugin(QString::fromStdString(userDir().string()), "good"); // not in a folder of its own
+        placePlugin(QString::fromStdString(userDir().string()), "requirer", "both/librequirer.so");
+        placePlugin(QString::fromStdString(userDir().string()), "cyclea", "both/libcyclea.so");
         fs::create_directories(installed("org.example.gone"));
         std::ofstream(installed("org.example.gone") / "notes.txt") << "unrelated";
         {
@@ -343,9 +345,13 @@ private slots:
             QVERIFY(logged(run.logger, LogLevel::Warning,
                                "PluginHost: refusing to uninstall 'org.test.good': " + (userDir() / "libgood.so").string()
                                    + " is not in a folder of its own inside " + userDir().string() + "."));
+            run.packages().requestUninstall("org.test.requirer");
+            QVERIFY(logged(run.logger, LogLevel::Warning,
+                           "PluginHost: refusing to uninstall 'org.test.requirer': its folder " + (userDir() / "both").string()
+                               + " also holds plugin 'org.test.cyclea'."));
             QVERIFY(run.host->pendingUninstallIds().empty());
             // A list naming a folder that holds no such plug-in, and one that does not exist.
-            run.host->setPendingUninstallIds({"org.example.gone", "org.example.never"});
+            run.host->setPendingUninstallIds({"org.example.gone", "org.example.never", "org.test.requirer"});
         }
         Run next(root());
         QCOMPARE(next.packages().processPendingUninstalls(), 1);
@@ -353,7 +359,10 @@ private slots:
         QVERIFY(logged(next.logger, LogLevel::Error, "PluginHost: failed to remove 'org.example.gone' at "
                                                              + installed("org.example.gone").string() + ": the folder does not hold that plugin."));
         QVERIFY(logged(next.logger, LogLevel::Info, "PluginHost: uninstalled plugin 'org.example.never'."));
+        QVERIFY(logged(next.logger, LogLevel::Error, "PluginHost: failed to remove 'org.test.requirer' at "
+                                                         + (userDir() / "both").string() + ": the folder holds other plugins too."));
         QVERIFY(fs::exists(userDir() / "libgood.so"));
+        QVERIFY(fs::exists(userDir() / "both" / "librequirer.so"));
     }
 
     void emptyPendingListsTouchNothing()
