@@ -2,11 +2,11 @@
 // PluginHost, kept under its "pluginManager" settings scope.
 
 #include <algorithm>
-#include <cstdio>
 #include <ctime>
 
 #include "pluginhost/PluginHost.h"
 #include "pluginhost/SingleQuoted.h"
+#include "pluginhost/UtcDate.h"
 
 namespace ZOQ::plugin_host::detail {
 
@@ -15,16 +15,6 @@ namespace {
 std::string key(std::string_view id, char const* name)
 {
     return std::string(id) + "/" + name;
-}
-
-std::string todayUtc()
-{
-    std::time_t const now = std::time(nullptr);
-    std::tm parts{};
-    gmtime_r(&now, &parts);
-    char text[48];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday);
-    return text;
 }
 
 } // namespace
@@ -75,7 +65,7 @@ void PluginHost::quarantinePlugin(std::string_view id, std::string_view reason)
     DiscoveredPluginInfo const* listed = findDiscovered(id);
     std::string const version = listed ? listed->version : std::string();
     setPluginEnabled(id, false);
-    std::string const date = todayUtc();
+    std::string const date = utcDate(std::time(nullptr));
     pluginManagerSettings_->setString(key(id, "quarantineReason"), reason);
     pluginManagerSettings_->setString(key(id, "quarantineDate"), date);
     pluginManagerSettings_->setString(key(id, "quarantineVersion"), version);

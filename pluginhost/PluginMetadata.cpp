@@ -47,16 +47,29 @@ std::vector<std::string> readStringList(QJsonObject const& object, QString const
     return result;
 }
 
-std::vector<ThirdPartyNotice> readThirdParty(QJsonObject const& object)
+namespace {
+
+// The object elements of an array field, in order; other elements and
+// non-array values give nothing.
+std::vector<QJsonObject> objectsOf(QJsonObject const& object, QString const& key)
 {
-    std::vector<ThirdPartyNotice> result;
-    QJsonValue const value = object.value(QStringLiteral("thirdParty"));
+    std::vector<QJsonObject> result;
+    QJsonValue const value = object.value(key);
     if (!value.isArray())
         return result;
     for (QJsonValue const element : value.toArray()) {
-        if (!element.isObject())
-            continue;
-        QJsonObject const entry = element.toObject();
+        if (element.isObject())
+            result.push_back(element.toObject());
+    }
+    return result;
+}
+
+} // namespace
+
+std::vector<ThirdPartyNotice> readThirdParty(QJsonObject const& object)
+{
+    std::vector<ThirdPartyNotice> result;
+    for (QJsonObject const& entry : objectsOf(object, QStringLiteral("thirdParty"))) {
         ThirdPartyNotice notice{readString(entry, QStringLiteral("name")), readString(entry, QStringLiteral("license")),
                                 readString(entry, QStringLiteral("url")), readString(entry, QStringLiteral("file"))};
         if (!notice.name.empty())
@@ -68,13 +81,7 @@ std::vector<ThirdPartyNotice> readThirdParty(QJsonObject const& object)
 std::vector<MenuPlacement> readMenus(QJsonObject const& object)
 {
     std::vector<MenuPlacement> result;
-    QJsonValue const value = object.value(QStringLiteral("menus"));
-    if (!value.isArray())
-        return result;
-    for (QJsonValue const element : value.toArray()) {
-        if (!element.isObject())
-            continue;
-        QJsonObject const entry = element.toObject();
+    for (QJsonObject const& entry : objectsOf(object, QStringLiteral("menus"))) {
         MenuPlacement placement;
         placement.title = readString(entry, QStringLiteral("title"));
         if (placement.title.empty())

@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "HostFixture.h"
+#include "pluginhost/UtcDate.h"
 
 using namespace ZOQ::plugin_host;
 using namespace ZOQ::plugin_host::detail;
@@ -22,12 +23,7 @@ DiscoveredPluginInfo recordOf(PluginHost const& host, std::string const& id)
 
 std::string todayUtc()
 {
-    std::time_t const now = std::time(nullptr);
-    std::tm parts{};
-    gmtime_r(&now, &parts);
-    char text[48];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday);
-    return text;
+    return utcDate(std::time(nullptr));
 }
 
 } // namespace
@@ -119,6 +115,28 @@ private slots:
         QVERIFY(!scope.contains("org.zoq.lsp/quarantineReason"));
         QVERIFY(!scope.contains("org.zoq.lsp/quarantineVersion"));
         QVERIFY(!host->isPluginEnabled("org.zoq.lsp"));
+    }
+
+    void quarantineDateIsTheUtcDate_data()
+    {
+        QTest::addColumn<qint64>("seconds");
+        QTest::addColumn<QString>("date");
+        QTest::newRow("epoch") << qint64(0) << "1970-01-01";
+        QTest::newRow("last second of a year") << qint64(1798761599) << "2026-12-31";
+        QTest::newRow("first second of the next") << qint64(1798761600) << "2027-01-01";
+    }
+
+    // Independent of the local time zone: 00:30 east of Greenwich is still
+    // the previous day in UTC.
+    void quarantineDateIsTheUtcDate()
+    {
+        QFETCH(qint64, seconds);
+        QFETCH(QString, date);
+        qputenv("TZ", "Asia/Tokyo");
+        tzset();
+        QCOMPARE(QString::fromStdString(utcDate(static_cast<std::time_t>(seconds))), date);
+        qunsetenv("TZ");
+        tzset();
     }
 
     void clearQuarantineNeedsTheReasonKey()
