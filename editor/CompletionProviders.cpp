@@ -5,6 +5,19 @@
 
 namespace ZOQ::completion {
 
+const WordBytes& wordBytes()
+{
+    static const WordBytes classes = [] {
+        WordBytes b{};
+        for (int i = 0; i < 256; ++i) {
+            b.word[i] = i == '_' || std::isalnum(i);
+            b.start[i] = i == '_' || std::isalpha(i);
+        }
+        return b;
+    }();
+    return classes;
+}
+
 PrefixCollector::PrefixCollector(std::string_view prefix) : lowPrefix_(prefix)
 {
     for (char& c : lowPrefix_)

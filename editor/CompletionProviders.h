@@ -30,22 +30,29 @@ using KeywordLookup = std::function<std::optional<std::vector<std::string>>(std:
 
 // Identifier words of a text in order, repetitions included; runs that start
 // with a digit are skipped whole.
+// Word and word-start bytes by the C library's classification, looked up from tables built once.
+struct WordBytes {
+    bool word[256];
+    bool start[256];
+};
+const WordBytes& wordBytes();
+
 template <typename Word>
 void splitWords(std::string_view text, Word&& word)
 {
-    auto isWordByte = [](unsigned char c) { return c == '_' || std::isalnum(c); };
+    const WordBytes& classes = wordBytes();
     std::size_t i = 0;
     const std::size_t n = text.size();
     while (i < n) {
         const auto c = static_cast<unsigned char>(text[i]);
-        if (!isWordByte(c)) {
+        if (!classes.word[c]) {
             ++i;
             continue;
         }
         const std::size_t start = i;
-        while (i < n && isWordByte(static_cast<unsigned char>(text[i])))
+        while (i < n && classes.word[static_cast<unsigned char>(text[i])])
             ++i;
-        if (c == '_' || std::isalpha(c))
+        if (classes.start[c])
             word(text.substr(start, i - start));
     }
 }

@@ -1,19 +1,35 @@
 #include "editor/SmartHighlight.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <functional>
 
 namespace ZOQ::smarthl {
 
 namespace {
 
-std::string lowered(std::string_view text)
+// Byte lower-casing through the C library, looked up from a table built once.
+const unsigned char* lowerTable()
 {
-    std::string out(text);
-    for (char& c : out)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
+    static const auto table = [] {
+        std::array<unsigned char, 256> t{};
+        for (int i = 0; i < 256; ++i)
+            t[static_cast<std::size_t>(i)] = static_cast<unsigned char>(std::tolower(i));
+        return t;
+    }();
+    return table.data();
 }
+
+struct LowerHash {
+    std::size_t operator()(char c) const { return lowerTable()[static_cast<unsigned char>(c)]; }
+};
+struct LowerEqual {
+    bool operator()(char a, char b) const
+    {
+        return lowerTable()[static_cast<unsigned char>(a)] == lowerTable()[static_cast<unsigned char>(b)];
+    }
+};
 
 // Calls visit(start) for every accepted occurrence in order until it returns false.
 template <typename Visit>
@@ -21,21 +37,18 @@ void forEachOccurrence(std::string_view text, std::string_view token, const Occu
 {
     if (!tokenQualifies(token, options) || token.size() > text.size())
         return;
-    std::string lowText;
-    std::string lowToken;
-    std::string_view hay = text;
-    std::string_view needle = token;
-    if (!options.matchCase) {
-        lowText = lowered(text);
-        lowToken = lowered(token);
-        hay = lowText;
-        needle = lowToken;
-    }
+    // Searching without copies lets the match cap end a scan early on large documents.
+    const std::string_view hay = text;
+    const std::string_view needle = token;
+    const std::boyer_moore_horspool_searcher exact(needle.begin(), needle.end());
+    const std::boyer_moore_horspool_searcher folded(needle.begin(), needle.end(), LowerHash{}, LowerEqual{});
     std::size_t from = 0;
     while (from <= hay.size()) {
-        std::size_t at = hay.find(needle, from);
-        if (at == std::string_view::npos)
+        const auto hit = options.matchCase ? std::search(hay.begin() + from, hay.end(), exact)
+                                           : std::search(hay.begin() + from, hay.end(), folded);
+        if (hit == hay.end())
             return;
+        const auto at = static_cast<std::size_t>(hit - hay.begin());
         std::size_t end = at + needle.size();
         bool accepted = true;
         if (options.wholeWord) {
