@@ -126,7 +126,7 @@ void ScintillaEditorView::handleAutoClose(std::int32_t character)
 
 bool ScintillaEditorView::handleBackspacePair()
 {
-    if (!autoCloseEnabled)
+    if (!autoCloseEnabled || minimapMode)
         return false;
     const auto carets = zeroWidthCarets();
     if (carets.empty())

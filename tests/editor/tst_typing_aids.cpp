@@ -327,6 +327,10 @@ private slots:
         minimap.setSelection({1, 1});
         typeText(minimap, "(");
         QCOMPARE(minimap.text(), std::string("x("));
+        minimap.setText("()");
+        minimap.setSelection({1, 1});
+        QTest::keyClick(minimap.nativeHost(), Qt::Key_Backspace);
+        QCOMPARE(minimap.text(), std::string(")"));
     }
 
     void charAddedCallbackSeesTheText()
