@@ -12,6 +12,7 @@ const WordBytes& wordBytes()
         for (int i = 0; i < 256; ++i) {
             b.word[i] = i == '_' || std::isalnum(i);
             b.start[i] = i == '_' || std::isalpha(i);
+            b.lower[i] = static_cast<unsigned char>(std::tolower(i));
         }
         return b;
     }();
@@ -24,7 +25,7 @@ PrefixCollector::PrefixCollector(std::string_view prefix) : lowPrefix_(prefix)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
 }
 
-void PrefixCollector::offer(std::string_view word)
+void PrefixCollector::offerChecked(std::string_view word)
 {
     const std::size_t n = lowPrefix_.size();
     if (word.size() <= n)

@@ -34,6 +34,7 @@ using KeywordLookup = std::function<std::optional<std::vector<std::string>>(std:
 struct WordBytes {
     bool word[256];
     bool start[256];
+    unsigned char lower[256];
 };
 const WordBytes& wordBytes();
 
@@ -62,10 +63,18 @@ void splitWords(std::string_view text, Word&& word)
 class PrefixCollector {
 public:
     explicit PrefixCollector(std::string_view prefix);
-    void offer(std::string_view word);
+    void offer(std::string_view word)
+    {
+        // Most words fail on length or first byte; only the rest take the full comparison.
+        if (word.size() > lowPrefix_.size() &&
+            (lowPrefix_.empty() || wordBytes().lower[static_cast<unsigned char>(word[0])] ==
+                                       static_cast<unsigned char>(lowPrefix_[0])))
+            offerChecked(word);
+    }
     std::vector<plugin::CompletionItem> items(int kind) const;
 
 private:
+    void offerChecked(std::string_view word);
     std::string lowPrefix_;
     std::unordered_set<std::string_view> words_;
 };
