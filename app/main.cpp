@@ -21,6 +21,7 @@
 #include "app/SingleInstance.h"
 #include "app/Version.h"
 #include "app/WindowRendering.h"
+#include "pluginhost/LibraryLoadObserver.h"
 #include "shared/ExecutablePath.h"
 
 namespace {
@@ -127,6 +128,10 @@ int main(int argc, char* argv[])
 {
     // First of all, so that a crash or a message at any later step is recorded.
     (void)crash::installCrashHandlers();
+    // Crash frames inside a plug-in library carry its file name, which the
+    // safe-mode triage matches against the plug-ins of the crashed run.
+    plugin_host::setLibraryLoadObserver(
+        [](std::string const& path) { (void)crash::noteLoadedModule(path.c_str()); });
     MainWindow::installEarlyLogCapture();
 
     QCoreApplication::setOrganizationName(QString::fromLatin1(organizationName));

@@ -21,6 +21,10 @@ enum class DocumentEncoding : std::int32_t {
     Utf8Bom = 3,
     Utf16BeBom = 4,
     Utf16LeBom = 5,
+    Utf16Be = 6, // no byte-order mark
+    Utf16Le = 7, // no byte-order mark
+    Utf32BeBom = 8,
+    Utf32LeBom = 9,
     Iso8859_1 = 100,
     Iso8859_2 = 101,
     Iso8859_3 = 102,

@@ -1,3 +1,4 @@
+#include "pluginhost/LibraryLoadObserver.h"
 #include "pluginhost/QtPluginLoaderBackend.h"
 
 #include <algorithm>
@@ -221,6 +222,7 @@ std::unique_ptr<plugin::IPluginFactory> QtPluginLoaderBackend::loadDeferred(std:
         loader.reset();
         return nullptr;
     }
+    notifyLibraryLoaded(path);
     auto* factory = qobject_cast<plugin::IPluginFactory*>(root);
     if (!factory) {
         logger_.log(plugin::LogLevel::Error,

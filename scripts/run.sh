@@ -4,5 +4,4 @@ set -euo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bash "$top/scripts/build.sh"
 build="${ZOQ_BUILD_DIR:-$top/build}"
-export ZOQ_RESOURCE_DIR="${ZOQ_RESOURCE_DIR:-$top/resources}"
 exec "$build/tarnwick" "$@"
