@@ -24,6 +24,7 @@
 #include "plugin/IThemePalette.h"
 #include "pluginhost/CommandInfo.h"
 #include "pluginhost/DiscoveredPluginInfo.h"
+#include "pluginhost/PluginPackageTypes.h"
 
 namespace ZOQ::plugin_host {
 
@@ -50,6 +51,12 @@ public:
     virtual void setPluginEnabled(std::string_view id, bool enabled) = 0;
     virtual void quarantinePlugin(std::string_view id, std::string_view reason) = 0;
     virtual void clearQuarantine(std::string_view id) = 0;
+    virtual PluginInstallResult installPlugin(std::filesystem::path const& packagePath) = 0;
+    virtual PluginPackageInfo inspectPackage(std::filesystem::path const& packagePath) const = 0;
+    virtual void requestUninstall(std::string_view id) = 0;
+    virtual void cancelUninstall(std::string_view id) = 0;
+    virtual int processPendingUninstalls() = 0;
+    virtual int processPendingInstalls() = 0;
     virtual std::vector<plugin::ISettingsPage*> settingsPages() const = 0;
     virtual void invokeCommand(std::string_view id) = 0;
     virtual std::string commandShortcut(std::string_view id) const = 0;

@@ -12,6 +12,7 @@
 #include "plugin/IPlugin.h"
 #include "plugin/IPluginFactory.h"
 #include "plugin/ISettings.h"
+#include "pluginhost/IArchiveExtractor.h"
 #include "pluginhost/ActivationPlan.h"
 #include "pluginhost/CommandRegistry.h"
 #include "pluginhost/CompletionRegistry.h"
@@ -39,6 +40,8 @@ namespace ZOQ::plugin_host::detail {
 // the event bus, the do-nothing services and every plug-in with its context;
 // discovers, plans, activates and shuts plug-ins down, and keeps their
 // enabling and quarantine under "pluginManager/".
+class PluginPackages;
+
 class PluginHost final : public IPluginHost {
 public:
     explicit PluginHost(PluginHostServices services);
@@ -57,6 +60,12 @@ public:
     void setPluginEnabled(std::string_view id, bool enabled) override;
     void quarantinePlugin(std::string_view id, std::string_view reason) override;
     void clearQuarantine(std::string_view id) override;
+    PluginInstallResult installPlugin(std::filesystem::path const& packagePath) override;
+    PluginPackageInfo inspectPackage(std::filesystem::path const& packagePath) const override;
+    void requestUninstall(std::string_view id) override;
+    void cancelUninstall(std::string_view id) override;
+    int processPendingUninstalls() override;
+    int processPendingInstalls() override;
     std::vector<plugin::ISettingsPage*> settingsPages() const override;
     void invokeCommand(std::string_view id) override;
     std::string commandShortcut(std::string_view id) const override;
@@ -87,6 +96,9 @@ public:
     void setPythonBackend(std::unique_ptr<IPluginLoaderBackend> backend);
     void setEnabledFilter(EnabledFilter filter);
     void ensureBackend();
+    // The zip reader behind package installation; a libzip one unless set.
+    void setArchiveExtractor(std::unique_ptr<IArchiveExtractor> extractor);
+    std::filesystem::path stagingRoot() const;
     void ensurePythonBackend();
 
     PluginOrigin originFor(std::filesystem::path const& path) const;
@@ -104,6 +116,8 @@ public:
     plugin::ISettings& pluginManagerSettings() { return *pluginManagerSettings_; }
 
 private:
+    // The package operations over this host, for one call.
+    PluginPackages packages();
     struct Slot {
         std::unique_ptr<plugin::IPluginFactory> factory;
         std::unique_ptr<PluginContext> context;
@@ -174,6 +188,7 @@ private:
     // The backends go first: the plug-in libraries are unloaded only after
     // every plug-in object and factory above is gone.
     std::unique_ptr<IPluginLoaderBackend> nativeBackend_;
+    std::unique_ptr<IArchiveExtractor> archiveExtractor_;
     std::unique_ptr<IPluginLoaderBackend> pythonBackend_;
     std::vector<FactoryEntry> factoryEntries_;
 };

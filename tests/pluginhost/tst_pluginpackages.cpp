@@ -305,6 +305,39 @@ private slots:
         QVERIFY(next.settings.settings().contains("pluginManager/org.test.good/enabled"));
     }
 
+    // The same life cycle through the host's own interface, as the program drives it.
+    void theHostOffersThePackageOperations()
+    {
+        {
+            Run run(root());
+            IPluginHost& host = *run.host;
+            host.processPendingUninstalls();
+            host.processPendingInstalls();
+            host.discoverPlugins(userDir());
+            host.initializeAll();
+            fs::path const pkg = package("good.zip", nativePackage("good", "org.test.good", "1.0"));
+            QCOMPARE(host.inspectPackage(pkg).id, std::string("org.test.good"));
+            PluginInstallResult const result = host.installPlugin(pkg);
+            QVERIFY2(result.ok, result.error.c_str());
+        }
+        {
+            Run run(root());
+            IPluginHost& host = *run.host;
+            QCOMPARE(host.processPendingUninstalls(), 0);
+            host.processPendingInstalls();
+            host.discoverPlugins(userDir());
+            host.initializeAll();
+            QVERIFY(run.isActive("org.test.good"));
+            host.requestUninstall("org.test.good");
+            host.cancelUninstall("org.test.good");
+            host.requestUninstall("org.test.good");
+        }
+        Run next(root());
+        QCOMPARE(next.host->processPendingUninstalls(), 1);
+        QVERIFY(!fs::exists(installed("org.test.good")));
+        QCOMPARE(next.host->stagingRoot(), staging());
+    }
+
     void uninstallRemovesTheFolderThatHoldsThePlugin()
     {
         // Placed by hand under another name, beside an unrelated folder that
