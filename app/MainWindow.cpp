@@ -1,82 +1,85 @@
 #include "app/MainWindow.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QMessageBox>
-#include <QSettings>
-#include <QTabWidget>
+#include <QShowEvent>
+#include <QSplitter>
+#include <QTimer>
+#include <QWindow>
 
-#include "ScintillaEditBase.h"
-#include "Scintilla.h"
-
-#include "app/DebugFlags.h"
 #include "app/Diagnostics.h"
-#include "app/QtLogger.h"
-#include "app/TranslationManager.h"
+#include "app/EditorTabWidget.h"
+#include "app/MainWindowImpl.h"
+#include "editor/IEditorView.h"
+#include "plugin/Events.h"
 
 namespace ZOQ {
 
-struct MainWindow::Private {
-    QSettings settings;
-    QtLogger logger;
-    DebugFlags debugFlags;
-    TranslationManager translations;
-    QTabWidget* tabs = nullptr;
-    bool viewer = false;
-    bool restart = false;
-};
-
-namespace {
-
-constexpr const char* pathProperty = "zoqPath";
-
-ScintillaEditBase* newView(QWidget* parent, const QByteArray& text, bool readOnly)
+MainWindow::MainWindow(QWidget* parent)
+    : MainWindow(StartupOptions{}, PluginHostMaker{}, parent)
 {
-    auto* view = new ScintillaEditBase(parent);
-    view->send(SCI_SETCODEPAGE, SC_CP_UTF8);
-    view->send(SCI_SETTEXT, 0, reinterpret_cast<sptr_t>(text.constData()));
-    view->send(SCI_EMPTYUNDOBUFFER);
-    view->send(SCI_SETSAVEPOINT);
-    view->send(SCI_SETREADONLY, readOnly ? 1 : 0);
-    return view;
 }
-
-void goToPosition(ScintillaEditBase* view, int line, int column)
-{
-    if (line < 0)
-        return;
-    const sptr_t lineIndex = line > 0 ? line - 1 : 0;
-    sptr_t position = view->send(SCI_POSITIONFROMLINE, static_cast<uptr_t>(lineIndex));
-    if (position < 0)
-        position = view->send(SCI_GETLENGTH);
-    else if (column > 0)
-        position = view->send(SCI_FINDCOLUMN, static_cast<uptr_t>(lineIndex), column - 1);
-    view->send(SCI_GOTOPOS, static_cast<uptr_t>(position));
-}
-
-} // namespace
 
 MainWindow::MainWindow(StartupOptions options, QWidget* parent)
-    : QMainWindow(parent)
-    , d(std::make_unique<Private>())
+    : MainWindow(std::move(options), PluginHostMaker{}, parent)
 {
-    d->viewer = options.viewer;
-    initSettingsAndDiagnostics(options);
-    d->translations.setLanguage(d->settings.value(QStringLiteral("app/ui/language"), QString()).toString());
-
-    setWindowTitle(QStringLiteral("Tarnwick"));
-    d->tabs = new QTabWidget(this);
-    d->tabs->setDocumentMode(true);
-    setCentralWidget(d->tabs);
-    resize(900, 640);
-    openStartupContent(options);
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::MainWindow(StartupOptions options, PluginHostMaker makeHost, QWidget* parent)
+    : QMainWindow(parent)
+    , d(std::make_unique<Impl>(*this))
+{
+    viewerMode = options.viewer;
+    setAcceptDrops(!viewerMode);
+    setWindowTitle(QStringLiteral("Tarnwick"));
+    resize(900, 640);
+
+    initSettingsAndDiagnostics(options);
+    initTranslations();
+    createTabs();
+    // Menus, pane-focus tracking, the services and bridges, the syntax
+    // controller and the settings pages join here as their subsystems land.
+    createPluginHost(makeHost);
+    // The editing aids join here.
+    initFileWatching();
+    // The AI assistant joins here.
+    openStartupContent(options);
+    // The global shortcuts join here.
+    initializePlugins();
+    // The saved window geometry and layout are restored here.
+}
+
+MainWindow::~MainWindow()
+{
+    for (const std::unique_ptr<EditorGroup>& group : groups)
+        disconnectGroup(*group);
+    if (d) {
+        if (d->pluginHost) {
+            publish(plugin::events::AppAboutToQuit{});
+            // Plug-in tabs and the views' destroy callbacks may still call into
+            // plug-ins, so they go while every plug-in is still running.
+            shutDownDocuments();
+            d->pluginHost->shutdownAll();
+        }
+        d.reset();
+    }
+    messageSink = nullptr;
+    while (!groups.empty())
+        groups.pop_back();
+}
+
+void MainWindow::shutDownDocuments()
+{
+    for (const std::unique_ptr<EditorGroup>& group : groups) {
+        while (!group->pluginTabs.empty())
+            group->pluginTabs.pop_back();
+        while (!group->editorTabs.empty())
+            group->editorTabs.pop_back();
+    }
+}
 
 bool MainWindow::restartRequested() const
 {
-    return d->restart;
+    return restart;
 }
 
 plugin::ILogger& MainWindow::logger()
@@ -100,88 +103,173 @@ QString MainWindow::diagnosticsDirectory()
     return ZOQ::diagnosticsDirectory();
 }
 
+IMainWindowPluginHost* MainWindow::pluginHost() const
+{
+    return d ? d->pluginHost.get() : nullptr;
+}
+
+FileWatchController* MainWindow::fileWatcher() const
+{
+    return d ? d->fileWatch.get() : nullptr;
+}
+
 void MainWindow::initSettingsAndDiagnostics(const StartupOptions& options)
 {
-    configureLogger(d->logger, d->settings, options.logLevel, diagnosticsDirectory());
-    d->debugFlags = DebugFlags::fromSettings(d->settings);
+    d->settings = std::make_unique<QSettings>();
+    const QString folder = diagnosticsDirectory();
+    configureLogger(d->logger, *d->settings, options.logLevel, folder);
+    d->debugFlags = DebugFlags::fromSettings(*d->settings);
+    d->preCrashWriter = std::make_unique<PreCrashWriter>(folder.toStdString());
+}
+
+void MainWindow::initTranslations()
+{
+    d->translations = std::make_unique<TranslationManager>();
+    d->translations->setLanguage(d->settings->value(QStringLiteral("app/ui/language"), QString()).toString());
+}
+
+void MainWindow::createPluginHost(PluginHostMaker& makeHost)
+{
+    if (makeHost)
+        d->pluginHost = makeHost(*this);
+}
+
+void MainWindow::initFileWatching()
+{
+    d->fileWatch = std::make_unique<FileWatchController>(*d, &d->logger);
+    d->fileWatch->setEnabled(d->settings->value(QStringLiteral("app/fileWatch/enabled"), true).toBool());
+}
+
+void MainWindow::initializePlugins()
+{
+    if (viewerMode || !d->pluginHost)
+        return;
+    // Discovery and initialisation belong to the host; the window announces
+    // what is already open.
+    for (const EditorTab* tab : allTabs()) {
+        if (tab->sharedDocumentId != 0)
+            continue;
+        publish(plugin::events::DocumentOpened{tab->documentId, tab->path.toStdString()});
+    }
+    publishActiveDocumentChanged();
+}
+
+void MainWindow::publishActiveDocumentChanged()
+{
+    if (!d)
+        return;
+    d->lastSeenLength = -1;
+    lastActiveDocument = d->activeDocumentId();
+    publish(plugin::events::ActiveDocumentChanged{lastActiveDocument});
+}
+
+void MainWindow::showWarning(const char* promptId, const QString& title, const QString& text)
+{
+    if (messageSink) {
+        messageSink(promptId, title, text);
+        return;
+    }
+    auto* box = new QMessageBox(QMessageBox::Warning, title, text, QMessageBox::Ok, this);
+    box->setObjectName(QString::fromLatin1(promptId));
+    box->setDefaultButton(QMessageBox::Ok);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
+void MainWindow::showInformation(const char* promptId, const QString& title, const QString& text)
+{
+    if (messageSink) {
+        messageSink(promptId, title, text);
+        return;
+    }
+    auto* box = new QMessageBox(QMessageBox::Information, title, text, QMessageBox::Ok, this);
+    box->setObjectName(QString::fromLatin1(promptId));
+    box->setDefaultButton(QMessageBox::Ok);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
+void MainWindow::setMessageSink(MessageSink sink)
+{
+    messageSink = std::move(sink);
+}
+
+void MainWindow::activateAndOpen(StartupOptions options)
+{
+    if (viewerMode)
+        return;
+    if (isMinimized())
+        showNormal();
+    if (!isVisible())
+        show();
+    raise();
+    activateWindow();
+    for (qsizetype i = 0; i < options.files.size(); ++i) {
+        openStartupFile(options.files[i].path, options.readOnly);
+        if (i == 0)
+            applyCaretRequest(options.files[i]);
+    }
 }
 
 void MainWindow::openStartupContent(const StartupOptions& options)
 {
     const bool readOnly = options.readOnly || options.viewer;
     if (options.diff) {
-        // Until the compare view exists, the two sides open side by side as read-only tabs.
-        openFile({options.diff->left, -1, -1}, true);
-        openFile({options.diff->right, -1, -1}, true);
+        // Until the compare view exists, the two sides open as read-only tabs.
+        openStartupFile(options.diff->left, true);
+        openStartupFile(options.diff->right, true);
     } else {
-        for (const StartupOptions::FileTarget& target : options.files)
-            openFile(target, readOnly);
+        for (qsizetype i = 0; i < options.files.size(); ++i) {
+            openStartupFile(options.files[i].path, readOnly);
+            if (i == 0)
+                applyCaretRequest(options.files[i]);
+        }
     }
-    if (d->tabs->count() == 0)
-        addUntitled();
+    if (allTabs().empty())
+        addEditorTab(QString(), true);
+    viewerLocked = viewerMode;
+    if (viewerMode) {
+        for (EditorTab* tab : allTabs()) {
+            if (tab->view)
+                tab->view->setReadOnly(true);
+        }
+    }
+    updateWindowTitleForCurrent();
 }
 
-void MainWindow::activateAndOpen(StartupOptions options)
+void MainWindow::showEvent(QShowEvent* event)
 {
-    if (d->viewer)
+    QMainWindow::showEvent(event);
+    if (windowShownPublished || firstFrameWaitPending)
         return;
-    if (isMinimized())
-        showNormal();
-    if (isHidden())
-        show();
-    raise();
-    activateWindow();
-    for (const StartupOptions::FileTarget& target : options.files)
-        openFile(target, options.readOnly);
+    firstFrameWaitPending = true;
+    awaitFirstFrame(0);
 }
 
-bool MainWindow::openFile(const StartupOptions::FileTarget& target, bool readOnly)
+void MainWindow::awaitFirstFrame(int attempt)
 {
-    const QFileInfo info(target.path);
-    const QString canonical = info.canonicalFilePath();
-    for (int i = 0; !canonical.isEmpty() && i < d->tabs->count(); ++i) {
-        if (d->tabs->widget(i)->property(pathProperty).toString() == canonical) {
-            d->tabs->setCurrentIndex(i);
-            goToPosition(static_cast<ScintillaEditBase*>(d->tabs->widget(i)), target.line, target.column);
-            return true;
-        }
+    const QWindow* native = windowHandle();
+    const bool exposed = native && native->isExposed();
+    if (!exposed && attempt <= 119) {
+        QTimer::singleShot(attempt == 0 ? 0 : 16, this, [this, attempt] { awaitFirstFrame(attempt + 1); });
+        return;
     }
-    QFile file(target.path);
-    if (canonical.isEmpty() || info.isDir() || !file.open(QIODevice::ReadOnly)) {
-        const QString reason = info.isDir() ? tr("It is a folder.") : file.errorString();
-        d->logger.log(plugin::LogLevel::Warning,
-                      QStringLiteral("MainWindow: cannot open '%1': %2").arg(target.path, reason).toStdString());
-        auto* box = new QMessageBox(QMessageBox::Warning, tr("Open failed"),
-                                    tr("Could not open '%1': %2").arg(target.path, reason), QMessageBox::Ok, this);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->open();
-        return false;
-    }
-    const QByteArray bytes = file.readAll();
-    // A lone pristine untitled tab gives way to the first file opened.
-    if (d->tabs->count() == 1 && d->tabs->widget(0)->property(pathProperty).toString().isEmpty()) {
-        auto* only = static_cast<ScintillaEditBase*>(d->tabs->widget(0));
-        if (only->send(SCI_GETLENGTH) == 0 && only->send(SCI_GETMODIFY) == 0) {
-            d->tabs->removeTab(0);
-            only->deleteLater();
-        }
-    }
-    ScintillaEditBase* view = newView(d->tabs, bytes, readOnly);
-    view->setProperty(pathProperty, canonical);
-    const int index = d->tabs->addTab(view, info.fileName());
-    d->tabs->setTabToolTip(index, canonical);
-    d->tabs->setCurrentIndex(index);
-    goToPosition(view, target.line, target.column);
-    d->logger.log(plugin::LogLevel::Info, QStringLiteral("MainWindow: opened '%1'%2.")
-                                              .arg(canonical, readOnly ? QStringLiteral(" read-only") : QString())
-                                              .toStdString());
-    return true;
+    QTimer::singleShot(0, this, [this] { publishWindowShown(); });
 }
 
-void MainWindow::addUntitled()
+void MainWindow::publishWindowShown()
 {
-    ScintillaEditBase* view = newView(d->tabs, QByteArray(), d->viewer);
-    d->tabs->addTab(view, tr("Untitled"));
+    if (windowShownPublished)
+        return;
+    firstFrameWaitPending = false;
+    windowShownPublished = true;
+    publish(plugin::events::HostWindowShown{});
+}
+
+void MainWindow::updateWindowTitleForCurrent()
+{
+    const EditorTab* tab = currentEditorTab();
+    setWindowTitle(tab ? QStringLiteral("%1 - Tarnwick").arg(displayNameFor(*tab)) : QStringLiteral("Tarnwick"));
 }
 
 } // namespace ZOQ

@@ -36,7 +36,7 @@ QTabWidget* tabsOf(MainWindow& window)
 
 ScintillaEditBase* viewAt(MainWindow& window, int index)
 {
-    return static_cast<ScintillaEditBase*>(tabsOf(window)->widget(index));
+    return tabsOf(window)->widget(index)->findChild<ScintillaEditBase*>();
 }
 
 void sendFileOpen(const QString& path)
@@ -114,7 +114,7 @@ private slots:
         QCOMPARE(tabsOf(window)->count(), 2); // a.txt was already open
         QCOMPARE(viewAt(window, 1)->send(SCI_GETREADONLY), 1);
         QCOMPARE(tabsOf(window)->currentIndex(), 0);
-        QCOMPARE(a->send(SCI_GETCURRENTPOS), 8);
+        QCOMPARE(a->send(SCI_GETCURRENTPOS), 6); // only the first target's line and column apply
         QVERIFY(window.isVisible());
 
         const QString log = MainWindow::diagnosticsDirectory() + "/log/zoq.log";

@@ -1,0 +1,18 @@
+#include "app/EditorTabWidget.h"
+
+#include "app/DraggableTabBar.h"
+
+namespace ZOQ {
+
+EditorTabWidget::EditorTabWidget(QWidget* parent)
+    : QTabWidget(parent)
+{
+    setTabBar(new DraggableTabBar(this));
+}
+
+DraggableTabBar* EditorTabWidget::draggableTabBar() const
+{
+    return qobject_cast<DraggableTabBar*>(tabBar());
+}
+
+} // namespace ZOQ
