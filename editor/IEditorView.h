@@ -14,7 +14,7 @@
 #include "plugin/EditorTypes.h"
 #include "plugin/IDiagnosticsSink.h"
 #include "plugin/SearchOptions.h"
-#include "plugin/ColorizerSpec.h"
+#include "plugin/Colorizer.h"
 
 class QWidget;
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "editor/LexerStyleMap.h"
-#include "plugin/ColorizerSpec.h"
+#include "plugin/Colorizer.h"
 #include "syntax/ColorizerDefinition.h"
 #include "syntax/Theme.h"
 
