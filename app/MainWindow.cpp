@@ -35,17 +35,19 @@ MainWindow::MainWindow(StartupOptions options, PluginHostMaker makeHost, QWidget
 
     initSettingsAndDiagnostics(options);
     initTranslations();
+    initThemeAndFont();
     createTabs();
-    // Menus, pane-focus tracking, the services and bridges, the syntax
-    // controller and the settings pages join here as their subsystems land.
+    createMenus();
+    initPaneFocusTracking();
+    createServicesAndBridges();
     createPluginHost(makeHost);
-    // The editing aids join here.
+    initEditorAids();
     initFileWatching();
     // The AI assistant joins here.
     openStartupContent(options);
-    // The global shortcuts join here.
+    initGlobalShortcuts();
     initializePlugins();
-    // The saved window geometry and layout are restored here.
+    restoreWindowLayout();
 }
 
 MainWindow::~MainWindow()
@@ -128,32 +130,6 @@ void MainWindow::initTranslations()
     d->translations->setLanguage(d->settings->value(QStringLiteral("app/ui/language"), QString()).toString());
 }
 
-void MainWindow::createPluginHost(PluginHostMaker& makeHost)
-{
-    if (makeHost)
-        d->pluginHost = makeHost(*this);
-}
-
-void MainWindow::initFileWatching()
-{
-    d->fileWatch = std::make_unique<FileWatchController>(*d, &d->logger);
-    d->fileWatch->setEnabled(d->settings->value(QStringLiteral("app/fileWatch/enabled"), true).toBool());
-}
-
-void MainWindow::initializePlugins()
-{
-    if (viewerMode || !d->pluginHost)
-        return;
-    // Discovery and initialisation belong to the host; the window announces
-    // what is already open.
-    for (const EditorTab* tab : allTabs()) {
-        if (tab->sharedDocumentId != 0)
-            continue;
-        publish(plugin::events::DocumentOpened{tab->documentId, tab->path.toStdString()});
-    }
-    publishActiveDocumentChanged();
-}
-
 void MainWindow::publishActiveDocumentChanged()
 {
     if (!d)
@@ -209,32 +185,6 @@ void MainWindow::activateAndOpen(StartupOptions options)
         if (i == 0)
             applyCaretRequest(options.files[i]);
     }
-}
-
-void MainWindow::openStartupContent(const StartupOptions& options)
-{
-    const bool readOnly = options.readOnly || options.viewer;
-    if (options.diff) {
-        // Until the compare view exists, the two sides open as read-only tabs.
-        openStartupFile(options.diff->left, true);
-        openStartupFile(options.diff->right, true);
-    } else {
-        for (qsizetype i = 0; i < options.files.size(); ++i) {
-            openStartupFile(options.files[i].path, readOnly);
-            if (i == 0)
-                applyCaretRequest(options.files[i]);
-        }
-    }
-    if (allTabs().empty())
-        addEditorTab(QString(), true);
-    viewerLocked = viewerMode;
-    if (viewerMode) {
-        for (EditorTab* tab : allTabs()) {
-            if (tab->view)
-                tab->view->setReadOnly(true);
-        }
-    }
-    updateWindowTitleForCurrent();
 }
 
 void MainWindow::showEvent(QShowEvent* event)

@@ -29,6 +29,9 @@ class QtLogger;
 namespace plugin {
 class ILogger;
 }
+namespace plugin_host {
+struct PluginHostServices;
+}
 
 // The application's one main window: it assembles the services, the plug-in
 // host and the editor groups at construction, and tears them down in the
@@ -183,13 +186,29 @@ private:
     template <typename Event>
     void publish(const Event& event);
 
+    // Construction steps, in the order the constructor runs them.
     void initSettingsAndDiagnostics(const StartupOptions& options);
     void initTranslations();
+    void initThemeAndFont();
     EditorGroup* createTabs();
+    void createMenus();
+    void initPaneFocusTracking();
+    void createServicesAndBridges();
+    void createSyntaxController();
+    void createPluginServices();
+    void createUiServices();
     void createPluginHost(PluginHostMaker& makeHost);
+    void fillPluginServices(plugin_host::PluginHostServices& services);
+    void fillUiServices(plugin_host::PluginHostServices& services);
+    void initEditorAids();
     void initFileWatching();
     void openStartupContent(const StartupOptions& options);
+    void initGlobalShortcuts();
     void initializePlugins();
+    void restoreWindowLayout();
+    // Per view: what the editing aids and services attach when a tab is made.
+    void attachEditorAids(EditorTab& tab);
+    void attachSyntax(EditorTab& tab);
     void installViewCallbacks(EditorTab& tab);
     void connectGroup(EditorGroup& group);
     void disconnectGroup(EditorGroup& group);

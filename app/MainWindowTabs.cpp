@@ -115,6 +115,8 @@ void MainWindow::installViewCallbacks(EditorTab& tab)
     view->setOnUriDropped([this](const std::string& uri) {
         openDroppedUrls({QUrl::fromUserInput(QString::fromStdString(uri))});
     });
+    attachSyntax(tab);
+    attachEditorAids(tab);
 }
 
 std::uint64_t MainWindow::createUntitledDocument(std::string_view text, std::string_view title)

@@ -1,0 +1,10 @@
+#include "app/MainWindow.h"
+
+
+namespace ZOQ {
+
+void MainWindow::createMenus()
+{
+}
+
+} // namespace ZOQ

@@ -1,0 +1,14 @@
+#include "app/MainWindow.h"
+
+#include "app/MainWindowImpl.h"
+
+namespace ZOQ {
+
+void MainWindow::createServicesAndBridges()
+{
+    createSyntaxController();
+    createPluginServices();
+    createUiServices();
+}
+
+} // namespace ZOQ
