@@ -209,6 +209,8 @@ private:
     // Per view: what the editing aids and services attach when a tab is made.
     void attachEditorAids(EditorTab& tab);
     void attachSyntax(EditorTab& tab);
+    void attachUiServices(EditorTab& tab);
+    void createHoverAndSignatureHelp();
     void installViewCallbacks(EditorTab& tab);
     void connectGroup(EditorGroup& group);
     void disconnectGroup(EditorGroup& group);

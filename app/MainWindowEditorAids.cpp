@@ -9,6 +9,7 @@ void MainWindow::initPaneFocusTracking()
 
 void MainWindow::initEditorAids()
 {
+    createHoverAndSignatureHelp();
 }
 
 void MainWindow::attachEditorAids(EditorTab&)

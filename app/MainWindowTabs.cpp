@@ -117,6 +117,7 @@ void MainWindow::installViewCallbacks(EditorTab& tab)
     });
     attachSyntax(tab);
     attachEditorAids(tab);
+    attachUiServices(tab);
 }
 
 std::uint64_t MainWindow::createUntitledDocument(std::string_view text, std::string_view title)

@@ -11,4 +11,12 @@ void MainWindow::fillUiServices(plugin_host::PluginHostServices&)
 {
 }
 
+void MainWindow::createHoverAndSignatureHelp()
+{
+}
+
+void MainWindow::attachUiServices(EditorTab&)
+{
+}
+
 } // namespace ZOQ
