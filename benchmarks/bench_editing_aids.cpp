@@ -1,11 +1,13 @@
 // Per-keystroke cost of the editing aids on large inputs: smart-highlight
 // scanning of a 4 MiB document and document-word completion over 100 MB of text.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "editor/CompletionProviders.h"
+#include "editor/CompletionWordIndex.h"
 #include "editor/SmartHighlight.h"
 
 namespace {
@@ -48,6 +50,40 @@ int main()
     ZOQ::completion::BufferWordProvider provider([&] { return open; });
     std::size_t items = 0;
     const double complete = millis([&] { items = provider.complete({1, "fo", 0, "", false}).size(); });
-    std::printf("buffer words, 100 MB: %.1f ms (%zu items)\n", complete, items);
+    std::printf("buffer words, 100 MB, split at each request: %.1f ms (%zu items)\n", complete, items);
+
+    // The index the window uses: the first request reads everything, later
+    // keystrokes in one document read only the lines near the caret.
+    auto documents = [&] {
+        std::vector<ZOQ::completion::BufferDocument> list;
+        for (std::size_t i = 0; i < open.size(); ++i) {
+            ZOQ::completion::BufferDocument document;
+            document.id = i + 1;
+            document.length = static_cast<std::int64_t>(open[i].size());
+            document.text = [&open, i] { return open[i]; };
+            document.nearCaret = [&open, i] { return open[i].substr(open[i].size() - 4096); };
+            list.push_back(std::move(document));
+        }
+        return list;
+    };
+    ZOQ::completion::BufferWordProvider indexed(documents);
+    const double first = millis([&] { items = indexed.complete({1, "fo", 0, "", false}).size(); });
+    std::printf("buffer words, 100 MB, index, first request: %.1f ms (%zu items)\n", first, items);
+    double worst = 0;
+    for (int key = 0; key < 20; ++key) {
+        open[0] += key % 2 ? "formula " : "x ";
+        worst = std::max(worst, millis([&] { items = indexed.complete({1, "fo", 0, "", false}).size(); }));
+    }
+    std::printf("buffer words, 100 MB, index, typing in a 10 MB document: worst %.1f ms per keystroke (%zu items)\n",
+                worst, items);
+    // A document short enough to be indexed again at every keystroke, beside the 100 MB.
+    open.push_back(words(1000u * 1000));
+    worst = 0;
+    for (int key = 0; key < 20; ++key) {
+        open.back() += key % 2 ? "formula " : "x ";
+        worst = std::max(worst, millis([&] { items = indexed.complete({open.size(), "fo", 0, "", false}).size(); }));
+    }
+    std::printf("buffer words, 100 MB, index, typing in a 1 MB document: worst %.1f ms per keystroke (%zu items)\n",
+                worst, items);
     return 0;
 }

@@ -18,6 +18,15 @@ CompletionController::CompletionController(KeywordLookup keywords, std::function
 {
 }
 
+CompletionController::CompletionController(KeywordLookup keywords, BufferDocuments bufferDocuments,
+                                           PluginItems pluginItems, plugin::ILogger* logger)
+    : keywordProvider_(std::move(keywords)),
+      bufferWordProvider_(std::move(bufferDocuments)),
+      pluginItems_(std::move(pluginItems)),
+      logger_(logger)
+{
+}
+
 void CompletionController::applyOptions(IEditorView& view) const
 {
     view.setCompletionOptions(options_.ignoreCase, true, options_.chooseSingle, options_.maxVisibleRows);

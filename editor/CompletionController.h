@@ -27,6 +27,9 @@ public:
 
     CompletionController(KeywordLookup keywords, std::function<std::vector<std::string>()> bufferTexts,
                          PluginItems pluginItems, plugin::ILogger* logger);
+    // Document words from an index kept between keystrokes, for many or long open documents.
+    CompletionController(KeywordLookup keywords, BufferDocuments bufferDocuments, PluginItems pluginItems,
+                         plugin::ILogger* logger);
 
     void setOptions(CompletionOptions const& options) { options_ = options; }
     const CompletionOptions& options() const { return options_; }

@@ -1,5 +1,7 @@
 #include "editor/CompletionProviders.h"
 
+#include "editor/CompletionWordIndex.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -65,11 +67,22 @@ std::vector<plugin::CompletionItem> KeywordProvider::complete(plugin::Completion
 
 BufferWordProvider::BufferWordProvider(std::function<std::vector<std::string>()> texts) : texts_(std::move(texts)) {}
 
+BufferWordProvider::BufferWordProvider(BufferDocuments documents)
+    : documents_(std::move(documents)), index_(std::make_unique<BufferWordIndex>())
+{
+}
+
+BufferWordProvider::~BufferWordProvider() = default;
+
 std::vector<plugin::CompletionItem> BufferWordProvider::complete(plugin::CompletionRequest const& request)
 {
-    if (request.prefix.empty() || !texts_)
+    if (request.prefix.empty() || (!texts_ && !documents_))
         return {};
     PrefixCollector collector(request.prefix);
+    if (documents_) {
+        index_->collect(documents_(), request.doc, collector);
+        return collector.items(2);
+    }
     const auto texts = texts_();
     for (const auto& text : texts)
         splitWords(text, [&](std::string_view w) { collector.offer(w); });

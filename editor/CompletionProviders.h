@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -72,12 +73,27 @@ public:
             offerChecked(word);
     }
     std::vector<plugin::CompletionItem> items(int kind) const;
+    const std::string& lowPrefix() const { return lowPrefix_; }
 
 private:
     void offerChecked(std::string_view word);
     std::string lowPrefix_;
     std::unordered_set<std::string_view> words_;
 };
+
+// One open document as the document-word index sees it. The index reads the
+// text only when the length differs from what it indexed last.
+struct BufferDocument {
+    std::uint64_t id = 0;
+    std::int64_t length = 0;
+    std::function<std::string()> text;
+    // The lines around the caret, read for the document being typed in when it
+    // is too long to index again at every keystroke; may be empty.
+    std::function<std::string()> nearCaret;
+};
+using BufferDocuments = std::function<std::vector<BufferDocument>()>;
+
+class BufferWordIndex;
 
 class KeywordProvider : public plugin::ICompletionProvider {
 public:
@@ -90,11 +106,17 @@ private:
 
 class BufferWordProvider : public plugin::ICompletionProvider {
 public:
+    // Splits every text at each request.
     explicit BufferWordProvider(std::function<std::vector<std::string>()> texts);
+    // Keeps an index of the documents' words between requests (BufferWordIndex).
+    explicit BufferWordProvider(BufferDocuments documents);
+    ~BufferWordProvider() override;
     std::vector<plugin::CompletionItem> complete(plugin::CompletionRequest const& request) override;
 
 private:
     std::function<std::vector<std::string>()> texts_;
+    BufferDocuments documents_;
+    std::unique_ptr<BufferWordIndex> index_;
 };
 
 } // namespace ZOQ::completion
