@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <string>
 
 #include <QAction>
 #include <QByteArray>
@@ -70,6 +72,53 @@ constexpr bool isUpper(char c)
     return c >= 'A' && c <= 'Z';
 }
 
+// UTF-16 to UTF-8 into a buffer that keeps its capacity between labels, so
+// that scoring a long list allocates almost nothing; returns the bytes.
+std::string_view toUtf8(const QString& text, std::string& buffer)
+{
+    const qsizetype size = text.size();
+    if (buffer.size() < static_cast<std::size_t>(size) * 3)
+        buffer.resize(static_cast<std::size_t>(size) * 3);
+    char* out = buffer.data();
+    const QChar* chars = text.constData();
+    for (qsizetype i = 0; i < size; ++i) {
+        char32_t c = chars[i].unicode();
+        if (c < 0x80) {
+            *out++ = static_cast<char>(c);
+            continue;
+        }
+        if (QChar::isHighSurrogate(c) && i + 1 < size && chars[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(static_cast<char16_t>(c), chars[i + 1].unicode());
+            ++i;
+        } else if (QChar::isSurrogate(c)) {
+            c = 0xFFFD; // a lone surrogate, as QString::toUtf8 writes it
+        }
+        if (c < 0x800) {
+            *out++ = static_cast<char>(0xC0 | (c >> 6));
+        } else if (c < 0x10000) {
+            *out++ = static_cast<char>(0xE0 | (c >> 12));
+            *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        } else {
+            // Four bytes from a surrogate pair, which took two code units.
+            *out++ = static_cast<char>(0xF0 | (c >> 18));
+            *out++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        }
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return std::string_view(buffer.data(), static_cast<std::size_t>(out - buffer.data()));
+}
+
+// The first four UTF-16 code units of a label, so that comparing two of
+// these numbers orders labels as their code units do, unless they are equal.
+std::uint64_t labelPrefix(const QString& label)
+{
+    std::uint64_t prefix = 0;
+    for (qsizetype i = 0; i < 4; ++i)
+        prefix = (prefix << 16) | (i < label.size() ? label.at(i).unicode() : 0u);
+    return prefix;
+}
+
 } // namespace
 
 std::vector<PaletteEntry> collectMenuActions(const QMenuBar* menuBar)
@@ -109,24 +158,72 @@ void filterAndSort(std::vector<PaletteEntry>& entries, const QString& query)
 {
     const QByteArray needle = query.trimmed().toUtf8();
     if (needle.isEmpty()) {
-        std::stable_sort(entries.begin(), entries.end(),
-                         [](const PaletteEntry& a, const PaletteEntry& b) { return a.enabled && !b.enabled; });
+        std::stable_partition(entries.begin(), entries.end(), [](const PaletteEntry& e) { return e.enabled; });
         return;
     }
     const std::string_view q(needle.constData(), static_cast<std::size_t>(needle.size()));
-    for (PaletteEntry& entry : entries) {
-        const QByteArray label = entry.label.toUtf8();
-        entry.score = fuzzyScore(q, std::string_view(label.constData(), static_cast<std::size_t>(label.size())));
+    // The order is worked out on small keys rather than whole records: enabled
+    // and score packed in one number, then the first label code units, and the
+    // full label only where those are equal.
+    struct Key {
+        std::uint32_t rank;
+        std::uint64_t prefix;
+        std::uint32_t index;
+    };
+    std::string label;
+    std::vector<Key> keys;
+    keys.reserve(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        PaletteEntry& entry = entries[i];
+        entry.score = fuzzyScore(q, toUtf8(entry.label, label));
+        if (entry.score < 0)
+            continue;
+        // Enabled first, then higher scores: a smaller rank sorts first.
+        const std::uint32_t rank = (entry.enabled ? 0u : 0x80000000u) | (0x7FFFFFFFu - static_cast<std::uint32_t>(entry.score));
+        keys.push_back({rank, labelPrefix(entry.label), static_cast<std::uint32_t>(i)});
     }
-    entries.erase(std::remove_if(entries.begin(), entries.end(), [](const PaletteEntry& e) { return e.score < 0; }),
-                  entries.end());
-    std::stable_sort(entries.begin(), entries.end(), [](const PaletteEntry& a, const PaletteEntry& b) {
-        if (a.enabled != b.enabled)
-            return a.enabled;
-        if (a.score != b.score)
-            return a.score > b.score;
-        return QString::compare(a.label, b.label, Qt::CaseSensitive) < 0;
+    std::stable_sort(keys.begin(), keys.end(), [&entries](const Key& a, const Key& b) {
+        if (a.rank != b.rank)
+            return a.rank < b.rank;
+        if (a.prefix != b.prefix)
+            return a.prefix < b.prefix;
+        return QString::compare(entries[a.index].label, entries[b.index].label, Qt::CaseSensitive) < 0;
     });
+    std::vector<std::uint32_t> order;
+    order.reserve(entries.size());
+    for (const Key& key : keys)
+        order.push_back(key.index);
+    keys = {};
+
+    // Apply the order in place, following the permutation's cycles; the
+    // entries that did not match end up behind and are cut off. No second
+    // array of entries is allocated for a long list.
+    const std::size_t kept = order.size();
+    std::vector<bool> placed(entries.size(), false);
+    for (const std::uint32_t i : order)
+        placed[i] = true;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (!placed[i])
+            order.push_back(static_cast<std::uint32_t>(i));
+        placed[i] = false;
+    }
+    for (std::size_t start = 0; start < order.size(); ++start) {
+        if (placed[start] || order[start] == start)
+            continue;
+        PaletteEntry held = std::move(entries[start]);
+        std::size_t at = start;
+        while (true) {
+            placed[at] = true;
+            const std::size_t from = order[at];
+            if (from == start) {
+                entries[at] = std::move(held);
+                break;
+            }
+            entries[at] = std::move(entries[from]);
+            at = from;
+        }
+    }
+    entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(kept), entries.end());
 }
 
 QList<QString> touchRecent(QList<QString> list, const QString& item, int max)
