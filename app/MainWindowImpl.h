@@ -2,21 +2,60 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <set>
+#include <string>
 #include <typeinfo>
 
+#include <QPointer>
 #include <QSettings>
+#include <QTimer>
 
+#include "app/CommandPalette.h"
+#include "app/AltGrGuard.h"
+#include "app/BuiltinMenus.h"
 #include "app/DebugFlags.h"
+#include "app/DocumentFlowState.h"
 #include "app/EditorGroupModel.h"
 #include "app/ITabAccess.h"
 #include "app/MainWindow.h"
+#include "app/DockProportionController.h"
+#include "app/MainWindowDeclarativeUiBridge.h"
+#include "app/MainWindowDiagnosticsService.h"
+#include "app/MainWindowDockBridge.h"
+#include "app/MainWindowDocumentTabBridge.h"
+#include "app/MainWindowEditorService.h"
+#include "app/HoverController.h"
+#include "app/MainWindowLanguageBridge.h"
+#include "app/MainWindowLineMarkerService.h"
+#include "app/MainWindowMenuBridge.h"
+#include "app/MainWindowNullServices.h"
+#include "app/MainWindowSettingsBackend.h"
+#include "app/MainWindowStatusBar.h"
+#include "app/MainWindowThemeService.h"
 #include "app/MainWindowPluginHost.h"
+#include "app/PluginPromptService.h"
 #include "app/PreCrashRecord.h"
 #include "app/QtLogger.h"
+#include "app/SafeModeController.h"
+#include "app/ShortcutRegistry.h"
+#include "app/ShortcutSettingsPage.h"
+#include "app/SignatureHelpController.h"
 #include "app/TranslationManager.h"
+#include "editor/CompletionController.h"
+#include "editor/CompletionSettingsPage.h"
+#include "editor/PairHighlightController.h"
+#include "editor/SmartHighlightController.h"
+#include "editor/SmartHighlightSettingsPage.h"
+#include "editor/SnippetSessionController.h"
+#include "syntax/SyntaxController.h"
+#include "syntax/SyntaxSettingsPage.h"
 #include "fileio/FileWatchController.h"
 #include "fileio/IFileWatchHost.h"
+#include "plugin/Events.h"
+#include "plugin/IDocumentTypeRegistry.h"
+#include "plugin/IEventBus.h"
+#include "pluginhost/IPluginHost.h"
 
 namespace ZOQ {
 
@@ -33,7 +72,58 @@ struct MainWindow::Impl final : public ITabAccess, public IFileWatchHost {
     DebugFlags debugFlags;
     std::unique_ptr<PreCrashWriter> preCrashWriter;
     std::unique_ptr<QSettings> settings;
-    std::unique_ptr<IMainWindowPluginHost> pluginHost;
+    std::unique_ptr<ShortcutRegistry> shortcutRegistry;
+    std::unique_ptr<AltGrGuard> altGrGuard;
+    std::unique_ptr<ShortcutSettingsPage> shortcutPage; // over the registry above
+    BuiltinMenus menus;
+    ZenModeState zen;
+    std::unique_ptr<SyntaxController> syntaxController;
+    std::unique_ptr<SyntaxSettingsPage> syntaxPage;
+    std::string editorFontFamily;
+    std::int32_t editorFontSize = 11;
+    std::unique_ptr<SnippetSessionController> snippetController;
+    // Services and bridges lent to the plug-in host; declared before the host
+    // so that they outlive it.
+    std::unique_ptr<MainWindowEditorService> editorService;
+    std::unique_ptr<MainWindowMenuBridge> menuBridge;
+    std::unique_ptr<DockProportionController> dockProportions;
+    std::unique_ptr<MainWindowDockBridge> dockBridge;
+    std::unique_ptr<MainWindowDocumentTabBridge> documentTabBridge;
+    std::unique_ptr<MainWindowSettingsBackend> settingsBackend;
+    std::unique_ptr<plugin::ISettings> appSettings;
+    std::unique_ptr<MainWindowLanguageBridge> languageBridge;
+    std::unique_ptr<MainWindowThemeService> themeService;
+    // Line markers, diagnostics, prompts, declarative forms and the status bar
+    // for plug-ins (MainWindowUiServices.cpp).
+    std::unique_ptr<MainWindowDiagnosticsService> diagnosticsService;
+    std::unique_ptr<MainWindowLineMarkerService> lineMarkerService;
+    std::unique_ptr<PluginPromptService> pluginPromptService;
+    std::unique_ptr<MainWindowDeclarativeUiBridge> declarativeUiBridge;
+    std::unique_ptr<MainWindowStatusBar> statusBar;
+    // Lent to the host in place of services the window does not supply yet;
+    // declared before the host so that they outlive it.
+    std::unique_ptr<MainWindowNullServices> nullServices;
+    plugin_host::ISettingsBackend* hostSettingsBackend = nullptr; // the record's, borrowed
+    plugin_host::IMenuBridge* hostMenuBridge = nullptr;            // the record's, borrowed
+    std::unique_ptr<plugin_host::IPluginHost> pluginHost;
+    plugin::DocumentTypeToken editorTabTypeToken;
+    plugin::DocumentTypeToken compareTabTypeToken;
+    std::unique_ptr<plugin::ISettings> pluginManagerSettings;
+    std::unique_ptr<SafeModeController> safeMode;
+    std::vector<plugin::events::WorkspaceFileEntry> workspaceFiles;
+    plugin::SubscriptionToken workspaceFilesToken;
+    std::string workspaceRoot;
+    plugin::SubscriptionToken workspaceRootToken;
+    plugin::SubscriptionToken themeChangedToken;
+    QByteArray savedWindowState; // the stored layout, for the late dock restore
+    bool lateDockRestorePending = false;
+    std::unique_ptr<completion::CompletionController> completionController;
+    std::unique_ptr<CompletionSettingsPage> completionPage;
+    std::unique_ptr<HoverController> hoverController;
+    std::unique_ptr<SignatureHelpController> signatureHelpController;
+    std::unique_ptr<SmartHighlightController> smartHighlight;
+    std::unique_ptr<SmartHighlightSettingsPage> smartHighlightPage;
+    std::unique_ptr<PairHighlightController> pairHighlight;
     std::unique_ptr<TranslationManager> translations;
     std::unique_ptr<FileWatchController> fileWatch;
     std::set<std::uint64_t> reloadPromptOpen;
@@ -45,6 +135,15 @@ struct MainWindow::Impl final : public ITabAccess, public IFileWatchHost {
     std::uint64_t nextViewId = 1;
     bool unsavedChangesPreservedFlag = false;
     std::int64_t lastSeenLength = -1;
+    DocumentFlowState documentFlow;
+    // Command palette: made on first use, a child widget of the window.
+    QPointer<CommandPalette> palette;
+    // Minimap: the toggle's state (read from view/minimap on first need) and
+    // the one hover-preview timer of the window with where it is to show.
+    std::optional<bool> minimapOn;
+    QTimer* minimapPreviewTimer = nullptr;
+    std::uint64_t minimapPendingDocument = 0;
+    int minimapPendingY = 0;
 
     // ITabAccess
     std::uint64_t activeDocumentId() const override;
