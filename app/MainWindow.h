@@ -19,6 +19,7 @@
 #include "app/MainWindowPluginHost.h"
 #include "app/SaveOutcome.h"
 #include "app/StartupOptions.h"
+#include "editor/CompletionProviders.h"
 #include "plugin/DocumentTypes.h"
 #include "plugin/ICompletionRegistry.h"
 #include "plugin/IContextMenuRegistry.h"
@@ -359,6 +360,8 @@ public:
     void reloadEditorFontSettings();
     void applyEditorFont(IEditorView& view) const;
     void applyEditorFontToAllTabs();
+    // Every open document for the completion's document-word index, read through its views.
+    completion::BufferDocuments completionBufferDocuments();
     // Tells the host's theme palette the active theme's variant and plug-in colours.
     void publishActiveThemePalette();
 

@@ -20,6 +20,7 @@ MainWindow::EditorTab::~EditorTab()
     chosenLanguageId.clear();
     title.clear();
     path.clear();
+    releaseMinimap();
     view.reset();
 }
 
@@ -98,19 +99,16 @@ void MainWindow::installViewCallbacks(EditorTab& tab)
     view->setOnModifiedChanged([this, document](bool modified) {
         refreshTabLabelsFor(document);
         updateWindowTitleForCurrent();
+        updateEditActionsForActiveDoc();
         publish(plugin::events::DocumentModifiedChanged{document, modified});
     });
-    view->setOnCaretChanged([this, document, view] {
+    view->setOnCaretChanged([this, document, view, minimapOwner = &tab] {
+        syncMinimapViewport(*minimapOwner);
+        noteCaretMovedForAids(document, *view);
         if (!d || d->activeDocumentId() != document)
             return;
-        const std::int64_t length = view->length();
-        if (d->lastSeenLength >= 0 && length != d->lastSeenLength) {
-            const std::int64_t delta = length - d->lastSeenLength;
-            publish(plugin::events::TextChanged{document, view->caretPosition().offset, std::max<std::int64_t>(delta, 0),
-                                                std::max<std::int64_t>(-delta, 0)});
-        }
-        d->lastSeenLength = length;
-        publish(plugin::events::SelectionChanged{document});
+        refreshStatusBarForCurrent();
+        publishEditorChange(document);
     });
     view->setOnUriDropped([this](const std::string& uri) {
         openDroppedUrls({QUrl::fromUserInput(QString::fromStdString(uri))});
@@ -118,6 +116,7 @@ void MainWindow::installViewCallbacks(EditorTab& tab)
     attachSyntax(tab);
     attachEditorAids(tab);
     attachUiServices(tab);
+    attachMinimap(tab);
 }
 
 std::uint64_t MainWindow::createUntitledDocument(std::string_view text, std::string_view title)
@@ -305,16 +304,6 @@ void MainWindow::finishTabRegistration(int)
         currentChangePending = false;
         onCurrentTabChanged(activeTabs() ? activeTabs()->currentIndex() : -1);
     }
-}
-
-void MainWindow::onCurrentTabChanged(int)
-{
-    updateWindowTitleForCurrent();
-    if (!d)
-        return;
-    const std::uint64_t active = d->activeDocumentId();
-    if (active != lastActiveDocument)
-        publishActiveDocumentChanged();
 }
 
 } // namespace ZOQ

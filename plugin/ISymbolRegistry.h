@@ -24,6 +24,9 @@ struct SymbolInfo {
     std::string container;
     std::string path;
     std::int64_t position = 0;
+    // Where the palette puts the caret: line and column count from 0.
+    int line = 0;
+    int column = 0;
 };
 
 using SymbolReply = std::function<void(std::vector<SymbolInfo>)>;
