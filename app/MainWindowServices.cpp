@@ -9,6 +9,7 @@ void MainWindow::createServicesAndBridges()
     createSyntaxController();
     createPluginServices();
     createUiServices();
+    createShortcutSettingsPage();
 }
 
 } // namespace ZOQ

@@ -1,0 +1,21 @@
+#include "app/MainWindow.h"
+
+#include "app/MainWindowImpl.h"
+#include "app/ShortcutSettingsPage.h"
+
+namespace ZOQ {
+
+void MainWindow::createShortcutSettingsPage()
+{
+    if (!d || d->shortcutPage || !d->shortcutRegistry)
+        return;
+    d->shortcutPage = std::make_unique<ShortcutSettingsPage>(*d->shortcutRegistry, menuBar(),
+                                                             [this] { return prompts(); });
+}
+
+ShortcutSettingsPage* MainWindow::shortcutSettingsPage() const
+{
+    return d ? d->shortcutPage.get() : nullptr;
+}
+
+} // namespace ZOQ
