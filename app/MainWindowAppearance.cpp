@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "app/MainWindowImpl.h"
+#include "editor/CompletionWordIndex.h"
 #include "editor/EditorFontChoice.h"
 #include "editor/IEditorView.h"
 #include "syntax/ColorScheme.h"
@@ -41,7 +42,7 @@ void MainWindow::createSyntaxController()
     d->syntaxController = std::make_unique<SyntaxController>(d->settings.get(), &d->logger);
     if (d->settings)
         d->syntaxPage = std::make_unique<SyntaxSettingsPage>(*d->settings, d->syntaxController.get());
-    populateLanguageMenu(languageMenu);
+    populateLanguageMenu(languageMenu ? languageMenu.data() : d->menus.languageMenu);
 }
 
 SyntaxController* MainWindow::syntaxController() const
@@ -190,6 +191,20 @@ void MainWindow::applyEditorFontToAllTabs()
             applyEditorFont(*view);
     }
     updateEditActionsForActiveDoc();
+}
+
+completion::BufferDocuments MainWindow::completionBufferDocuments()
+{
+    return [this] {
+        std::vector<completion::BufferDocument> documents;
+        if (!d)
+            return documents;
+        for (const std::uint64_t document : d->openDocumentIds()) {
+            if (const IEditorView* view = d->viewForDocument(document))
+                documents.push_back(completion::bufferDocumentFor(document, *view));
+        }
+        return documents;
+    };
 }
 
 } // namespace ZOQ

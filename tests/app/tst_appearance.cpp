@@ -312,6 +312,18 @@ private slots:
         QCOMPARE(viewOf(window, next)->fontSize(), expectedSize);
     }
 
+    void completionReadsEveryOpenDocument()
+    {
+        MainWindow window;
+        window.openFileAsDocument(file("w1.txt", "formula fortune\n"));
+        window.openFileAsDocument(file("w2.txt", "format\n"));
+        completion::BufferWordProvider provider(window.completionBufferDocuments());
+        std::vector<std::string> words;
+        for (const auto& item : provider.complete({1, "fo", 0, "", false}))
+            words.push_back(item.text);
+        QCOMPARE(words, (std::vector<std::string>{"format", "formula", "fortune"}));
+    }
+
     void languageChangeReachesTheMenus()
     {
         MainWindow window;
