@@ -1,5 +1,6 @@
 #include "app/ShortcutRegistry.h"
 
+#include <algorithm>
 #include <functional>
 
 #include <QAction>
@@ -543,6 +544,11 @@ void ShortcutRegistry::collectNewSuppressions()
         else
             ++it;
     }
+    // A conflict that passed within one burst (an import swapping two keys) is
+    // not worth a notice.
+    pendingSuppressions.erase(std::remove_if(pendingSuppressions.begin(), pendingSuppressions.end(),
+                                             [&now](const Suppression& pair) { return now.count(pair) == 0; }),
+                              pendingSuppressions.end());
     if (anyNew)
         emit newSuppressions();
 }

@@ -42,11 +42,13 @@ private slots:
     void keymapRejectsNonKeymaps();
     void keymapCountsItsEntries();
     void importKeepsOverridesOfCommandsNotLoaded();
+    void importSwappingTwoKeysRaisesNoNotice();
     void exportToFileIsAtomicAndReportsFailure();
     void staleOverridesAndWithdrawal();
     void labelsAndUnregisteredShortcuts();
     void commandInTwoMenusFiresOnceAndSurvivesWithdrawal();
     void shortcutInstancesFollowTheCommand();
+    void shippedPresetsAreKeymaps();
     void altGrRule_data();
     void altGrRule();
 
@@ -347,6 +349,21 @@ void TestShortcutRegistry::importKeepsOverridesOfCommandsNotLoaded()
     QCOMPARE(later.effectiveSequence("other.plugin.cmd"), QStringLiteral("Ctrl+Alt+O"));
 }
 
+void TestShortcutRegistry::importSwappingTwoKeysRaisesNoNotice()
+{
+    auto settings = openSettings();
+    ShortcutRegistry registry(*settings);
+    QAction a;
+    QAction b;
+    registry.bind("core.a", &a, "File", ShortcutScope::Window, seq("Ctrl+J"));
+    registry.bind("core.b", &b, "File", ShortcutScope::Window, seq("Ctrl+L"));
+    const auto result = registry.importKeymap(R"({"version": 1, "overrides": {"core.a": "Ctrl+L", "core.b": "Ctrl+J"}})");
+    QCOMPARE(result.applied, 2);
+    QCOMPARE(a.shortcut(), seq("Ctrl+L"));
+    QCOMPARE(b.shortcut(), seq("Ctrl+J"));
+    QVERIFY(registry.takeNewSuppressions().isEmpty());
+}
+
 void TestShortcutRegistry::exportToFileIsAtomicAndReportsFailure()
 {
     auto settings = openSettings();
@@ -486,6 +503,32 @@ void TestShortcutRegistry::shortcutInstancesFollowTheCommand()
     QCOMPARE(two->key(), seq("Alt+Shift+Down"));
     QVERIFY(two->isEnabled());
     QCOMPARE(registry.labelFor("core.compare.nextDifference"), QStringLiteral("Next Difference"));
+}
+
+void TestShortcutRegistry::shippedPresetsAreKeymaps()
+{
+    const QDir folder(QStringLiteral(ZOQ_SOURCE_DIR "/resources/keymaps"));
+    const QFileInfoList presets = folder.entryInfoList({"*.json"}, QDir::Files, QDir::Name);
+    QVERIFY(!presets.isEmpty());
+    for (const QFileInfo& preset : presets) {
+        QFile file(preset.absoluteFilePath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(file.readAll());
+        auto settings = openSettings();
+        ShortcutRegistry registry(*settings);
+        std::vector<std::unique_ptr<QAction>> actions;
+        const QJsonObject overrides = QJsonDocument::fromJson(text.toUtf8()).object().value("overrides").toObject();
+        for (const QString& id : overrides.keys()) {
+            QVERIFY2(id.startsWith("core."), qPrintable(id));
+            actions.push_back(std::make_unique<QAction>());
+            registry.bind(id.toStdString(), actions.back().get(), "File", ShortcutScope::Window,
+                          QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key(Qt::Key_F1 + actions.size())));
+        }
+        const auto result = registry.importKeymap(text);
+        QVERIFY2(result.ok, qPrintable(preset.fileName()));
+        QCOMPARE(result.applied, int(overrides.size()));
+        QCOMPARE(result.invalid + result.unknownCommands, 0);
+    }
 }
 
 void TestShortcutRegistry::altGrRule_data()

@@ -1,0 +1,222 @@
+// The View menu's commands: folding, zoom, occurrences, the view options that
+// apply to every editor and are remembered, and the distraction-free mode.
+#include "app/MainWindow.h"
+
+#include <QAction>
+#include <QDockWidget>
+#include <QMenuBar>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTabBar>
+
+#include "app/EditorTabWidget.h"
+#include "app/MainWindowImpl.h"
+#include "editor/IEditorView.h"
+
+namespace ZOQ {
+
+namespace {
+
+void store(MainWindow::Impl* d, const char* key, const QVariant& value)
+{
+    if (d && d->settings)
+        d->settings->setValue(QLatin1String(key), value);
+}
+
+} // namespace
+
+void MainWindow::applyToEveryView(const std::function<void(IEditorView&)>& change)
+{
+    for (EditorTab* tab : allTabs()) {
+        if (tab && tab->view)
+            change(*tab->view);
+    }
+}
+
+void MainWindow::onViewToggleFold()
+{
+    if (IEditorView* view = currentEditor())
+        view->toggleFoldAtLine(view->caretPosition().line);
+}
+
+void MainWindow::onViewFoldAll()
+{
+    if (IEditorView* view = currentEditor())
+        view->foldAll();
+}
+
+void MainWindow::onViewUnfoldAll()
+{
+    if (IEditorView* view = currentEditor())
+        view->unfoldAll();
+}
+
+void MainWindow::onViewZoomIn()
+{
+    if (IEditorView* view = currentEditor())
+        view->zoomIn();
+}
+
+void MainWindow::onViewZoomOut()
+{
+    if (IEditorView* view = currentEditor())
+        view->zoomOut();
+}
+
+void MainWindow::onViewZoomReset()
+{
+    if (IEditorView* view = currentEditor())
+        view->resetZoom();
+}
+
+void MainWindow::onNextOccurrence()
+{
+    IEditorView* view = currentEditor();
+    if (view && d && d->smartHighlight)
+        d->smartHighlight->nextOccurrence(*view);
+}
+
+void MainWindow::onPreviousOccurrence()
+{
+    IEditorView* view = currentEditor();
+    if (view && d && d->smartHighlight)
+        d->smartHighlight->previousOccurrence(*view);
+}
+
+void MainWindow::onViewToggleWordWrap(bool on)
+{
+    applyToEveryView([on](IEditorView& view) { view.setWordWrapEnabled(on); });
+    store(d.get(), "view/wordWrap", on);
+}
+
+void MainWindow::onViewHighlightNone()
+{
+    applyToEveryView([](IEditorView& view) { view.setParagraphHighlightMode(IEditorView::HighlightMode::None); });
+    store(d.get(), "view/highlightMode", QStringLiteral("none"));
+}
+
+void MainWindow::onViewHighlightLine()
+{
+    applyToEveryView([](IEditorView& view) { view.setParagraphHighlightMode(IEditorView::HighlightMode::Line); });
+    store(d.get(), "view/highlightMode", QStringLiteral("line"));
+}
+
+void MainWindow::onViewHighlightParagraph()
+{
+    applyToEveryView(
+        [](IEditorView& view) { view.setParagraphHighlightMode(IEditorView::HighlightMode::Paragraph); });
+    store(d.get(), "view/highlightMode", QStringLiteral("paragraph"));
+}
+
+void MainWindow::onViewToggleWhitespace(bool on)
+{
+    applyToEveryView([on](IEditorView& view) { view.setWhitespaceVisible(on); });
+    if (d && d->menus.hooks.pushViewAidsToCompareTabs)
+        d->menus.hooks.pushViewAidsToCompareTabs();
+    store(d.get(), "view/showWhitespace", on);
+}
+
+void MainWindow::onViewToggleEol(bool on)
+{
+    applyToEveryView([on](IEditorView& view) { view.setEolVisible(on); });
+    if (d && d->menus.hooks.pushViewAidsToCompareTabs)
+        d->menus.hooks.pushViewAidsToCompareTabs();
+    store(d.get(), "view/showEol", on);
+}
+
+void MainWindow::onViewIndentGuidesNone()
+{
+    applyToEveryView([](IEditorView& view) { view.setIndentationGuides(IEditorView::IndentGuideMode::None); });
+    if (d && d->menus.hooks.pushViewAidsToCompareTabs)
+        d->menus.hooks.pushViewAidsToCompareTabs();
+    store(d.get(), "view/indentGuides", QStringLiteral("none"));
+}
+
+void MainWindow::onViewIndentGuidesReal()
+{
+    applyToEveryView([](IEditorView& view) { view.setIndentationGuides(IEditorView::IndentGuideMode::Real); });
+    if (d && d->menus.hooks.pushViewAidsToCompareTabs)
+        d->menus.hooks.pushViewAidsToCompareTabs();
+    store(d.get(), "view/indentGuides", QStringLiteral("real"));
+}
+
+void MainWindow::onViewIndentGuidesBoth()
+{
+    applyToEveryView([](IEditorView& view) { view.setIndentationGuides(IEditorView::IndentGuideMode::Both); });
+    if (d && d->menus.hooks.pushViewAidsToCompareTabs)
+        d->menus.hooks.pushViewAidsToCompareTabs();
+    store(d.get(), "view/indentGuides", QStringLiteral("both"));
+}
+
+void MainWindow::onViewTogglePairHighlight(bool on)
+{
+    store(d.get(), "view/pairHighlight", on);
+    PairHighlightController* controller = d ? d->pairHighlight.get() : nullptr;
+    if (controller) {
+        PairHighlightController::Options options = controller->options();
+        options.enabled = on;
+        controller->setOptions(options);
+    }
+    IEditorView* view = currentEditor();
+    if (!controller || !view)
+        return;
+    if (on)
+        controller->refresh(*view);
+    else
+        controller->clear(*view);
+}
+
+void MainWindow::onViewToggleZenMode(bool on)
+{
+    if (!d || on == d->zen.active)
+        return;
+    d->zen.active = on;
+    if (on) {
+        d->zen.hiddenWidgets.clear();
+        auto hide = [this](QWidget* widget) {
+            if (widget && widget->isVisible()) {
+                widget->hide();
+                d->zen.hiddenWidgets.append(widget);
+            }
+        };
+        hide(menuBar());
+        hide(statusBar());
+        for (QDockWidget* dock : findChildren<QDockWidget*>())
+            hide(dock);
+        for (int g = 0; g < groupCount(); ++g) {
+            EditorGroup* group = groupAt(g);
+            if (group && group->tabWidget)
+                hide(group->tabWidget->tabBar());
+        }
+        d->zen.wasMaximized = isMaximized();
+        showFullScreen();
+        return;
+    }
+    for (const QPointer<QWidget>& widget : d->zen.hiddenWidgets) {
+        if (widget)
+            widget->show();
+    }
+    d->zen.hiddenWidgets.clear();
+    if (d->zen.wasMaximized)
+        showMaximized();
+    else
+        showNormal();
+}
+
+void MainWindow::reloadCompletionOptions()
+{
+    if (!d || !d->completionController || !d->settings)
+        return;
+    d->completionController->setOptions(completion::loadOptions(*d->settings));
+    applyToEveryView([this](IEditorView& view) { d->completionController->applyOptions(view); });
+}
+
+void MainWindow::reloadSmartHighlightOptions()
+{
+    if (!d || !d->smartHighlight || !d->settings)
+        return;
+    d->smartHighlight->setOptions(smarthl::loadOptions(*d->settings));
+    refreshSmartHighlight();
+}
+
+} // namespace ZOQ
