@@ -3,6 +3,7 @@
 #include <QMenuBar>
 #include <QtTest>
 
+#include "PaletteTestSupport.h"
 #include "app/PaletteMatching.h"
 
 using ZOQ::PaletteEntry;
@@ -16,14 +17,6 @@ PaletteEntry entry(const QString& label, bool enabled = true)
     e.label = label;
     e.enabled = enabled;
     return e;
-}
-
-QStringList labelsOf(const std::vector<PaletteEntry>& entries)
-{
-    QStringList labels;
-    for (const PaletteEntry& e : entries)
-        labels << e.label;
-    return labels;
 }
 
 } // namespace

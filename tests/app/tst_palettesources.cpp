@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include "MainWindowFixture.h"
+#include "PaletteTestSupport.h"
 #include "app/CommandPalette.h"
 #include "app/EditorTabWidget.h"
 #include "app/MainWindowImpl.h"
@@ -16,18 +17,6 @@
 #include "plugin/ISymbolRegistry.h"
 
 using namespace ZOQ;
-
-namespace {
-
-QStringList labelsOf(const std::vector<PaletteEntry>& entries)
-{
-    QStringList labels;
-    for (const PaletteEntry& e : entries)
-        labels << e.label;
-    return labels;
-}
-
-} // namespace
 
 // The palette's sources over a real window: tabs, workspace files, recent
 // files, documents brought forward, files opened at a position, symbols.
