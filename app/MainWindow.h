@@ -428,8 +428,6 @@ public slots:
 signals:
     // After a change of the interface language, for the menus and bridges that re-apply their texts.
     void interfaceLanguageChanged();
-    // The window stopped being the active one (minimap previews hide).
-    void windowDeactivated();
 
 protected:
     void changeEvent(QEvent* event) override;

@@ -2,6 +2,8 @@
 
 #include <numeric>
 
+#include <QAction>
+#include <QMenu>
 #include <QSplitter>
 #include <QTabBar>
 
@@ -56,8 +58,7 @@ void MainWindow::connectGroup(EditorGroup& group)
     EditorTabWidget* tabs = group.tabWidget;
     DraggableTabBar* bar = tabs->draggableTabBar();
     connect(bar, &DraggableTabBar::tabDropped, this, [this, tabs](std::uint64_t viewId, std::int32_t index) {
-        if (EditorGroup* own = groupOf(tabs))
-            dropViewOnGroup(viewId, indexOfGroup(own), index);
+        onTabDropped(tabs, viewId, index);
     });
     connect(bar, &DraggableTabBar::filesDropped, this, [this, tabs](const QList<QUrl>& urls) {
         activateGroupOf(tabs);
@@ -73,6 +74,10 @@ void MainWindow::connectGroup(EditorGroup& group)
             onCurrentTabChanged(index);
         else
             currentChangePending = true;
+    });
+    connect(bar, &QWidget::customContextMenuRequested, this, [this, tabs](const QPoint& point) {
+        activateGroupOf(tabs);
+        showTabContextMenu(point);
     });
     connect(bar, &QTabBar::tabMoved, this, [this, tabs](int, int) {
         if (EditorGroup* own = groupOf(tabs))
@@ -227,16 +232,32 @@ void MainWindow::setGroupWeights(const std::vector<std::int32_t>& weights)
 {
     if (!groupSplitter || static_cast<int>(weights.size()) != groupSplitter->count())
         return;
-    QList<int> sizes;
     long long sum = 0;
     for (const std::int32_t weight : weights) {
         if (weight < 0)
             return;
-        sizes.append(weight);
         sum += weight;
     }
-    if (sum > 0)
-        groupSplitter->setSizes(sizes);
+    if (sum <= 0)
+        return;
+    // The splitter shares out only what differs from its current sizes, so the
+    // weights are scaled to the room it has, the rounding left to the last pane.
+    QList<int> current = groupSplitter->sizes();
+    long long room = 0;
+    for (const int size : current)
+        room += size;
+    if (room <= 0) {
+        groupSplitter->setSizes(QList<int>(weights.begin(), weights.end()));
+        return;
+    }
+    QList<int> sizes;
+    long long given = 0;
+    for (std::size_t i = 0; i < weights.size(); ++i) {
+        const long long size = i + 1 < weights.size() ? (room * weights[i] + sum / 2) / sum : room - given;
+        sizes.append(static_cast<int>(size));
+        given += size;
+    }
+    groupSplitter->setSizes(sizes);
 }
 
 std::vector<std::int32_t> MainWindow::groupWeights() const
@@ -337,10 +358,33 @@ void MainWindow::dropViewOnGroup(std::uint64_t viewId, int groupIndex, int inser
         target->tabWidget->tabBar()->moveTab(index, final);
 }
 
+void MainWindow::onTabDropped(EditorTabWidget* tabWidget, std::uint64_t viewId, int insertAt)
+{
+    if (EditorGroup* own = groupOf(tabWidget))
+        dropViewOnGroup(viewId, indexOfGroup(own), insertAt);
+}
+
+void MainWindow::moveTabToGroupByIndex(int index, int groupIndex)
+{
+    EditorGroup* group = activeGroup();
+    if (!group || !group->tabWidget)
+        return;
+    if (index == -1)
+        index = group->tabWidget->currentIndex();
+    if (index < 0 || groupIndex < 0 || index >= static_cast<int>(group->editorTabs.size()) ||
+        groupIndex >= groupCount())
+        return;
+    EditorGroup* target = groupAt(groupIndex);
+    if (target != group)
+        moveTabToGroup(group, index, target, -1);
+}
+
 void MainWindow::peelTabToNewPane(int index)
 {
     EditorGroup* group = activeGroup();
-    if (index < 0)
+    if (!group || !group->tabWidget)
+        return;
+    if (index == -1)
         index = group->tabWidget->currentIndex();
     if (!editorTabAt(group, index) || group->editorTabs.size() < 2)
         return;
@@ -348,49 +392,224 @@ void MainWindow::peelTabToNewPane(int index)
     moveTabToGroup(group, index, created, -1);
 }
 
+void MainWindow::onViewSplitRight()
+{
+    EditorGroup* group = activeGroup();
+    if (!group || !group->tabWidget || group->editorTabs.size() < 2 ||
+        !editorTabAt(group, group->tabWidget->currentIndex()))
+        return;
+    peelTabToNewPane(group->tabWidget->currentIndex());
+}
+
+void MainWindow::onViewSplitDocumentRight()
+{
+    EditorGroup* group = activeGroup();
+    EditorTab* tab = group ? editorTabAt(group, group->tabWidget ? group->tabWidget->currentIndex() : -1) : nullptr;
+    if (!tab || !tab->view)
+        return;
+    const int neighbour = d ? d->groupModel.neighbourOf(indexOfGroup(group)) : -1;
+    if (neighbour < 0)
+        addEditorGroup();
+    else
+        d->groupModel.setActiveGroup(neighbour);
+    cloneTabIntoActiveGroup(*tab);
+}
+
+int MainWindow::cloneTabIntoActiveGroup(EditorTab& tab)
+{
+    if (!tab.view)
+        return -1;
+    std::unique_ptr<IEditorView> shared = tab.view->createSharedView();
+    if (!shared)
+        return -1;
+    shared->setMinimapMode(false);
+    IEditorView* view = shared.get();
+    // The record is copied first: inserting may move the source record's storage.
+    const QString path = tab.path;
+    const bool hasChosenLanguage = tab.hasChosenLanguage;
+    const std::string chosenLanguageId = tab.chosenLanguageId;
+    const int index = insertEditorTab(std::move(shared), path, tab.documentId, true);
+    EditorTab* added = editorTabAt(activeGroup(), index);
+    if (!added)
+        return -1;
+    added->hasChosenLanguage = hasChosenLanguage;
+    added->chosenLanguageId = chosenLanguageId;
+    if (d && d->syntaxController) {
+        d->syntaxController->applyChrome(*view);
+        if (hasChosenLanguage && d->syntaxController->catalog().findById(chosenLanguageId))
+            d->syntaxController->applyById(*view, QString::fromStdString(chosenLanguageId));
+        else
+            d->syntaxController->detectAndApply(*view, path, firstLineOf(*view));
+    }
+    activeTabs()->setTabToolTip(index, path);
+    view->grabFocus();
+    return index;
+}
+
 bool MainWindow::showDocumentInGroup(std::uint64_t documentId, int groupIndex)
 {
-    EditorGroup* target = groupAt(groupIndex);
     EditorTab* tab = tabForDocument(documentId);
-    if (!target || !tab)
+    if (documentId == 0 || groupIndex < 0 || !tab || !tab->view || !d)
         return false;
-    for (int i = 0; i < target->tabWidget->count(); ++i) {
-        if (const EditorTab* shown = editorTabAt(target, i); shown && shown->documentId == documentId) {
-            d->groupModel.setActiveGroup(groupIndex);
-            target->tabWidget->setCurrentIndex(i);
-            return true;
+    if (EditorGroup* target = groupAt(groupIndex)) {
+        for (int i = 0; target->tabWidget && i < target->tabWidget->count(); ++i) {
+            if (const EditorTab* shown = editorTabAt(target, i); shown && shown->documentId == documentId) {
+                d->groupModel.setActiveGroup(groupIndex);
+                target->tabWidget->setCurrentIndex(i);
+                onCurrentTabChanged(i);
+                return true;
+            }
         }
+        d->groupModel.setActiveGroup(groupIndex);
+    } else {
+        d->groupModel.setActiveGroup(groupCount() - 1);
+        addEditorGroup();
     }
-    if (!tab->view)
-        return false;
-    std::unique_ptr<IEditorView> shared = tab->view->createSharedView();
-    if (!shared)
-        return false;
-    d->groupModel.setActiveGroup(groupIndex);
-    const int index = insertEditorTab(std::move(shared), tab->path, documentId, true);
-    target->tabWidget->setTabToolTip(index, tab->path);
-    return true;
+    return cloneTabIntoActiveGroup(*tab) != -1;
 }
 
 void MainWindow::moveDocumentToGroup(std::uint64_t documentId, int groupIndex)
 {
     EditorGroup* source = nullptr;
     int index = -1;
-    if (locateDocument(documentId, &source, &index) && groupAt(groupIndex))
-        moveTabToGroup(source, index, groupAt(groupIndex), -1);
+    if (groupIndex < 0 || groups.empty() || !locateDocument(documentId, &source, &index))
+        return;
+    EditorGroup* target = groupAt(groupIndex);
+    if (!target) {
+        if (d)
+            d->groupModel.setActiveGroup(groupCount() - 1);
+        target = addEditorGroup();
+    }
+    if (target != source)
+        moveTabToGroup(source, index, target, -1);
 }
 
-void MainWindow::setDocumentTabIndex(std::uint64_t documentId, int index)
+void MainWindow::setDocumentTabIndex(std::uint64_t documentId, int n)
 {
     EditorGroup* group = nullptr;
     int current = -1;
-    if (!locateDocument(documentId, &group, &current) || index < 0 ||
-        index >= static_cast<int>(group->editorTabs.size()))
+    if (n < 0 || !locateDocument(documentId, &group, &current))
         return;
-    QWidget* page = group->editorTabs[static_cast<std::size_t>(index)]->page;
-    const int to = group->tabWidget->indexOf(page);
-    if (to >= 0 && to != current)
-        group->tabWidget->tabBar()->moveTab(current, to);
+    // Positions are counted as if the tab were taken out of the strip first.
+    int position = 0;
+    int editorsSeen = 0;
+    int target = -1;
+    int afterLastEditor = -1;
+    for (int i = 0; i < group->tabWidget->count(); ++i) {
+        if (i == current)
+            continue;
+        if (editorTabAt(group, i)) {
+            if (editorsSeen == n)
+                target = position;
+            ++editorsSeen;
+            afterLastEditor = position + 1;
+        }
+        ++position;
+    }
+    if (editorsSeen == 0)
+        return;
+    if (target < 0)
+        target = afterLastEditor;
+    if (target != current)
+        group->tabWidget->tabBar()->moveTab(current, target);
+}
+
+void MainWindow::populateMoveToPaneMenu(QMenu* menu, int index)
+{
+    if (!menu)
+        return;
+    menu->clear();
+    if (!d || groups.empty())
+        return;
+    const int active = d->groupModel.active;
+    if (groupCount() > 1) {
+        for (int j = 0; j < groupCount(); ++j) {
+            if (j == active)
+                continue;
+            const QString label = j == active - 1   ? tr("&Left Pane")
+                                  : j == active + 1 ? tr("&Right Pane")
+                                                    : tr("Pane %1").arg(j + 1);
+            connect(menu->addAction(label), &QAction::triggered, this,
+                    [this, index, j] { moveTabToGroupByIndex(index, j); });
+        }
+        return;
+    }
+    QAction* action = menu->addAction(tr("New Pane on the &Right"));
+    action->setEnabled(activeGroup()->editorTabs.size() >= 2);
+    connect(action, &QAction::triggered, this, [this, index] { peelTabToNewPane(index); });
+}
+
+void MainWindow::onViewMergeGroup()
+{
+    if (!d || groupCount() < 2)
+        return;
+    EditorGroup* group = activeGroup();
+    EditorGroup* neighbour = groupAt(d->groupModel.neighbourOf(indexOfGroup(group)));
+    if (!neighbour)
+        return;
+    std::vector<QWidget*> pages;
+    for (int i = 0; i < group->tabWidget->count(); ++i) {
+        if (const EditorTab* tab = editorTabAt(group, i))
+            pages.push_back(tab->page);
+    }
+    const bool loosesAll = group->pluginTabs.empty();
+    for (QWidget* page : pages) {
+        const int index = group->tabWidget->indexOf(page);
+        // The last move removes the group; nothing of it is touched after that.
+        const bool last = loosesAll && page == pages.back();
+        moveTabToGroup(group, index, neighbour, -1);
+        if (last)
+            break;
+    }
+    dropRedundantSharedViews(neighbour);
+}
+
+void MainWindow::dropRedundantSharedViews(EditorGroup* group)
+{
+    if (!group)
+        return;
+    std::vector<std::pair<std::uint64_t, EditorTab*>> keepers;
+    std::vector<std::uint64_t> marked;
+    for (const std::unique_ptr<EditorTab>& record : group->editorTabs) {
+        auto keeper = std::find_if(keepers.begin(), keepers.end(),
+                                   [&record](const auto& entry) { return entry.first == record->documentId; });
+        if (keeper == keepers.end()) {
+            keepers.emplace_back(record->documentId, record.get());
+        } else if (record->sharedDocumentId != 0) {
+            marked.push_back(record->viewId);
+        } else if (keeper->second->sharedDocumentId != 0) {
+            marked.push_back(keeper->second->viewId);
+            keeper->second = record.get();
+        } else {
+            marked.push_back(record->viewId);
+        }
+    }
+    if (marked.empty())
+        return;
+    if (d)
+        d->groupModel.setActiveGroup(indexOfGroup(group));
+    for (const std::uint64_t viewId : marked) {
+        EditorGroup* owner = nullptr;
+        int index = -1;
+        if (locateView(viewId, &owner, &index) && owner == group)
+            closeTab(group, index);
+    }
+}
+
+void MainWindow::onViewCloseGroup()
+{
+    if (!d || groupCount() < 2)
+        return;
+    EditorGroup* group = activeGroup();
+    std::vector<QWidget*> pages;
+    for (int i = group->tabWidget->count() - 1; i >= 0; --i) {
+        if (const EditorTab* tab = editorTabAt(group, i))
+            pages.push_back(tab->page);
+    }
+    for (QWidget* page : pages) {
+        if (!closeTabPageChecked(page))
+            return;
+    }
 }
 
 } // namespace ZOQ

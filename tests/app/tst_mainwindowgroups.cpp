@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QSplitter>
 #include <QTemporaryDir>
@@ -202,6 +203,143 @@ private slots:
         window.setGroupWeights({1, 3});
         const std::vector<std::int32_t> weighted = window.groupWeights();
         QCOMPARE(weighted.size(), std::size_t(2));
+        QCOMPARE(weighted[0] + weighted[1], even[0] + even[1]);
+        QVERIFY2(std::abs(weighted[0] * 3 - weighted[1]) <= 3,
+                 qPrintable(QStringLiteral("%1 : %2").arg(weighted[0]).arg(weighted[1])));
+    }
+
+    void splitRightNeedsASecondEditorTab()
+    {
+        StartupOptions options;
+        options.files.append({files[0], -1, -1});
+        MainWindow window(options);
+        window.onViewSplitRight();
+        QCOMPARE(window.groupCount(), 1);
+        window.addEditorTab(QString(), true);
+        window.onViewSplitRight();
+        QCOMPARE(window.groupCount(), 2);
+        QCOMPARE(window.privateState()->groupModel.active, 1);
+        QCOMPARE(window.activeGroup()->editorTabs.size(), std::size_t(1));
+    }
+
+    void splitDocumentRightSharesTheDocument()
+    {
+        StartupOptions options;
+        options.files.append({files[0], -1, -1});
+        MainWindow window(options);
+        const std::uint64_t doc = window.privateState()->activeDocumentId();
+        window.onViewSplitDocumentRight();
+        QCOMPARE(window.groupCount(), 2);
+        const std::vector<MainWindow::EditorTab*> views = window.viewsOfDocument(doc);
+        QCOMPARE(views.size(), std::size_t(2));
+        QVERIFY(views[0]->viewId != views[1]->viewId);
+        QCOMPARE(views[1]->sharedDocumentId, doc);
+        QCOMPARE(window.groupsOfDocument(doc), (std::vector<std::int32_t>{0, 1}));
+        QCOMPARE(window.privateState()->groupModel.active, 1);
+        // Typing in one view shows in the other: one document.
+        views[1]->view->appendText("shared");
+        QVERIFY(views[0]->view->text().ends_with("shared"));
+
+        // Showing it again where it is shown adds no view.
+        QVERIFY(window.showDocumentInGroup(doc, 0));
+        QCOMPARE(window.viewCountOfDocument(doc), 2);
+        QCOMPARE(window.privateState()->groupModel.active, 0);
+    }
+
+    // Merging keeps one view per document: the view the document was opened in wins.
+    void mergeDropsRedundantSharedViews_data()
+    {
+        QTest::addColumn<bool>("mergeTheSharedSide");
+        QTest::newRow("shared view merged into the first view's group") << true;
+        QTest::newRow("first view merged into the shared view's group") << false;
+    }
+    void mergeDropsRedundantSharedViews()
+    {
+        QFETCH(bool, mergeTheSharedSide);
+        MainWindow window(threeFiles());
+        const auto ids = window.privateState()->openDocumentIds();
+        const std::uint64_t firstView = window.viewIdForDocument(ids[2]);
+        window.onViewSplitDocumentRight(); // gamma shared into group 1
+        QCOMPARE(window.groupCount(), 2);
+        window.privateState()->groupModel.setActiveGroup(mergeTheSharedSide ? 1 : 0);
+        if (!mergeTheSharedSide) {
+            // Group 0 must hold only gamma's first view to be merged away whole.
+            window.dropViewOnGroup(window.viewIdForDocument(ids[0]), 1, -1);
+            window.privateState()->groupModel.setActiveGroup(0);
+            window.dropViewOnGroup(window.viewIdForDocument(ids[1]), 1, -1);
+            window.privateState()->groupModel.setActiveGroup(0);
+        }
+        window.onViewMergeGroup();
+        QTRY_COMPARE(window.groupCount(), 1);
+        QCOMPARE(window.viewCountOfDocument(ids[2]), 1);
+        QCOMPARE(window.viewsOfDocument(ids[2]).front()->viewId, firstView);
+        QCOMPARE(window.viewsOfDocument(ids[2]).front()->sharedDocumentId, std::uint64_t(0));
+        QCOMPARE(window.privateState()->openDocumentIds().size(), std::size_t(3));
+        QCOMPARE(window.activeTabs()->count(), 3);
+    }
+
+    void documentPlacesAndGroupsOnRequest()
+    {
+        MainWindow window(threeFiles());
+        const auto ids = window.privateState()->openDocumentIds();
+        // Counting editor tabs only: 0 puts it first, a large n after the last.
+        window.setDocumentTabIndex(ids[2], 0);
+        QCOMPARE(window.allTabs()[0]->documentId, ids[2]);
+        window.setDocumentTabIndex(ids[2], 7);
+        QCOMPARE(window.allTabs()[2]->documentId, ids[2]);
+        window.setDocumentTabIndex(ids[0], 1);
+        QCOMPARE(window.allTabs()[1]->documentId, ids[0]);
+
+        window.peelTabToNewPane(-1);
+        QCOMPARE(window.groupCount(), 2);
+        window.moveDocumentToGroup(ids[1], 5);
+        QCOMPARE(window.groupCount(), 3);
+        QCOMPARE(window.privateState()->groupOfDocument(ids[1]), 2);
+        QCOMPARE(window.privateState()->groupModel.active, 2);
+    }
+
+    void dropOnItsOwnBarReorders()
+    {
+        MainWindow window(threeFiles());
+        const auto ids = window.privateState()->openDocumentIds();
+        const std::uint64_t alpha = window.viewIdForDocument(ids[0]);
+        window.dropViewOnGroup(alpha, 0, 1); // just right of itself: stays
+        QCOMPARE(window.allTabs()[0]->documentId, ids[0]);
+        window.dropViewOnGroup(alpha, 0, -1); // at the end
+        QCOMPARE(window.allTabs()[2]->documentId, ids[0]);
+        window.dropViewOnGroup(0, 0, 0);
+        window.dropViewOnGroup(alpha, 4, 0);
+        QCOMPARE(window.allTabs()[2]->documentId, ids[0]);
+    }
+
+    void moveToPaneMenuNamesTheOtherPanes()
+    {
+        MainWindow window(threeFiles());
+        QMenu menu;
+        window.populateMoveToPaneMenu(&menu, -1);
+        QCOMPARE(menu.actions().size(), 1);
+        QCOMPARE(menu.actions()[0]->text(), QStringLiteral("New Pane on the &Right"));
+        QVERIFY(menu.actions()[0]->isEnabled());
+        menu.actions()[0]->trigger();
+        QCOMPARE(window.groupCount(), 2);
+        window.privateState()->groupModel.setActiveGroup(0);
+        window.peelTabToNewPane(-1);
+        QCOMPARE(window.groupCount(), 3);
+        window.privateState()->groupModel.setActiveGroup(1);
+        window.populateMoveToPaneMenu(&menu, -1);
+        QStringList labels;
+        for (const QAction* action : menu.actions())
+            labels << action->text();
+        QCOMPARE(labels, (QStringList{"&Left Pane", "&Right Pane"}));
+        window.privateState()->groupModel.setActiveGroup(2);
+        window.populateMoveToPaneMenu(&menu, -1);
+        labels.clear();
+        for (const QAction* action : menu.actions())
+            labels << action->text();
+        QCOMPARE(labels, (QStringList{"Pane 1", "&Left Pane"}));
+        const std::uint64_t moved = window.privateState()->activeDocumentId();
+        menu.actions()[0]->trigger();
+        QCOMPARE(window.privateState()->groupOfDocument(moved), 0);
     }
 
     void screenshotOfTwoGroups()
