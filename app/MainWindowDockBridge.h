@@ -1,0 +1,87 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QByteArray>
+#include <QPointer>
+#include <QString>
+
+#include "plugin/IDockRegistry.h"
+#include "plugin/ILogger.h"
+#include "pluginhost/IDockBridge.h"
+
+class QAction;
+class QDockWidget;
+class QMainWindow;
+class QMenu;
+
+namespace ZOQ {
+
+class DockProportionController;
+class ITabAccess;
+
+namespace plugin_host {
+class IMenuBridge;
+}
+
+// Plug-in dock panels in the main window: each panel's widget in a dock of
+// its area, a toggle in the Window menu, its share kept by the proportion
+// controller, panels of one tab group stacked as tabs, and docks that arrive
+// after the saved layout was restored put back where it had them.
+class MainWindowDockBridge final : public plugin_host::IDockBridge {
+public:
+    struct Entry {
+        std::unique_ptr<plugin::IDockPanelFactory> factory;
+        std::unique_ptr<plugin::IDockPanel> panel;
+        QPointer<QDockWidget> dock;
+        QPointer<QAction> toggleAction;
+        QString title; // untranslated
+        std::string id;
+        plugin::DockArea area = plugin::DockArea::Right;
+        std::string tabGroup;
+        std::uint64_t order = 0;
+        bool fromSavedLayout = false;
+        bool movedByUser = false;
+        bool grouped = false;
+        std::vector<QPointer<QDockWidget>> groupSiblings;
+    };
+
+    MainWindowDockBridge(ITabAccess& tabs, plugin::ILogger& logger);
+    ~MainWindowDockBridge() override;
+
+    void onDockPanelAdded(std::uint64_t registration, plugin::DockPanelDescriptor const& descriptor,
+                          std::unique_ptr<plugin::IDockPanelFactory> factory) override;
+    void onDockPanelRemoved(std::uint64_t registration) override;
+    void onDockPanelVisibilityChanged(std::uint64_t registration, bool visible) override;
+    bool isDockPanelVisible(std::uint64_t registration) const override;
+
+    static Qt::DockWidgetArea qtArea(plugin::DockArea area);
+    QMenu* ensureWindowMenu(QMainWindow* window);
+    void restackGroup(QMainWindow* window, const std::string& group, plugin::DockArea area);
+    void joinTabGroup(QMainWindow* window, const Entry& entry, QDockWidget* dock);
+    void captureUserArrangement();
+    static bool stateMentionsDock(const QByteArray& state, const QString& objectName);
+    void reapplyTabGroups(const QByteArray& state);
+    void retranslateUi();
+    const Entry* entry(std::uint64_t registration) const;
+
+    // Set by the main window after construction.
+    plugin_host::IMenuBridge* menuBridge = nullptr;
+    DockProportionController* proportions = nullptr;
+    bool stateRestored = false;
+    std::function<void()> lateStateRestore;
+
+private:
+    ITabAccess& tabs_;
+    plugin::ILogger& logger_;
+    std::map<std::uint64_t, Entry> entries_;
+    std::uint64_t nextOrder_ = 1;
+    QPointer<QMenu> windowMenu_;
+};
+
+} // namespace ZOQ

@@ -1,0 +1,190 @@
+// A native plug-in that uses each main-window service through its plug-in
+// context, so that a test can drive them inside the real window. It writes
+// what it sees into its own settings, where the test reads it.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QLabel>
+#include <QObject>
+#include <QPointer>
+
+#include "plugin/IPlugin.h"
+#include "plugin/IPluginContext.h"
+#include "plugin/IPluginFactory.h"
+
+namespace {
+
+using namespace ZOQ::plugin;
+
+constexpr const char* kId = "org.test.serviceplugin";
+constexpr const char* kTabType = "serviceplugin-tab";
+
+const char* const kPreviewTheme = R"({"id": "service-preview", "name": "Service Preview", "variant": "dark",
+    "defaultFore": "#fafafa", "defaultBack": "#101010"})";
+
+class ServiceTab final : public IDocumentTab {
+public:
+    explicit ServiceTab(DocumentTabOpenParams params)
+        : params_(std::move(params))
+        , widget_(new QLabel(QStringLiteral("Service tab")))
+    {
+        widget_->setObjectName(QStringLiteral("serviceplugin.tab"));
+    }
+    ~ServiceTab() override { delete widget_.data(); }
+    QWidget* nativeWidget() override { return widget_; }
+    std::string title() const override { return "Service Tab"; }
+    std::string tooltip() const override { return "made by the service test plug-in"; }
+    TabModifiedState modifiedState() const override { return TabModifiedState::NotTracked; }
+    TabSaveCapability saveCapability() const override { return TabSaveCapability::None; }
+    bool canClose() override { return true; }
+    DocumentTabOpenParams sessionParams() const override { return params_; }
+
+private:
+    DocumentTabOpenParams params_;
+    QPointer<QLabel> widget_;
+};
+
+class ServiceTabFactory final : public IDocumentTabFactory {
+public:
+    std::unique_ptr<IDocumentTab> create(DocumentTabOpenParams const& params) override
+    {
+        return std::make_unique<ServiceTab>(params);
+    }
+};
+
+class ServicePanel final : public IDockPanel {
+public:
+    ServicePanel()
+        : widget_(new QLabel(QStringLiteral("Service panel")))
+    {
+    }
+    // The dock owns the widget; a panel may still delete it itself.
+    ~ServicePanel() override { delete widget_.data(); }
+    QWidget* nativeWidget() override { return widget_; }
+    std::string title() const override { return "Service Panel"; }
+
+private:
+    QPointer<QLabel> widget_;
+};
+
+class ServicePanelFactory final : public IDockPanelFactory {
+public:
+    std::unique_ptr<IDockPanel> create() override { return std::make_unique<ServicePanel>(); }
+};
+
+class ServicePlugin final : public IPlugin {
+public:
+    PluginInfo info() const override
+    {
+        return {kId, "Service test plug-in", "1.0", "Tests", "Uses the main window's services."};
+    }
+
+    bool initialize(IPluginContext& context) override
+    {
+        context_ = &context;
+        ISettings& settings = context.settings();
+        settings.setBool("initialized", true);
+        settings.setInt("helloCount", 0);
+        settings.sync();
+
+        command("sayHello", "Say Hello", "File/Say Hello", [this] {
+            ISettings& own = context_->settings();
+            own.setInt("helloCount", own.getInt("helloCount", 0) + 1);
+        });
+        command("openTab", "Open Tab", "Service Tools/Open Tab", [this] {
+            tabId_ = context_->documentTypeRegistry().openTab(kTabType, DocumentTabOpenParams{{{"name", "hello"}}});
+            report();
+        });
+        command("closeTab", "Close Tab", "Service Tools/Close Tab", [this] {
+            context_->settings().setBool("closed", context_->documentTypeRegistry().closeTab(tabId_));
+            report();
+        });
+        command("withdrawTabType", "Withdraw Tab Type", "Service Tools/Withdraw Tab Type", [this] {
+            tabType_.reset();
+            report();
+        });
+        command("previewTheme", "Preview Theme", "Service Tools/Preview Theme", [this] {
+            context_->settings().setBool("previewed", context_->themeService().previewTheme(kPreviewTheme));
+            context_->settings().setString("activeTheme", context_->themeService().activeThemeId());
+        });
+        command("endPreview", "End Preview", "Service Tools/End Preview", [this] { context_->themeService().endPreview(); });
+        command("withdrawLanguage", "Withdraw Language", "Service Tools/Withdraw Language", [this] { language_.reset(); });
+        command("reportLanguage", "Report Language", "Service Tools/Report Language", [this] {
+            IEditorService& editor = context_->editorService();
+            context_->settings().setString("activeLanguage", editor.colorizerId(editor.activeDocument()));
+        });
+
+        tabType_ = context.documentTypeRegistry().registerType({kTabType, "Service Tab", 0},
+                                                               std::make_unique<ServiceTabFactory>());
+        DockPanelDescriptor panel;
+        panel.id = "org.test.serviceplugin.panel";
+        panel.title = "Service Panel";
+        panel.area = DockArea::Right;
+        panel.initiallyVisible = true;
+        panel.proportionalSize = 0.25;
+        panel_ = context.dockRegistry().addPanel(panel, std::make_unique<ServicePanelFactory>());
+
+        // Over the shipped INI language, with an extension of its own.
+        LanguageDefinition ini;
+        ini.id = "ini";
+        ini.name = "Service INI";
+        ini.lexer = "props";
+        ini.extensions = {".SVC", "ini"};
+        ini.styles = {{"comment", "comment"}, {"section", "keyword"}};
+        language_ = context.languageRegistry().registerLanguage(ini);
+        settings.setBool("languageRegistered", static_cast<bool>(language_));
+        return true;
+    }
+
+    void shutdown() override
+    {
+        language_.reset();
+        panel_.reset();
+        tabType_.reset();
+        items_.clear();
+        commands_.clear();
+        context_ = nullptr;
+    }
+
+private:
+    void command(const std::string& name, const std::string& title, const std::string& path,
+                 std::function<void()> handler)
+    {
+        CommandDescriptor descriptor;
+        descriptor.id = std::string(kId) + "." + name;
+        descriptor.title = title;
+        descriptor.category = "Service Tests";
+        commands_.push_back(context_->commandRegistry().registerCommand(descriptor, std::move(handler)));
+        items_.push_back(context_->menuRegistry().addItem(path, descriptor.id));
+    }
+
+    void report()
+    {
+        ISettings& own = context_->settings();
+        own.setInt("tabId", static_cast<std::int64_t>(tabId_));
+        own.setBool("tabOpen", context_->documentTypeRegistry().isTabOpen(tabId_));
+        own.setInt("snapshotCount", static_cast<std::int64_t>(context_->documentTypeRegistry().openTabsSnapshot().size()));
+        own.sync();
+    }
+
+    IPluginContext* context_ = nullptr;
+    std::vector<CommandToken> commands_;
+    std::vector<MenuToken> items_;
+    DocumentTypeToken tabType_;
+    DockPanelToken panel_;
+    LanguageToken language_;
+    std::uint64_t tabId_ = 0;
+};
+
+} // namespace
+
+class ServicePluginFactory final : public QObject, public ZOQ::plugin::IPluginFactory {
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID ZOQ_PLUGIN_FACTORY_IID FILE "plugin.json")
+    Q_INTERFACES(ZOQ::plugin::IPluginFactory)
+public:
+    std::unique_ptr<ZOQ::plugin::IPlugin> create() override { return std::make_unique<ServicePlugin>(); }
+};
+
+#include "ServicePlugin.moc"
