@@ -1,6 +1,8 @@
 #include <QtTest>
 
+#include <QAction>
 #include <QDir>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QSettings>
 #include <QSplitter>
@@ -127,6 +129,24 @@ private slots:
         QVERIFY(!second->minimapWidget);
         QCOMPARE(tab->page->count(), 1);
         QVERIFY(!QSettings().value("view/minimap").toBool());
+    }
+
+    void viewMenuToggleDrivesTheMinimap()
+    {
+        auto window = makeWindow(false);
+        QAction* toggle = nullptr;
+        for (QAction* a : window->menuBar()->findChildren<QAction*>()) {
+            if (a->text() == QStringLiteral("&Minimap") && a->isCheckable())
+                toggle = a;
+        }
+        if (!toggle)
+            QSKIP("the window has no View menu yet");
+        QVERIFY(!toggle->isChecked());
+        toggle->setChecked(true);
+        QVERIFY(window->currentEditorTab()->minimapWidget);
+        QVERIFY(QSettings().value("view/minimap").toBool());
+        toggle->setChecked(false);
+        QVERIFY(!window->currentEditorTab()->minimapWidget);
     }
 
     void sizeLimit_data()

@@ -182,6 +182,26 @@ private slots:
         QCOMPARE(entries[0].documentId, -1);
     }
 
+    void paletteActionOpensThePaletteOverTheCommands()
+    {
+        MainWindow window;
+        window.resize(1000, 600);
+        window.show();
+        QAction* action = nullptr;
+        for (QAction* a : window.menuBar()->findChildren<QAction*>()) {
+            if (a->text() == QStringLiteral("Command &Palette...") && !a->menu())
+                action = a;
+        }
+        if (!action)
+            QSKIP("the window has no View menu yet");
+        QCOMPARE(action->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+P")));
+        action->trigger();
+        CommandPalette* palette = window.ensurePalette();
+        QVERIFY(palette->isVisible());
+        QCOMPARE(palette->currentMode(), CommandPalette::Mode::Commands);
+        QVERIFY(palette->visible().size() > 10);
+    }
+
     void commandsFromTheWindowMenus()
     {
         MainWindow window;
