@@ -18,6 +18,7 @@ void MainWindow::createPluginServices()
     d->editorService = std::make_unique<MainWindowEditorService>(*d, d->logger);
     d->editorService->indentationPushed = [this](std::uint64_t document) { resolveEffectiveIndent(document); };
     d->editorService->completionTrigger = [this](std::uint64_t document) { triggerCompletionFor(document); };
+    d->editorService->clipboardProvider = [this]() -> IClipboard* { return clipboard(); };
 
     d->menuBridge = std::make_unique<MainWindowMenuBridge>(*d, d->logger, nullptr);
     d->menuBridge->hostProvider = [this] { return d ? d->pluginHost.get() : nullptr; };
@@ -56,6 +57,14 @@ void MainWindow::createPluginServices()
     d->dockBridge->menuBridge = d->menuBridge.get();
     d->dockBridge->proportions = d->dockProportions.get();
     d->dockBridge->lateStateRestore = [this] { scheduleLateDockStateRestore(); };
+
+    // What the bridges made follows the interface language.
+    connect(this, &MainWindow::interfaceLanguageChanged, d->menuBridge.get(), [this] {
+        if (d && d->menuBridge)
+            d->menuBridge->retranslateUi();
+        if (d && d->dockBridge)
+            d->dockBridge->retranslateUi();
+    });
 
     d->documentTabBridge = std::make_unique<MainWindowDocumentTabBridge>(d->logger);
     d->documentTabBridge->placeTab = [this](const std::string& type, std::uint64_t tabId,

@@ -120,6 +120,8 @@ private slots:
         hello->trigger();
         hello->trigger();
         QCOMPARE(setting("helloCount").toInt(), 2);
+        // Its shortcut is the shortcut registry's from now on.
+        QVERIFY(window->privateState()->shortcutRegistry->hasTarget("org.test.serviceplugin.sayHello"));
 
         // Its own menu sits among the built-in ones by its bar priority 700.
         QStringList order;
