@@ -78,9 +78,7 @@ class TestContextMenus : public QObject {
 private slots:
     void initTestCase()
     {
-        QCoreApplication::setOrganizationName("Quorvane");
-        QCoreApplication::setApplicationName("Tarnwick");
-        QSettings::setDefaultFormat(QSettings::IniFormat);
+        useProgramSettingsIdentity();
         file = QDir(dir.path()).filePath("named.txt");
         writeTextFile(file, "text\n");
     }

@@ -21,20 +21,10 @@ class TestEditorAids : public QObject {
     QTemporaryDir dir;
     QStringList files;
 
-    StartupOptions twoFiles() const
-    {
-        StartupOptions options;
-        for (const QString& file : files)
-            options.files.append({file, -1, -1});
-        return options;
-    }
-
 private slots:
     void initTestCase()
     {
-        QCoreApplication::setOrganizationName("Quorvane");
-        QCoreApplication::setApplicationName("Tarnwick");
-        QSettings::setDefaultFormat(QSettings::IniFormat);
+        useProgramSettingsIdentity();
         for (const char* name : {"one.txt", "two.txt"}) {
             files << QDir(dir.path()).filePath(name);
             writeTextFile(files.back(), QByteArray("alphabet alpine apple\nal"));
@@ -73,7 +63,7 @@ private slots:
 
     void focusInAnotherPaneMakesItActive()
     {
-        MainWindow window(twoFiles());
+        MainWindow window(openingFiles(files));
         auto* dock = new QDockWidget(&window);
         auto* outside = new QLineEdit(dock);
         dock->setWidget(outside);
@@ -101,7 +91,7 @@ private slots:
 
     void completionIsOnlyForTheCurrentEditor()
     {
-        MainWindow window(twoFiles());
+        MainWindow window(openingFiles(files));
         const auto ids = window.privateState()->openDocumentIds();
         IEditorView* background = window.privateState()->viewForDocument(ids[0]);
         IEditorView* current = window.currentEditor();
@@ -116,7 +106,7 @@ private slots:
 
     void completionShortcutOpensTheListForAShortPrefix()
     {
-        MainWindow window(twoFiles());
+        MainWindow window(openingFiles(files));
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         auto* shortcut = window.findChild<QShortcut*>("core.edit.triggerCompletion");

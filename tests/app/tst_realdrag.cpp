@@ -89,9 +89,7 @@ private slots:
     {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             QSKIP("No X display server and no xvfb-run: the real drag needs one.");
-        QCoreApplication::setOrganizationName("Quorvane");
-        QCoreApplication::setApplicationName("Tarnwick");
-        QSettings::setDefaultFormat(QSettings::IniFormat);
+        useProgramSettingsIdentity();
         for (const char* name : {"left.txt", "middle.txt", "right.txt"}) {
             files << QDir(dir.path()).filePath(name);
             writeTextFile(files.back(), QByteArray("text of ") + name + "\n");
@@ -103,10 +101,7 @@ private slots:
         FakePointer pointer;
         if (!pointer.usable())
             QSKIP("The X server offers no XTest pointer.");
-        StartupOptions options;
-        for (const QString& file : files)
-            options.files.append({file, -1, -1});
-        MainWindow window(options);
+        MainWindow window(openingFiles(files));
         window.resize(1000, 500);
         window.move(20, 20);
         window.show();

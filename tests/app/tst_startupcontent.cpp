@@ -54,9 +54,7 @@ class TestStartupContent : public QObject {
 private slots:
     void initTestCase()
     {
-        QCoreApplication::setOrganizationName("Quorvane");
-        QCoreApplication::setApplicationName("Tarnwick");
-        QSettings::setDefaultFormat(QSettings::IniFormat);
+        useProgramSettingsIdentity();
         a = QFileInfo(file("a.txt")).absoluteFilePath();
         b = QFileInfo(file("b.txt")).absoluteFilePath();
         writeTextFile(a, numberedLines(30));
