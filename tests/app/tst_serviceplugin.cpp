@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QTemporaryDir>
 
+#include "ProgramRun.h"
 #include "app/EditorTabWidget.h"
 #include "app/MainWindowMenuBridge.h"
 #include "serviceplugin/ServiceTestSupport.h"
@@ -206,6 +207,30 @@ private slots:
         QDockWidget* restored = panel();
         QVERIFY(restored);
         QCOMPARE(window->dockWidgetArea(restored), Qt::LeftDockWidgetArea);
+    }
+
+    void theRealProgramRunsThePluginThroughItsServices()
+    {
+        window.reset();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("ZOQ_SERVICEPLUGIN_SELFTEST", "1");
+        environment.insert("ZOQ_SERVICEPLUGIN_FILE", writeFile("program.svc", "[part]\nkey=value\n"));
+        environment.insert("ZOQ_LOG_NO_FILE", "1");
+        ProgramRun program;
+        program.setEnvironment(environment);
+        program.start({});
+        QVERIFY2(program.waitForStderr("ServicePlugin: self test done", 30000), program.stderrText().constData());
+        const QByteArray log = program.stderrText();
+        QVERIFY2(log.contains("ServicePlugin: hello ran 1 time(s)"), log.constData());
+        QVERIFY(log.contains("open yes, listed 1"));
+        QVERIFY(log.contains("ServicePlugin: tab closed yes"));
+        QVERIFY(log.contains("ServicePlugin: panel visible yes"));
+        QVERIFY(log.contains("ServicePlugin: file language 'ini'"));
+        QVERIFY(log.contains("ServicePlugin: ini is now '"));
+        QVERIFY(!log.contains("ServicePlugin: ini is now 'Service INI'"));
+        QVERIFY(log.contains("ServicePlugin: preview yes"));
+        program.stop();
+        window = servicetest::makeWindow();
     }
 };
 

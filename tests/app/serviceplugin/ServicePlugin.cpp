@@ -8,7 +8,9 @@
 #include <QLabel>
 #include <QObject>
 #include <QPointer>
+#include <QtGlobal>
 
+#include "plugin/Events.h"
 #include "plugin/IPlugin.h"
 #include "plugin/IPluginContext.h"
 #include "plugin/IPluginFactory.h"
@@ -134,11 +136,17 @@ public:
         ini.styles = {{"comment", "comment"}, {"section", "keyword"}};
         language_ = context.languageRegistry().registerLanguage(ini);
         settings.setBool("languageRegistered", static_cast<bool>(language_));
+        // Run inside the real program, it goes through its services once the
+        // window is on screen and writes what it saw to the log.
+        if (qEnvironmentVariableIsSet("ZOQ_SERVICEPLUGIN_SELFTEST"))
+            shown_ = context.eventBus().subscribe<events::HostWindowShown>(
+                [this](events::HostWindowShown const&) { selfTest(); });
         return true;
     }
 
     void shutdown() override
     {
+        shown_.reset();
         language_.reset();
         panel_.reset();
         tabType_.reset();
@@ -168,7 +176,39 @@ private:
         own.sync();
     }
 
+    void say(const std::string& line) { context_->logger().log(LogLevel::Info, "ServicePlugin: " + line); }
+
+    void selfTest()
+    {
+        ICommandRegistry& commands = context_->commandRegistry();
+        ISettings& own = context_->settings();
+        commands.invoke(std::string(kId) + ".sayHello");
+        say("hello ran " + std::to_string(own.getInt("helloCount", 0)) + " time(s)");
+        commands.invoke(std::string(kId) + ".openTab");
+        say("tab " + std::to_string(tabId_) + " open " + (own.getBool("tabOpen", false) ? "yes" : "no") + ", listed "
+            + std::to_string(own.getInt("snapshotCount", 0)));
+        commands.invoke(std::string(kId) + ".closeTab");
+        say(std::string("tab closed ") + (own.getBool("closed", false) ? "yes" : "no"));
+        say(std::string("panel visible ") + (context_->dockRegistry().isPanelVisible(panel_.id()) ? "yes" : "no"));
+        IEditorService& editor = context_->editorService();
+        const std::uint64_t doc = editor.openFile(qEnvironmentVariable("ZOQ_SERVICEPLUGIN_FILE").toStdString());
+        say("file language '" + editor.colorizerId(doc) + "'");
+        language_.reset();
+        for (const LanguageSummary& known : context_->languageRegistry().availableLanguages()) {
+            if (known.id == "ini")
+                say("ini is now '" + known.name + "'");
+        }
+        const bool previewed = context_->themeService().previewTheme(kPreviewTheme);
+        say(std::string("preview ") + (previewed ? "yes" : "no") + ", active theme '"
+            + context_->themeService().activeThemeId() + "'");
+        context_->themeService().endPreview();
+        own.setString("selfTest", "done");
+        own.sync();
+        say("self test done");
+    }
+
     IPluginContext* context_ = nullptr;
+    SubscriptionToken shown_;
     std::vector<CommandToken> commands_;
     std::vector<MenuToken> items_;
     DocumentTypeToken tabType_;
