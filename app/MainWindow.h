@@ -407,6 +407,8 @@ public:
     void onViewToggleZenMode(bool on);
     void reloadCompletionOptions();
     void reloadSmartHighlightOptions();
+    // Runs a change on the view of every editor tab of every group.
+    void applyToEveryView(const std::function<void(IEditorView&)>& change);
 
 public slots:
     void reapplySyntaxToAllTabs();
@@ -452,7 +454,6 @@ private:
     void createLanguageMenu();
     void updateCompareMenuState();
     void updateViewMenuState();
-    void applyToEveryView(const std::function<void(IEditorView&)>& change);
     void initPaneFocusTracking();
     void createServicesAndBridges();
     void createSyntaxController();

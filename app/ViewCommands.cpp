@@ -23,6 +23,26 @@ void store(MainWindow::Impl* d, const char* key, const QVariant& value)
         d->settings->setValue(QLatin1String(key), value);
 }
 
+void pushAidsToCompareTabs(MainWindow::Impl* d)
+{
+    if (d && d->menus.hooks.pushViewAidsToCompareTabs)
+        d->menus.hooks.pushViewAidsToCompareTabs();
+}
+
+// The stored words are the only values these options are written with.
+void setHighlightModeEverywhere(MainWindow& window, IEditorView::HighlightMode mode, const char* word)
+{
+    window.applyToEveryView([mode](IEditorView& view) { view.setParagraphHighlightMode(mode); });
+    store(window.privateState(), "view/highlightMode", QString::fromLatin1(word));
+}
+
+void setIndentGuidesEverywhere(MainWindow& window, IEditorView::IndentGuideMode mode, const char* word)
+{
+    window.applyToEveryView([mode](IEditorView& view) { view.setIndentationGuides(mode); });
+    pushAidsToCompareTabs(window.privateState());
+    store(window.privateState(), "view/indentGuides", QString::fromLatin1(word));
+}
+
 } // namespace
 
 void MainWindow::applyToEveryView(const std::function<void(IEditorView&)>& change)
@@ -91,61 +111,46 @@ void MainWindow::onViewToggleWordWrap(bool on)
 
 void MainWindow::onViewHighlightNone()
 {
-    applyToEveryView([](IEditorView& view) { view.setParagraphHighlightMode(IEditorView::HighlightMode::None); });
-    store(d.get(), "view/highlightMode", QStringLiteral("none"));
+    setHighlightModeEverywhere(*this, IEditorView::HighlightMode::None, "none");
 }
 
 void MainWindow::onViewHighlightLine()
 {
-    applyToEveryView([](IEditorView& view) { view.setParagraphHighlightMode(IEditorView::HighlightMode::Line); });
-    store(d.get(), "view/highlightMode", QStringLiteral("line"));
+    setHighlightModeEverywhere(*this, IEditorView::HighlightMode::Line, "line");
 }
 
 void MainWindow::onViewHighlightParagraph()
 {
-    applyToEveryView(
-        [](IEditorView& view) { view.setParagraphHighlightMode(IEditorView::HighlightMode::Paragraph); });
-    store(d.get(), "view/highlightMode", QStringLiteral("paragraph"));
+    setHighlightModeEverywhere(*this, IEditorView::HighlightMode::Paragraph, "paragraph");
 }
 
 void MainWindow::onViewToggleWhitespace(bool on)
 {
     applyToEveryView([on](IEditorView& view) { view.setWhitespaceVisible(on); });
-    if (d && d->menus.hooks.pushViewAidsToCompareTabs)
-        d->menus.hooks.pushViewAidsToCompareTabs();
+    pushAidsToCompareTabs(d.get());
     store(d.get(), "view/showWhitespace", on);
 }
 
 void MainWindow::onViewToggleEol(bool on)
 {
     applyToEveryView([on](IEditorView& view) { view.setEolVisible(on); });
-    if (d && d->menus.hooks.pushViewAidsToCompareTabs)
-        d->menus.hooks.pushViewAidsToCompareTabs();
+    pushAidsToCompareTabs(d.get());
     store(d.get(), "view/showEol", on);
 }
 
 void MainWindow::onViewIndentGuidesNone()
 {
-    applyToEveryView([](IEditorView& view) { view.setIndentationGuides(IEditorView::IndentGuideMode::None); });
-    if (d && d->menus.hooks.pushViewAidsToCompareTabs)
-        d->menus.hooks.pushViewAidsToCompareTabs();
-    store(d.get(), "view/indentGuides", QStringLiteral("none"));
+    setIndentGuidesEverywhere(*this, IEditorView::IndentGuideMode::None, "none");
 }
 
 void MainWindow::onViewIndentGuidesReal()
 {
-    applyToEveryView([](IEditorView& view) { view.setIndentationGuides(IEditorView::IndentGuideMode::Real); });
-    if (d && d->menus.hooks.pushViewAidsToCompareTabs)
-        d->menus.hooks.pushViewAidsToCompareTabs();
-    store(d.get(), "view/indentGuides", QStringLiteral("real"));
+    setIndentGuidesEverywhere(*this, IEditorView::IndentGuideMode::Real, "real");
 }
 
 void MainWindow::onViewIndentGuidesBoth()
 {
-    applyToEveryView([](IEditorView& view) { view.setIndentationGuides(IEditorView::IndentGuideMode::Both); });
-    if (d && d->menus.hooks.pushViewAidsToCompareTabs)
-        d->menus.hooks.pushViewAidsToCompareTabs();
-    store(d.get(), "view/indentGuides", QStringLiteral("both"));
+    setIndentGuidesEverywhere(*this, IEditorView::IndentGuideMode::Both, "both");
 }
 
 void MainWindow::onViewTogglePairHighlight(bool on)

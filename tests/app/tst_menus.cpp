@@ -178,9 +178,13 @@ void TestMenus::checkedStateFromSettings()
     QCOMPARE(m.indentGuidesGroup->checkedAction()->objectName(), checkedGuides);
     if (highlightMode.isEmpty()) {
         QStringList checked;
-        for (QAction* action : window.findChildren<QAction*>()) {
-            if (action->isChecked())
-                checked << action->objectName();
+        // The built-in menus' own checkable actions (plug-ins and the Language menu add theirs).
+        const QList<QMenu*> builtIn{m.viewMenu, m.indentGuidesMenu, m.highlightModeMenu, m.editMenu, m.fileMenu};
+        for (QMenu* menu : builtIn) {
+            for (QAction* action : menu->actions()) {
+                if (action->isChecked())
+                    checked << action->objectName();
+            }
         }
         checked.sort();
         QCOMPARE(checked, (QStringList{"highlightParagraph", "indentGuidesNone", "pairHighlight"}));

@@ -21,6 +21,19 @@ QKeySequence seq(const char* text)
     return QKeySequence(QString::fromLatin1(text), QKeySequence::PortableText);
 }
 
+// Three core commands on Ctrl+J, Ctrl+L and Ctrl+M.
+struct ThreeCommands {
+    explicit ThreeCommands(ShortcutRegistry& registry)
+    {
+        registry.bind("core.a", &a, "File", ShortcutScope::Window, seq("Ctrl+J"));
+        registry.bind("core.b", &b, "File", ShortcutScope::Window, seq("Ctrl+L"));
+        registry.bind("core.c", &c, "File", ShortcutScope::Window, seq("Ctrl+M"));
+    }
+    QAction a;
+    QAction b;
+    QAction c;
+};
+
 } // namespace
 
 class TestShortcutRegistry : public QObject {
@@ -245,12 +258,10 @@ void TestShortcutRegistry::keymapRoundTrip()
 {
     auto settings = openSettings();
     ShortcutRegistry registry(*settings);
-    QAction a;
-    QAction b;
-    QAction c;
-    registry.bind("core.a", &a, "File", ShortcutScope::Window, seq("Ctrl+J"));
-    registry.bind("core.b", &b, "File", ShortcutScope::Window, seq("Ctrl+L"));
-    registry.bind("core.c", &c, "File", ShortcutScope::Window, seq("Ctrl+M"));
+    ThreeCommands commands(registry);
+    QAction& a = commands.a;
+    QAction& b = commands.b;
+    QAction& c = commands.c;
     QVERIFY(registry.applyOverride("core.a", "Ctrl+Shift+J"));
     QVERIFY(registry.applyOverride("core.b", ""));
     const QString exported = registry.exportKeymap();
@@ -300,12 +311,10 @@ void TestShortcutRegistry::keymapCountsItsEntries()
 {
     auto settings = openSettings();
     ShortcutRegistry registry(*settings);
-    QAction a;
-    QAction b;
-    QAction c;
-    registry.bind("core.a", &a, "File", ShortcutScope::Window, seq("Ctrl+J"));
-    registry.bind("core.b", &b, "File", ShortcutScope::Window, seq("Ctrl+L"));
-    registry.bind("core.c", &c, "File", ShortcutScope::Window, seq("Ctrl+M"));
+    ThreeCommands commands(registry);
+    QAction& a = commands.a;
+    QAction& b = commands.b;
+    QAction& c = commands.c;
     QVERIFY(registry.applyOverride("core.c", "Ctrl+Shift+M"));
 
     const auto cleared = registry.importKeymap(R"({"version": 1, "overrides": {}})");
@@ -321,6 +330,7 @@ void TestShortcutRegistry::keymapCountsItsEntries()
     QCOMPARE(result.unknownCommands, 1);
     QCOMPARE(c.shortcut(), seq("Alt+F4"));
     QCOMPARE(a.shortcut(), seq("Ctrl+J"));
+    QCOMPARE(b.shortcut(), seq("Ctrl+L")); // a number is no sequence
 }
 
 void TestShortcutRegistry::importKeepsOverridesOfCommandsNotLoaded()
