@@ -114,8 +114,9 @@ void MainWindow::publishActiveThemePalette()
 void MainWindow::changeEvent(QEvent* event)
 {
     if (event) {
+        // Switching to another application leaves no preview hanging over it.
         if (event->type() == QEvent::ActivationChange && !isActiveWindow())
-            emit windowDeactivated();
+            hideAllMinimapPreviews();
         else if (event->type() == QEvent::LanguageChange)
             emit interfaceLanguageChanged();
     }
