@@ -1,14 +1,24 @@
 #include "app/MainWindow.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QShowEvent>
+#include <QSysInfo>
+#include <QTemporaryFile>
 #include <QSplitter>
 #include <QTimer>
 #include <QWindow>
 
 #include "app/Diagnostics.h"
 #include "app/EditorTabWidget.h"
+#include "app/HostPaths.h"
 #include "app/MainWindowImpl.h"
+#include "app/QtPromptProvider.h"
 #include "editor/IEditorView.h"
 #include "plugin/Events.h"
 
@@ -31,7 +41,6 @@ MainWindow::MainWindow(StartupOptions options, PluginHostMaker makeHost, QWidget
     viewerMode = options.viewer;
     setAcceptDrops(!viewerMode);
     setWindowTitle(QStringLiteral("Tarnwick"));
-    resize(900, 640);
 
     initSettingsAndDiagnostics(options);
     initTranslations();
@@ -54,6 +63,7 @@ MainWindow::~MainWindow()
 {
     for (const std::unique_ptr<EditorGroup>& group : groups)
         disconnectGroup(*group);
+    noteHealthyRun();
     if (d) {
         if (d->pluginHost) {
             publish(plugin::events::AppAboutToQuit{});
@@ -65,6 +75,7 @@ MainWindow::~MainWindow()
         d.reset();
     }
     messageSink = nullptr;
+    promptProvider.reset();
     while (!groups.empty())
         groups.pop_back();
 }
@@ -105,9 +116,21 @@ QString MainWindow::diagnosticsDirectory()
     return ZOQ::diagnosticsDirectory();
 }
 
-IMainWindowPluginHost* MainWindow::pluginHost() const
+plugin_host::IPluginHost* MainWindow::pluginHost() const
 {
     return d ? d->pluginHost.get() : nullptr;
+}
+
+prompt::IProvider* MainWindow::prompts()
+{
+    if (!promptProvider)
+        promptProvider = std::make_shared<prompt::QtPromptProvider>();
+    return promptProvider.get();
+}
+
+void MainWindow::setPromptProvider(std::shared_ptr<prompt::IProvider> provider)
+{
+    promptProvider = std::move(provider);
 }
 
 FileWatchController* MainWindow::fileWatcher() const
@@ -115,13 +138,93 @@ FileWatchController* MainWindow::fileWatcher() const
     return d ? d->fileWatch.get() : nullptr;
 }
 
+namespace {
+
+// What this run is, for the pre-crash record; the plug-in list is the caller's.
+precrash::Info sessionPreCrashInfo(std::vector<precrash::LoadedPlugin> plugins)
+{
+    precrash::Info info;
+    info.appVersion = QCoreApplication::applicationVersion().toStdString();
+    info.buildConfig = "Release";
+    info.qtVersion = qVersion();
+    info.osName = QSysInfo::productType().toStdString();
+    info.osVersion = QSysInfo::productVersion().toStdString();
+    info.osArch = QSysInfo::currentCpuArchitecture().toStdString();
+    info.locale = QLocale::system().name().toStdString();
+    info.loadedPlugins = std::move(plugins);
+    return info;
+}
+
+// Qt reports a settings file it cannot parse only to the first settings
+// object of the process that reads it, so the file is read once more here
+// from a private copy.
+QSettings::Status settingsFileStatus(const QSettings& settings)
+{
+    if (settings.status() != QSettings::NoError)
+        return settings.status();
+    QFile file(settings.fileName());
+    if (!file.exists())
+        return QSettings::NoError;
+    if (!file.open(QIODevice::ReadOnly))
+        return QSettings::AccessError;
+    QTemporaryFile copy;
+    if (!copy.open() || copy.write(file.readAll()) < 0)
+        return QSettings::NoError;
+    copy.close();
+    return QSettings(copy.fileName(), QSettings::IniFormat).status();
+}
+
+// A settings file Qt could not read is copied aside before anything writes
+// the store again, so that what it held survives; the copy's path, or empty.
+QString keepUnreadableSettingsAside(const QString& fileName)
+{
+    if (fileName.isEmpty() || !QFileInfo::exists(fileName))
+        return {};
+    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString aside = fileName + QStringLiteral(".unreadable-") + stamp;
+    for (int n = 2; QFileInfo::exists(aside); ++n)
+        aside = fileName + QStringLiteral(".unreadable-%1-%2").arg(stamp).arg(n);
+    return QFile::copy(fileName, aside) ? aside : QString();
+}
+
+} // namespace
+
 void MainWindow::initSettingsAndDiagnostics(const StartupOptions& options)
 {
     d->settings = std::make_unique<QSettings>();
-    const QString folder = diagnosticsDirectory();
+    const QSettings::Status status = settingsFileStatus(*d->settings);
+    // The shortcut registry and the AltGr guard are created here, over the settings store.
+    createShortcutRegistry();
+    const QString folder = QString::fromStdString(hostpaths::diagnosticsFolder().string());
     configureLogger(d->logger, *d->settings, options.logLevel, folder);
+    if (status != QSettings::NoError)
+        reportUnreadableSettings(status);
     d->debugFlags = DebugFlags::fromSettings(*d->settings);
     d->preCrashWriter = std::make_unique<PreCrashWriter>(folder.toStdString());
+    refreshPreCrashRecord(readPreCrashPlugins(folder.toStdString()));
+}
+
+void MainWindow::reportUnreadableSettings(int status)
+{
+    const QString fileName = d->settings->fileName();
+    const bool format = status == QSettings::FormatError;
+    const QString aside = format ? keepUnreadableSettingsAside(fileName) : QString();
+    QString text = format ? tr("The settings file %1 could not be read; settings that could not be read are "
+                               "back at their defaults.")
+                                .arg(QDir::toNativeSeparators(fileName))
+                          : tr("The settings file %1 cannot be accessed; changed settings may not be saved.")
+                                .arg(QDir::toNativeSeparators(fileName));
+    if (!aside.isEmpty())
+        text += QLatin1Char(' ') + tr("Its contents were kept in %1.").arg(QDir::toNativeSeparators(aside));
+    d->logger.log(plugin::LogLevel::Error, "MainWindow: " + text.toStdString());
+    // Shown once the event loop runs, never from inside the construction.
+    QTimer::singleShot(0, this, [this, text] { showWarning("settingsUnreadable", tr("Settings"), text); });
+}
+
+void MainWindow::refreshPreCrashRecord(std::vector<precrash::LoadedPlugin> plugins)
+{
+    if (d && d->preCrashWriter)
+        (void)d->preCrashWriter->refresh(sessionPreCrashInfo(std::move(plugins)));
 }
 
 void MainWindow::initTranslations()
@@ -145,11 +248,7 @@ void MainWindow::showWarning(const char* promptId, const QString& title, const Q
         messageSink(promptId, title, text);
         return;
     }
-    auto* box = new QMessageBox(QMessageBox::Warning, title, text, QMessageBox::Ok, this);
-    box->setObjectName(QString::fromLatin1(promptId));
-    box->setDefaultButton(QMessageBox::Ok);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
+    showPromptMessage(promptId, true, title, text);
 }
 
 void MainWindow::showInformation(const char* promptId, const QString& title, const QString& text)
@@ -158,11 +257,7 @@ void MainWindow::showInformation(const char* promptId, const QString& title, con
         messageSink(promptId, title, text);
         return;
     }
-    auto* box = new QMessageBox(QMessageBox::Information, title, text, QMessageBox::Ok, this);
-    box->setObjectName(QString::fromLatin1(promptId));
-    box->setDefaultButton(QMessageBox::Ok);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
+    showPromptMessage(promptId, false, title, text);
 }
 
 void MainWindow::setMessageSink(MessageSink sink)
@@ -214,12 +309,6 @@ void MainWindow::publishWindowShown()
     firstFrameWaitPending = false;
     windowShownPublished = true;
     publish(plugin::events::HostWindowShown{});
-}
-
-void MainWindow::updateWindowTitleForCurrent()
-{
-    const EditorTab* tab = currentEditorTab();
-    setWindowTitle(tab ? QStringLiteral("%1 - Tarnwick").arg(displayNameFor(*tab)) : QStringLiteral("Tarnwick"));
 }
 
 } // namespace ZOQ

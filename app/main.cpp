@@ -10,6 +10,11 @@
 #include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTimer>
+#ifdef ZOQ_TEST_HOOKS
+#include <QAbstractButton>
+#include <QPushButton>
+#endif
 
 #include "app/ApplicationStyle.h"
 #include "app/CrashHandler.h"
@@ -114,6 +119,47 @@ std::optional<int> runShortCommand(const StartupOptions& options)
     return std::nullopt;
 }
 
+#ifdef ZOQ_TEST_HOOKS
+// Test builds only: the test suite answers the program's modal questions
+// (ZOQ_TEST_ANSWER_PROMPTS=accept clicks the default button, anything else the
+// rejecting one) after writing each to standard error, and closes the window
+// normally a while after it is shown (ZOQ_TEST_CLOSE_AFTER_MS).
+void installTestHooks(QApplication& app)
+{
+    const QString answer = qEnvironmentVariable("ZOQ_TEST_ANSWER_PROMPTS");
+    if (answer.isEmpty())
+        return;
+    auto* timer = new QTimer(&app);
+    QObject::connect(timer, &QTimer::timeout, [answer] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || box->property("zoqTestAnswered").toBool())
+            return;
+        box->setProperty("zoqTestAnswered", true);
+        qWarning("test prompt: %s\n%s", qPrintable(box->windowTitle()), qPrintable(box->text()));
+        QAbstractButton* button = box->escapeButton();
+        if (answer == QLatin1String("accept"))
+            button = box->defaultButton();
+        if (!button) {
+            for (QAbstractButton* candidate : box->buttons()) {
+                if (box->buttonRole(candidate) == QMessageBox::RejectRole)
+                    button = candidate;
+            }
+        }
+        if (button)
+            button->click();
+    });
+    timer->start(50);
+}
+
+void closeAfterShown(MainWindow& window)
+{
+    bool ok = false;
+    const int delay = qEnvironmentVariableIntValue("ZOQ_TEST_CLOSE_AFTER_MS", &ok);
+    if (ok)
+        QTimer::singleShot(delay, &window, [&window] { window.close(); });
+}
+#endif
+
 QStringList rawArguments(int argc, char* argv[])
 {
     QStringList arguments;
@@ -154,6 +200,9 @@ int main(int argc, char* argv[])
     if (QStyle* style = createApplicationStyle())
         QApplication::setStyle(style);
 
+#ifdef ZOQ_TEST_HOOKS
+    installTestHooks(*app);
+#endif
     auto forwarder = std::make_unique<FileOpenForwarder>();
     app->installEventFilter(forwarder.get());
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/app.png")));
@@ -189,6 +238,9 @@ int main(int argc, char* argv[])
                          &MainWindow::activateAndOpen);
 
     window->show();
+#ifdef ZOQ_TEST_HOOKS
+    closeAfterShown(*window);
+#endif
     const int status = QApplication::exec();
 
     const bool restart = window->restartRequested();
