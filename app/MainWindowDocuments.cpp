@@ -1,96 +1,236 @@
 #include "app/MainWindow.h"
 
+#include <chrono>
+
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QMimeData>
 #include <QSplitter>
-#include <QMessageBox>
-#include <QScopeGuard>
 
 #include "app/EditorTabWidget.h"
+#include "app/FileDrop.h"
 #include "app/MainWindowImpl.h"
-#include "editor/EditorViewFactory.h"
+#include "app/PromptProvider.h"
+#include "app/PaletteMatching.h"
 #include "editor/IEditorView.h"
-#include "fileio/AtomicWrite.h"
 #include "fileio/EncodedRead.h"
 #include "plugin/Events.h"
 
 namespace ZOQ {
 
+namespace {
+
+constexpr int kRecentFilesMax = 20;
+constexpr std::size_t kEolSampleLines = 512;
+
+// The "openFileTiming" debug log: a start line, one line per step, a total.
+class OpenTiming {
+public:
+    OpenTiming(plugin::ILogger* logger, const QString& path, qint64 size)
+        : logger_(logger)
+    {
+        if (!logger_)
+            return;
+        start_ = previous_ = Clock::now();
+        logger_->log(plugin::LogLevel::Info,
+                     "openFileTiming: " + path.toStdString() + " (" + std::to_string(size) + " bytes)");
+    }
+    void checkpoint(const char* label)
+    {
+        if (!logger_)
+            return;
+        const Clock::time_point now = Clock::now();
+        logger_->log(plugin::LogLevel::Info,
+                     std::string("openFileTiming:   ") + label + " " + std::to_string(millis(now - previous_)) + " ms");
+        previous_ = now;
+    }
+    void total()
+    {
+        if (logger_)
+            logger_->log(plugin::LogLevel::Info,
+                         "openFileTiming:   TOTAL " + std::to_string(millis(Clock::now() - start_)) + " ms");
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    static long long millis(Clock::duration elapsed)
+    {
+        return static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count() / 1000000);
+    }
+    plugin::ILogger* logger_;
+    Clock::time_point start_;
+    Clock::time_point previous_;
+};
+
+} // namespace
+
 bool MainWindow::readDocumentText(const QString& path, std::string& text, plugin::DocumentEncoding& encoding,
                                   QString* error) const
 {
-    const QFileInfo info(path);
-    if (info.isDir()) {
-        *error = tr("It is a folder.");
+    if (QFileInfo(path).isDir()) {
+        *error = tr("Is a directory");
         return false;
     }
-    encoding::EncodingId id{};
-    if (!encread::readFileAsUtf8(path, text, &id)) {
-        *error = tr("The file cannot be read.");
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = file.errorString();
         return false;
     }
-    encoding = encread::toDocumentEncoding(id);
+    QByteArray bytes = file.readAll();
+    file.close();
+    encoding = encread::toDocumentEncoding(encread::decodeToUtf8(bytes, text));
     return true;
+}
+
+std::uint64_t MainWindow::openDocumentForPath(const QString& path) const
+{
+    if (path.isEmpty())
+        return 0;
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    const QString absolute = QDir::cleanPath(info.absoluteFilePath());
+    for (const std::unique_ptr<EditorGroup>& group : groups) {
+        for (int i = 0; group->tabWidget && i < group->tabWidget->count(); ++i) {
+            const EditorTab* tab = editorTabAt(group.get(), i);
+            if (!tab || tab->path.isEmpty())
+                continue;
+            const QFileInfo other(tab->path);
+            // A file that does not exist (yet) has no canonical form; its tab is
+            // still the one document bound to that path.
+            const bool same = !canonical.isEmpty() ? other.canonicalFilePath() == canonical
+                                                   : QDir::cleanPath(other.absoluteFilePath()) == absolute;
+            if (same)
+                return tab->documentId;
+        }
+    }
+    return 0;
 }
 
 std::uint64_t MainWindow::openFileAsDocument(const QString& path)
 {
-    const QString canonical = QFileInfo(path).canonicalFilePath();
-    for (EditorTab* tab : allTabs()) {
-        if (!canonical.isEmpty() && QFileInfo(tab->path).canonicalFilePath() == canonical) {
-            d->activateDocument(tab->documentId);
-            return tab->documentId;
-        }
-    }
-    std::string text;
-    plugin::DocumentEncoding encoding = plugin::DocumentEncoding::Utf8;
-    QString error;
-    if (canonical.isEmpty() || !readDocumentText(canonical, text, encoding, &error)) {
-        if (error.isEmpty())
-            error = tr("The file does not exist.");
-        d->logger.log(plugin::LogLevel::Warning,
-                      QStringLiteral("MainWindow: cannot open '%1': %2").arg(path, error).toStdString());
-        showWarning("openFailed", tr("Open failed"), tr("Could not open '%1': %2").arg(path, error));
+    if (viewerLocked)
         return 0;
+    if (const std::uint64_t open = openDocumentForPath(path); open != 0) {
+        EditorGroup* group = nullptr;
+        int index = -1;
+        for (const std::unique_ptr<EditorGroup>& candidate : groups) {
+            for (int i = 0; !group && candidate->tabWidget && i < candidate->tabWidget->count(); ++i) {
+                if (const EditorTab* tab = editorTabAt(candidate.get(), i); tab && tab->documentId == open) {
+                    group = candidate.get();
+                    index = i;
+                }
+            }
+        }
+        if (group) {
+            activateGroupOf(group->tabWidget);
+            group->tabWidget->setCurrentIndex(index);
+            if (EditorTab* tab = editorTabAt(group, index); tab && tab->view)
+                tab->view->grabFocus();
+        }
+        return open;
     }
 
+    QFile file(path);
+    const bool isFolder = QFileInfo(path).isDir();
+    if (isFolder || !file.open(QIODevice::ReadOnly)) {
+        const QString reason = isFolder ? tr("Is a directory") : file.errorString();
+        showWarning("openFailed", tr("Open File"), tr("Could not open '%1':\n%2").arg(path, reason));
+        return 0;
+    }
+    const bool timed = d && d->debugFlags.is("openFileTiming", false);
+    OpenTiming timing(timed ? &d->logger : nullptr, path, file.size());
+
+    std::string text;
+    plugin::LineEnding ending = plugin::LineEnding::Unix;
+    plugin::DocumentEncoding encoding = plugin::DocumentEncoding::Utf8;
+    {
+        // The file's bytes go as soon as they are decoded, so a large file is
+        // held twice at most.
+        QByteArray bytes = file.readAll();
+        file.close();
+        encoding = encread::toDocumentEncoding(encread::decodeToUtf8(bytes, text));
+    }
+    ending = encread::detectLineEnding(text, kEolSampleLines);
+    timing.checkpoint("read+decode+eol");
+
     EditorGroup* group = activeGroup();
-    EditorTab* reusable = editorTabAt(group, group->tabWidget->currentIndex());
-    const bool reuse = reusable && reusable->path.isEmpty() && reusable->title.isEmpty() && reusable->view &&
-                       reusable->view->length() == 0 && !reusable->view->isModified();
-    EditorTab* tab = nullptr;
-    if (reuse) {
-        tab = reusable;
-        tab->path = canonical;
+    if (!group || !group->tabWidget)
+        return 0;
+    int index = group->tabWidget->currentIndex();
+    EditorTab* tab = editorTabAt(group, index);
+    std::uint64_t replaced = 0;
+    if (tab && tab->path.isEmpty() && tab->view && tab->view->length() == 0 && !tab->view->isModified()) {
+        tab->path = path;
+        group->tabWidget->setTabText(index, displayNameFor(*tab));
     } else {
-        const std::uint64_t pristine = solePristineUntitledId(group);
-        const int index = insertEditorTab(createEditorView(), canonical, 0, false);
-        tab = editorTabAt(group, index);
-        if (pristine != 0)
-            closeDocumentChecked(pristine);
+        replaced = solePristineUntitledId(group);
+        index = addEditorTab(path, false);
+        tab = editorTabAt(activeGroup(), index);
     }
     if (!tab)
         return 0;
+    const std::uint64_t id = tab->documentId;
+
     tab->encoding = encoding;
-    tab->lineEnding = encread::detectLineEnding(text, 100);
     if (tab->view) {
+        tab->view->setLineEndingMode(ending);
         tab->view->setText(text);
-        tab->view->setLineEndingMode(tab->lineEnding);
+        timing.checkpoint("setText");
+        tab->view->clearUndoHistory();
         tab->view->setModified(false);
+        timing.checkpoint("clearUndo+setModified");
+        detectLanguageFor(*tab, text);
+    } else {
+        timing.checkpoint("setText");
+        timing.checkpoint("clearUndo+setModified");
     }
-    int index = -1;
+    std::string().swap(text);
+    timing.checkpoint("syntax detectAndApply");
+
+    tab->missingOnDisk = false;
     EditorGroup* shownIn = nullptr;
-    if (locateTabPage(tab->page, &shownIn, &index)) {
-        shownIn->tabWidget->setTabToolTip(index, canonical);
-        refreshTabLabel(shownIn, index);
+    int shownAt = -1;
+    if (locateTabPage(tab->page, &shownIn, &shownAt)) {
+        shownIn->tabWidget->setTabToolTip(shownAt, path);
+        refreshTabLabel(shownIn, shownAt);
     }
-    if (d->fileWatch)
-        d->fileWatch->watch(tab->documentId, canonical);
-    publish(plugin::events::DocumentOpened{tab->documentId, canonical.toStdString()});
-    publishActiveDocumentChanged();
     updateWindowTitleForCurrent();
-    return tab->documentId;
+    refreshStatusBarForCurrent();
+    if (!viewerMode && d && d->settings) {
+        const QString key = QStringLiteral("palette/recentFiles");
+        const QStringList recent = d->settings->value(key).toStringList();
+        d->settings->setValue(key, QStringList(palette::touchRecent(recent, path, kRecentFilesMax)));
+    }
+    if (d && d->fileWatch)
+        d->fileWatch->watch(id, path);
+    timing.checkpoint("tab chrome+recent+watch");
+
+    publish(plugin::events::DocumentOpened{id, path.toStdString()});
+    timing.checkpoint("DocumentOpened fan-out");
+
+    resolveEffectiveIndent(id);
+    if (replaced != 0 && replaced != id)
+        closeEditorTabById(replaced);
+    timing.checkpoint("indent+replace untitled");
+
+    announceActiveDocumentChanged();
+    timing.checkpoint("announce active");
+    timing.total();
+    return id;
+}
+
+void MainWindow::detectLanguageFor(EditorTab& tab, std::string_view text)
+{
+    if (!d || !d->syntaxController || !tab.view)
+        return;
+    const std::size_t end = text.find('\n');
+    const std::string_view first = text.substr(0, end);
+    d->syntaxController->detectAndApply(*tab.view, tab.path,
+                                        QString::fromUtf8(first.data(), static_cast<qsizetype>(first.size())));
 }
 
 void MainWindow::openStartupFile(const QString& path, bool readOnly)
@@ -98,8 +238,10 @@ void MainWindow::openStartupFile(const QString& path, bool readOnly)
     if (viewerLocked)
         return;
     const QString absolute = QFileInfo(path).absoluteFilePath();
-    std::uint64_t document = 0;
-    if (QFileInfo::exists(absolute)) {
+    std::uint64_t document = openDocumentForPath(absolute);
+    if (document != 0) {
+        document = openFileAsDocument(absolute); // activates the open tab
+    } else if (QFileInfo::exists(absolute)) {
         document = openFileAsDocument(absolute);
     } else {
         // A file that does not exist yet is a new document bound to that path.
@@ -107,6 +249,8 @@ void MainWindow::openStartupFile(const QString& path, bool readOnly)
         document = currentEditorTab() ? currentEditorTab()->documentId : 0;
         if (activeTabs())
             activeTabs()->setTabToolTip(activeTabs()->currentIndex(), absolute);
+        if (d && d->fileWatch && document != 0)
+            d->fileWatch->watch(document, absolute);
     }
     EditorTab* tab = tabForDocument(document);
     if (!tab)
@@ -119,226 +263,73 @@ void MainWindow::openStartupFile(const QString& path, bool readOnly)
                       .toStdString());
 }
 
-void MainWindow::openDroppedUrls(const QList<QUrl>& urls)
+void MainWindow::onFileNew()
+{
+    addEditorTab(QString(), true);
+    updateWindowTitleForCurrent();
+}
+
+void MainWindow::onFileOpen()
+{
+    prompt::OpenRequest request;
+    request.id = "openFiles";
+    request.caption = tr("Open Files");
+    request.allowMultiple = true;
+    for (const QString& path : prompts()->askOpenPaths(this, request)) {
+        if (!path.isEmpty())
+            openFileAsDocument(path);
+    }
+}
+
+bool MainWindow::dropCarriesOpenableFiles(const QList<QUrl>& urls)
+{
+    return filedrop::carriesOpenableFiles(filedrop::itemsFromUrls(urls));
+}
+
+int MainWindow::openDroppedUrls(const QList<QUrl>& urls)
 {
     if (viewerLocked)
-        return;
-    for (const QUrl& url : urls) {
-        if (url.isLocalFile())
-            openFileAsDocument(url.toLocalFile());
-    }
-}
-
-SaveOutcome MainWindow::saveDocumentChecked(std::uint64_t documentId)
-{
-    EditorTab* tab = tabForDocument(documentId);
-    if (!tab || !tab->view)
-        return {SaveOutcome::Status::Failed, "The document is not open."};
-    if (tab->path.isEmpty())
-        return {SaveOutcome::Status::Cancelled, {}};
-    publish(plugin::events::DocumentAboutToSave{documentId, tab->path.toStdString()});
-    const QByteArray bytes = encread::encodeFromUtf8(encread::toEncodingId(tab->encoding), tab->view->text());
-    const QString path = tab->path;
-    FileWatchController* watcher = d->fileWatch.get();
-    const filewrite::WriteResult result = filewrite::writeAtomically(path, bytes, QIODevice::WriteOnly, [watcher, path] {
-        if (watcher)
-            watcher->noteSelfSave(path);
-    });
-    if (!result.ok)
-        return {SaveOutcome::Status::Failed, result.error};
-    forEachViewOfDocument(documentId, [](EditorTab& view) {
-        if (view.view)
-            view.view->setModified(false);
-    });
-    setMissingOnDiskFor(documentId, false);
-    if (watcher)
-        watcher->watch(documentId, path);
-    publish(plugin::events::DocumentSaved{documentId});
-    return {SaveOutcome::Status::Saved, {}};
-}
-
-bool MainWindow::closeDocumentChecked(std::uint64_t documentId)
-{
-    EditorTab* tab = tabForDocument(documentId);
-    if (!tab)
-        return false;
-    // Unsaved changes are never dropped without the user's word.
-    if (tab->view && tab->view->isModified() && !d->unsavedChangesPreservedFlag) {
-        const auto answer = QMessageBox::question(this, tr("Unsaved changes"),
-                                                  tr("'%1' has unsaved changes. Close it anyway?").arg(displayNameFor(*tab)),
-                                                  QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Cancel);
-        if (answer != QMessageBox::Discard)
-            return false;
-    }
-    publish(plugin::events::DocumentAboutToClose{documentId});
-    for (EditorTab* view : viewsOfDocument(documentId)) {
-        EditorGroup* group = nullptr;
-        int index = -1;
-        if (locateTabPage(view->page, &group, &index))
-            closeTab(group, index);
-    }
-    if (d->fileWatch)
-        d->fileWatch->unwatch(documentId);
-    publish(plugin::events::DocumentClosed{documentId});
-    return true;
-}
-
-void MainWindow::closeTab(EditorGroup* group, int index)
-{
-    const int position = editorTabIndexAt(group, index);
-    if (position < 0)
-        return;
-    std::unique_ptr<EditorTab> record = std::move(group->editorTabs[static_cast<std::size_t>(position)]);
-    group->editorTabs.erase(group->editorTabs.begin() + position);
-    QWidget* page = record->page;
-    group->tabWidget->removeTab(index);
-    record.reset(); // the view's widget goes before its page
-    delete page;
-    if (group->editorTabs.empty() && group->pluginTabs.empty()) {
-        if (groupCount() > 1)
-            removeEmptyGroup(group);
-        else if (!viewerMode && d)
-            addEditorTab(QString(), true);
-    }
-}
-
-void MainWindow::onTabCloseRequested(int index)
-{
-    if (const EditorTab* tab = editorTabAt(activeGroup(), index)) {
-        if (viewCountOfDocument(tab->documentId) > 1)
-            closeTab(activeGroup(), index);
-        else
-            closeDocumentChecked(tab->documentId);
-    }
-}
-
-void MainWindow::showSaveFailureMessage(std::uint64_t documentId, const std::string& message)
-{
-    const EditorTab* tab = tabForDocument(documentId);
-    showWarning("saveFailed", tr("Save failed"),
-                tr("Could not save '%1': %2").arg(tab ? tab->path : QString(), QString::fromStdString(message)));
-}
-
-plugin::DocumentEncoding MainWindow::documentEncodingOf(std::uint64_t documentId) const
-{
-    const EditorTab* tab = tabForDocument(documentId);
-    return tab ? tab->encoding : plugin::DocumentEncoding::Unknown;
-}
-
-void MainWindow::setDocumentEncodingFor(std::uint64_t documentId, plugin::DocumentEncoding encoding)
-{
-    if (encoding == plugin::DocumentEncoding::Unknown || documentEncodingOf(documentId) == encoding)
-        return;
-    forEachViewOfDocument(documentId, [encoding](EditorTab& tab) { tab.encoding = encoding; });
-    publish(plugin::events::DocumentEncodingChanged{documentId, encoding});
-}
-
-plugin::LineEnding MainWindow::lineEndingOf(std::uint64_t documentId) const
-{
-    const EditorTab* tab = tabForDocument(documentId);
-    return tab ? tab->lineEnding : plugin::LineEnding::None;
-}
-
-void MainWindow::setLineEndingFor(std::uint64_t documentId, plugin::LineEnding ending)
-{
-    if (ending == plugin::LineEnding::None || lineEndingOf(documentId) == ending)
-        return;
-    forEachViewOfDocument(documentId, [ending](EditorTab& tab) {
-        tab.lineEnding = ending;
-        if (tab.view)
-            tab.view->setLineEndingMode(ending);
-    });
-    publish(plugin::events::DocumentLineEndingChanged{documentId, ending});
-}
-
-void MainWindow::reloadDocumentFromDisk(std::uint64_t documentId)
-{
-    EditorTab* tab = tabForDocument(documentId);
-    if (!tab || !tab->view || tab->path.isEmpty() || tab->view->isModified())
-        return;
-    std::string text;
-    plugin::DocumentEncoding encoding = tab->encoding;
-    QString error;
-    if (!readDocumentText(tab->path, text, encoding, &error))
-        return;
-    tab->view->setText(text);
-    tab->view->setModified(false);
-    setDocumentEncodingFor(documentId, encoding);
-    setMissingOnDiskFor(documentId, false);
-}
-
-void MainWindow::promptReloadDocument(std::uint64_t documentId)
-{
-    EditorTab* tab = tabForDocument(documentId);
-    if (!tab || !d || d->reloadPromptOpen.count(documentId))
-        return;
-    d->reloadPromptOpen.insert(documentId);
-    const auto done = qScopeGuard([this, documentId] {
-        if (d)
-            d->reloadPromptOpen.erase(documentId);
-    });
-    const auto answer = QMessageBox::question(
-        this, tr("Reload from disk"),
-        tr("'%1' was changed outside the editor. Reload it and lose your changes?").arg(tab->path));
-    if (answer != QMessageBox::Yes || !tabForDocument(documentId))
-        return;
-    forEachViewOfDocument(documentId, [](EditorTab& view) {
-        if (view.view)
-            view.view->setModified(false);
-    });
-    reloadDocumentFromDisk(documentId);
-}
-
-void MainWindow::markDocumentMissing(std::uint64_t documentId)
-{
-    setMissingOnDiskFor(documentId, true);
-}
-
-std::int64_t MainWindow::appendTailFromDisk(std::uint64_t documentId, std::int64_t knownSize)
-{
-    EditorTab* tab = tabForDocument(documentId);
-    if (!tab || !tab->view || tab->path.isEmpty())
-        return knownSize;
-    QFile file(tab->path);
-    if (!file.open(QIODevice::ReadOnly))
-        return knownSize;
-    if (file.size() < knownSize)
-        return reloadTailFromDisk(documentId);
-    file.seek(knownSize);
-    const QByteArray added = file.readAll();
-    const bool readOnly = tab->view->isReadOnly();
-    tab->view->setReadOnly(false);
-    tab->view->appendText(std::string_view(added.constData(), static_cast<std::size_t>(added.size())));
-    tab->view->setReadOnly(readOnly);
-    tab->view->setModified(false);
-    return knownSize + added.size();
-}
-
-std::int64_t MainWindow::reloadTailFromDisk(std::uint64_t documentId)
-{
-    EditorTab* tab = tabForDocument(documentId);
-    if (!tab || !tab->view || tab->path.isEmpty())
         return 0;
-    QFile file(tab->path);
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray bytes = file.readAll();
-    std::string text;
-    encread::decodeToUtf8(bytes, text);
-    const bool readOnly = tab->view->isReadOnly();
-    tab->view->setReadOnly(false);
-    tab->view->setText(text);
-    tab->view->setReadOnly(readOnly);
-    tab->view->setModified(false);
-    return bytes.size();
+    int opened = 0;
+    for (const std::string& file : filedrop::planDrop(filedrop::itemsFromUrls(urls)).files) {
+        if (openFileAsDocument(QString::fromStdString(file)) != 0)
+            ++opened;
+    }
+    if (opened > 0) {
+        raise();
+        activateWindow();
+    }
+    return opened;
 }
 
-void MainWindow::setDocumentReadOnly(std::uint64_t documentId, bool readOnly)
+void MainWindow::dragEnterEvent(QDragEnterEvent* event)
 {
-    forEachViewOfDocument(documentId, [readOnly](EditorTab& tab) {
-        if (tab.view)
-            tab.view->setReadOnly(readOnly);
-    });
+    if (!viewerMode && event->mimeData()->hasUrls() && dropCarriesOpenableFiles(event->mimeData()->urls())) {
+        event->acceptProposedAction();
+        return;
+    }
+    QMainWindow::dragEnterEvent(event);
+}
+
+void MainWindow::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!viewerMode && event->mimeData()->hasUrls() && dropCarriesOpenableFiles(event->mimeData()->urls())) {
+        event->acceptProposedAction();
+        return;
+    }
+    QMainWindow::dragMoveEvent(event);
+}
+
+void MainWindow::dropEvent(QDropEvent* event)
+{
+    if (viewerMode || !event->mimeData()->hasUrls()) {
+        QMainWindow::dropEvent(event);
+        return;
+    }
+    if (openDroppedUrls(event->mimeData()->urls()) > 0)
+        event->acceptProposedAction();
+    else
+        event->ignore();
 }
 
 } // namespace ZOQ

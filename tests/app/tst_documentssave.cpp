@@ -1,0 +1,361 @@
+#include <QDir>
+#include <QFileInfo>
+#include <QTest>
+
+#include "DocumentsFixture.h"
+
+using namespace ZOQ;
+using Button = prompt::Button;
+
+class DocumentsSaveTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void savesUtf16CrlfBackAsItCame();
+    void anEncodingThatCannotHoldTheTextAsksFirst_data();
+    void anEncodingThatCannotHoldTheTextAsksFirst();
+    void anEditorConfigCharsetThatCannotHoldTheTextKeepsTheDocumentsEncoding();
+    void editorConfigRulesApplyOnSave();
+    void simpleBackupsSitBesideTheFile();
+    void verboseBackupsKeepTheCount();
+    void aBackupThatFailsAsks();
+    void aFailedSaveAsLeavesTheDocumentWhereItWasAndKeepsLaterBackups();
+    void aFailedWriteLeavesTheFileAndTheModifiedFlag();
+    void saveAllAsksForEachUntitledAndReportsFailuresOnce();
+    void unsavedChangesQuestion();
+    void closingTheLastTabPublishesAndLeavesAnUntitledTab();
+    void aDocumentClosedDuringTheQuestionIsNotTouched();
+
+private:
+    std::unique_ptr<QTemporaryDir> dir;
+    QString file(const QString& name) const { return dir->filePath(name); }
+};
+
+void DocumentsSaveTest::init()
+{
+    dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir->isValid());
+}
+
+void DocumentsSaveTest::savesUtf16CrlfBackAsItCame()
+{
+    DocumentsWindow w;
+    const QString path = file("u16.txt");
+    const QByteArray bytes = QByteArray("\xFF\xFE", 2) + QByteArray("a\0\r\0\n\0", 6);
+    writeBytes(path, bytes);
+    const std::uint64_t id = w->openFileAsDocument(path);
+    std::vector<plugin::events::DocumentAboutToSave> about;
+    std::vector<plugin::events::DocumentSaved> saved;
+    auto t1 = w.record(about);
+    auto t2 = w.record(saved);
+    w.view(id)->appendText("b\r\n");
+    QVERIFY(w.view(id)->isModified());
+    QCOMPARE(w->windowTitle(), path + QStringLiteral("* - Tarnwick"));
+    QCOMPARE(w->saveDocumentChecked(id).status, SaveOutcome::Status::Saved);
+    QCOMPARE(readAll(path), bytes + QByteArray("b\0\r\0\n\0", 6));
+    QVERIFY(!w.view(id)->isModified());
+    QCOMPARE(about.size(), std::size_t(1));
+    QCOMPARE(about[0].path, path.toStdString());
+    QCOMPARE(saved.size(), std::size_t(1));
+    QVERIFY(w.prompts->asked.empty());
+}
+
+void DocumentsSaveTest::anEncodingThatCannotHoldTheTextAsksFirst_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QByteArray>("written"); // empty: the file stays as it was
+    QTest::addColumn<int>("encodingAfter");
+    QTest::newRow("cancel") << int(Button::Cancel) << QByteArray() << 100;
+    QTest::newRow("keep every character") << int(Button::Custom1) << QByteArray("caf\xC3\xA9 \xE2\x82\xAC\n") << 2;
+    QTest::newRow("replace") << int(Button::Custom2) << QByteArray("caf\xE9 ?\n") << 100;
+}
+
+void DocumentsSaveTest::anEncodingThatCannotHoldTheTextAsksFirst()
+{
+    QFETCH(int, answer);
+    QFETCH(QByteArray, written);
+    QFETCH(int, encodingAfter);
+    DocumentsWindow w;
+    const QString path = file("latin1.txt");
+    const QByteArray original("caf\xE9\n");
+    writeBytes(path, original);
+    const std::uint64_t id = w->openFileAsDocument(path);
+    w->setDocumentEncodingFor(id, plugin::DocumentEncoding(100));
+    w.view(id)->setText("caf\xC3\xA9 \xE2\x82\xAC\n"); // a euro sign, which Latin-1 lacks
+    w.prompts->answers = {Button(answer)};
+    const SaveOutcome outcome = w->saveDocumentChecked(id);
+    QCOMPARE(w.prompts->askedIds(), QStringList{"saveEncodingLoss"});
+    QCOMPARE(readAll(path), written.isEmpty() ? original : written);
+    QCOMPARE(outcome.status, written.isEmpty() ? SaveOutcome::Status::Cancelled : SaveOutcome::Status::Saved);
+    QCOMPARE(w.view(id)->isModified(), written.isEmpty());
+    QCOMPARE(int(w->documentEncodingOf(id)), encodingAfter);
+}
+
+void DocumentsSaveTest::anEditorConfigCharsetThatCannotHoldTheTextKeepsTheDocumentsEncoding()
+{
+    DocumentsWindow w;
+    writeBytes(file(".editorconfig"), "root = true\n[*]\ncharset = latin1\n");
+    const QString path = file("euro.txt");
+    writeBytes(path, "plain\n");
+    const std::uint64_t id = w->openFileAsDocument(path);
+    w.view(id)->setText("\xE2\x82\xAC\n");
+    w.prompts->answers = {Button::Custom1};
+    QCOMPARE(w->saveDocumentChecked(id).status, SaveOutcome::Status::Saved);
+    QCOMPARE(readAll(path), QByteArray("\xE2\x82\xAC\n"));
+    QCOMPARE(w->documentEncodingOf(id), plugin::DocumentEncoding::Utf8);
+
+    // Text Latin-1 can hold is written in it, and the document adopts it.
+    w.view(id)->setText("\xC3\xA9\n");
+    QCOMPARE(w->saveDocumentChecked(id).status, SaveOutcome::Status::Saved);
+    QCOMPARE(readAll(path), QByteArray("\xE9\n"));
+    QCOMPARE(w->documentEncodingOf(id), plugin::DocumentEncoding(100));
+}
+
+void DocumentsSaveTest::editorConfigRulesApplyOnSave()
+{
+    DocumentsWindow w;
+    writeBytes(file(".editorconfig"),
+               "root = true\n[*.txt]\ncharset = utf-16le\ntrim_trailing_whitespace = true\nend_of_line = crlf\n");
+    const QString path = file("rules.txt");
+    writeBytes(path, "x\n");
+    const std::uint64_t id = w->openFileAsDocument(path);
+    w.view(id)->setText("one  \ntwo\t\nthree");
+    EditorPosition caret;
+    caret.line = 1;
+    caret.column = 2;
+    w.view(id)->setCaretPosition(caret);
+    std::vector<plugin::events::DocumentEncodingChanged> encodings;
+    auto token = w.record(encodings);
+    QCOMPARE(w->saveDocumentChecked(id).status, SaveOutcome::Status::Saved);
+    QCOMPARE(w.view(id)->text(), std::string("one\r\ntwo\r\nthree"));
+    QCOMPARE(w.view(id)->caretPosition().line, std::int64_t(1));
+    QCOMPARE(w.view(id)->caretPosition().column, std::int64_t(2));
+    const QByteArray bytes = readAll(path);
+    QVERIFY(bytes.startsWith("\xFF\xFE"));
+    QCOMPARE(bytes.mid(2, 6), QByteArray("o\0n\0e\0", 6));
+    QCOMPARE(w->documentEncodingOf(id), plugin::DocumentEncoding(5));
+    QCOMPARE(encodings.size(), std::size_t(1));
+    QCOMPARE(w->lineEndingOf(id), plugin::LineEnding::Windows);
+
+    w->privateState()->settings->setValue("editor/honorEditorConfig", false);
+    w.view(id)->setText("four  ");
+    QCOMPARE(w->saveDocumentChecked(id).status, SaveOutcome::Status::Saved);
+    QCOMPARE(w.view(id)->text(), std::string("four  "));
+}
+
+void DocumentsSaveTest::simpleBackupsSitBesideTheFile()
+{
+    DocumentsWindow w;
+    QSettings& settings = *w->privateState()->settings;
+    const QString path = file("notes.txt");
+    writeBytes(path, "first");
+    const std::uint64_t id = w->openFileAsDocument(path);
+    settings.setValue("app/backup/mode", "Simple"); // compared exactly: off
+    w.view(id)->setText("second");
+    QCOMPARE(w->saveDocumentChecked(id).status, SaveOutcome::Status::Saved);
+    QVERIFY(!QFileInfo::exists(path + ".bak"));
+    settings.setValue("app/backup/mode", "simple");
+    w.view(id)->setText("third");
+    QCOMPARE(w->saveDocumentChecked(id).status, SaveOutcome::Status::Saved);
+    QCOMPARE(readAll(path + ".bak"), QByteArray("second"));
+    w.view(id)->setText("fourth");
+    QCOMPARE(w->saveDocumentChecked(id).status, SaveOutcome::Status::Saved);
+    QCOMPARE(readAll(path + ".bak"), QByteArray("third"));
+    QCOMPARE(readAll(path), QByteArray("fourth"));
+
+    // A new file has nothing to back up.
+    QVERIFY(w->saveDocumentAs(id, file("fresh.txt")));
+    QVERIFY(!QFileInfo::exists(file("fresh.txt.bak")));
+}
+
+void DocumentsSaveTest::verboseBackupsKeepTheCount()
+{
+    DocumentsWindow w;
+    QSettings& settings = *w->privateState()->settings;
+    const QString backups = file("backups");
+    settings.setValue("app/backup/mode", "verbose");
+    settings.setValue("app/backup/dir", backups);
+    settings.setValue("app/backup/keepCount", 3);
+    const QString path = file("log.txt");
+    writeBytes(path, "0");
+    const std::uint64_t id = w->openFileAsDocument(path);
+    for (int i = 1; i <= 5; ++i) {
+        w.view(id)->setText(std::to_string(i));
+        QCOMPARE(w->saveDocumentChecked(id).status, SaveOutcome::Status::Saved);
+    }
+    const QStringList kept = QDir(backups).entryList(QDir::Files, QDir::Name);
+    QCOMPARE(kept.size(), 3);
+    QStringList contents;
+    for (const QString& name : kept) {
+        QVERIFY(name.startsWith("log.txt.") && name.endsWith(".bak"));
+        contents << QString::fromLatin1(readAll(backups + "/" + name));
+    }
+    contents.sort();
+    QCOMPARE(contents, (QStringList{"2", "3", "4"}));
+}
+
+void DocumentsSaveTest::aBackupThatFailsAsks()
+{
+    DocumentsWindow w;
+    QSettings& settings = *w->privateState()->settings;
+    writeBytes(file("blocker"), "a file where the backup folder should be");
+    settings.setValue("app/backup/mode", "verbose");
+    settings.setValue("app/backup/dir", file("blocker/backups"));
+    const QString path = file("b.txt");
+    writeBytes(path, "old");
+    const std::uint64_t id = w->openFileAsDocument(path);
+    w.view(id)->setText("new");
+    w.prompts->answers = {Button::Cancel};
+    QCOMPARE(w->saveDocumentChecked(id).status, SaveOutcome::Status::Cancelled);
+    QCOMPARE(readAll(path), QByteArray("old"));
+    QCOMPARE(w.prompts->askedIds(), QStringList{"backupFailed"});
+    QCOMPARE(w.prompts->asked[0].defaultButton, Button::Custom1);
+
+    w.prompts->answers = {Button::Custom1};
+    w.prompts->saveAsPaths = {file("elsewhere.txt")};
+    QCOMPARE(w->saveDocumentChecked(id).status, SaveOutcome::Status::Saved);
+    QCOMPARE(readAll(path), QByteArray("old"));
+    QCOMPARE(readAll(file("elsewhere.txt")), QByteArray("new"));
+    QCOMPARE(w.tab(id)->path, file("elsewhere.txt"));
+
+    w.view(id)->setText("newer");
+    writeBytes(file("elsewhere.txt"), "new"); // exists, so a backup is due and fails again
+    w.prompts->answers = {Button::Custom2};
+    QCOMPARE(w->saveDocumentChecked(id).status, SaveOutcome::Status::Saved);
+    QCOMPARE(readAll(file("elsewhere.txt")), QByteArray("newer"));
+}
+
+void DocumentsSaveTest::aFailedSaveAsLeavesTheDocumentWhereItWasAndKeepsLaterBackups()
+{
+    DocumentsWindow w;
+    w->privateState()->settings->setValue("app/backup/mode", "simple");
+    const QString path = file("keep.txt");
+    writeBytes(path, "v1");
+    writeBytes(file("plainfile"), "x");
+    const std::uint64_t id = w->openFileAsDocument(path);
+    w.view(id)->setText("v2");
+    QVERIFY(!w->saveDocumentAs(id, file("plainfile/cannot.txt")));
+    QCOMPARE(w.tab(id)->path, path);
+    QCOMPARE(w->activeTabs()->tabToolTip(w->activeTabs()->currentIndex()), path);
+    QCOMPARE(w->fileWatcher()->documentForPath(path), id);
+    QVERIFY(w.view(id)->isModified());
+    // The skipped backup belonged to that one save.
+    QCOMPARE(w->saveDocumentChecked(id).status, SaveOutcome::Status::Saved);
+    QCOMPARE(readAll(path + ".bak"), QByteArray("v1"));
+}
+
+void DocumentsSaveTest::aFailedWriteLeavesTheFileAndTheModifiedFlag()
+{
+    DocumentsWindow w;
+    const QString folder = file("locked");
+    QDir().mkpath(folder);
+    const QString path = folder + "/doc.txt";
+    writeBytes(path, "on disk");
+    const std::uint64_t id = w->openFileAsDocument(path);
+    w.view(id)->setText("in editor");
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(path, QFileDevice::ReadOwner);
+    if (QFile(path).open(QIODevice::WriteOnly | QIODevice::Append)) {
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QSKIP("this user writes into read-only folders");
+    }
+    w->saveTabAt(w->activeTabs()->currentIndex());
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QCOMPARE(readAll(path), QByteArray("on disk"));
+    QVERIFY(w.view(id)->isModified());
+    QCOMPARE(w.warnings.size(), 1);
+    QVERIFY(w.warnings[0].startsWith("saveFailed|Could not save '" + path + "'.\n\n"));
+}
+
+void DocumentsSaveTest::saveAllAsksForEachUntitledAndReportsFailuresOnce()
+{
+    DocumentsWindow w;
+    writeBytes(file("plainfile"), "x");
+    const std::uint64_t first = w->currentEditorTab()->documentId;
+    w.view(first)->setText("one");
+    w->onFileNew();
+    const std::uint64_t second = w->currentEditorTab()->documentId;
+    w.view(second)->setText("two");
+    w->onFileNew();
+    const std::uint64_t third = w->currentEditorTab()->documentId;
+    w.view(third)->setText("three");
+    w.prompts->saveAsPaths = {file("plainfile/a.txt"), QString(), file("plainfile/c.txt")};
+    w->saveAllDocuments();
+    QCOMPARE(w.prompts->saveAsAsked.size(), std::size_t(3));
+    QCOMPARE(w.warnings.size(), 1);
+    QVERIFY(w.warnings[0].startsWith("saveAllFailures|Some documents could not be saved:\n\n"));
+    QCOMPARE(w.warnings[0].count('\n'), 3);
+    QVERIFY(w.view(second)->isModified());
+    QVERIFY(w.tab(first)->path.isEmpty());
+}
+
+void DocumentsSaveTest::unsavedChangesQuestion()
+{
+    DocumentsWindow w;
+    const std::uint64_t id = w->currentEditorTab()->documentId;
+    w.view(id)->setText("draft");
+    // Save, then cancel the dialog: the tab stays.
+    w.prompts->answers = {Button::Save};
+    QVERIFY(!w->closeTabChecked(0));
+    QVERIFY(w.tab(id));
+    QCOMPARE(w.prompts->asked.back().id, std::string("unsavedChanges"));
+    QCOMPARE(w.prompts->asked.back().defaultButton, Button::Save);
+    // Save to a path: saved and closed.
+    w.prompts->answers = {Button::Save};
+    w.prompts->saveAsPaths = {file("draft.txt")};
+    QVERIFY(w->closeTabChecked(0));
+    QCOMPARE(readAll(file("draft.txt")), QByteArray("draft"));
+    QVERIFY(!w.tab(id));
+    // Discard closes without writing; the window keeps one untitled tab.
+    const std::uint64_t next = w->currentEditorTab()->documentId;
+    w.view(next)->setText("scrap");
+    w.prompts->answers = {Button::Discard};
+    QVERIFY(w->closeTabChecked(0));
+    QCOMPARE(w.tabCount(), 1);
+    QVERIFY(w->currentEditorTab()->documentId != next);
+    // The window's close asks about each modified document once.
+    w.view(w->currentEditorTab()->documentId)->setText("again");
+    w.prompts->answers = {Button::Cancel};
+    QVERIFY(!w->closeAllDocumentsForQuit());
+    w.prompts->answers = {Button::Discard};
+    QVERIFY(w->closeAllDocumentsForQuit());
+}
+
+void DocumentsSaveTest::closingTheLastTabPublishesAndLeavesAnUntitledTab()
+{
+    DocumentsWindow w;
+    const QString path = file("c.txt");
+    writeBytes(path, "c");
+    const std::uint64_t id = w->openFileAsDocument(path);
+    std::vector<plugin::events::DocumentAboutToClose> about;
+    std::vector<plugin::events::DocumentClosed> closed;
+    auto t1 = w.record(about);
+    auto t2 = w.record(closed);
+    QVERIFY(w->closeDocumentChecked(id));
+    QCOMPARE(about.size(), std::size_t(1));
+    QCOMPARE(closed.size(), std::size_t(1));
+    QCOMPARE(closed[0].doc, id);
+    QCOMPARE(w.tabCount(), 1);
+    QVERIFY(w->currentEditorTab()->documentId > id);
+    QCOMPARE(w->fileWatcher()->documentForPath(path), std::uint64_t(0));
+}
+
+void DocumentsSaveTest::aDocumentClosedDuringTheQuestionIsNotTouched()
+{
+    DocumentsWindow w;
+    const QString path = file("gone.txt");
+    writeBytes(path, "old");
+    const std::uint64_t id = w->openFileAsDocument(path);
+    w->setDocumentEncodingFor(id, plugin::DocumentEncoding(100));
+    w.view(id)->setText("\xE2\x82\xAC");
+    w.prompts->duringQuestion = [&w, id] { w->closeTab(w->activeGroup(), w->activeTabs()->currentIndex()); };
+    w.prompts->answers = {Button::Custom2};
+    QVERIFY(w->tabForDocument(id));
+    QCOMPARE(w->saveDocumentChecked(id).status, SaveOutcome::Status::Cancelled);
+    QVERIFY(!w->tabForDocument(id));
+    QCOMPARE(readAll(path), QByteArray("old"));
+}
+
+QTEST_MAIN(DocumentsSaveTest)
+#include "tst_documentssave.moc"
