@@ -1,8 +1,6 @@
 #include "app/MainWindow.h"
 
 #include <QAction>
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QCursor>
 #include <QDesktopServices>
 #include <QDir>
@@ -11,18 +9,11 @@
 #include <QTabBar>
 
 #include "app/EditorTabWidget.h"
+#include "app/IClipboard.h"
 #include "app/MainWindowImpl.h"
 
 namespace ZOQ {
 
-namespace {
-
-void copyToClipboard(const QString& text)
-{
-    QGuiApplication::clipboard()->setText(text);
-}
-
-} // namespace
 
 std::unique_ptr<QMenu> MainWindow::buildEditorContextMenu(const plugin::ContextMenuRequest& request)
 {
@@ -102,8 +93,8 @@ std::unique_ptr<QMenu> MainWindow::buildTabContextMenu(int index)
     add(tr("Compare with File..."), false, [] {});
     menu->addSeparator();
     add(tr("Copy Full Path"), !path.isEmpty(),
-        [path] { copyToClipboard(QDir::toNativeSeparators(path)); });
-    add(tr("Copy File Name"), !path.isEmpty(), [path] { copyToClipboard(QFileInfo(path).fileName()); });
+        [this, path] { clipboard()->setText(QDir::toNativeSeparators(path)); });
+    add(tr("Copy File Name"), !path.isEmpty(), [this, path] { clipboard()->setText(QFileInfo(path).fileName()); });
     add(tr("Open Containing Folder"), !path.isEmpty(), [path] {
         QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
     });

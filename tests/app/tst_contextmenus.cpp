@@ -1,13 +1,13 @@
 #include <QtTest>
 
 #include <QAction>
-#include <QClipboard>
 #include <QDir>
 #include <QMenu>
 #include <QTemporaryDir>
 
 #include "MainWindowFixture.h"
 #include "app/EditorTabWidget.h"
+#include "app/IClipboard.h"
 #include "app/MainWindowImpl.h"
 #include "editor/IEditorView.h"
 #include "plugin/IPluginContext.h"
@@ -48,6 +48,13 @@ public:
 
 private:
     std::shared_ptr<QStringList> journal;
+};
+
+struct HeldClipboard final : IClipboard {
+    QString held;
+    QString text() const override { return held; }
+    void setText(QString const& text) override { held = text; }
+    QString html() const override { return {}; }
 };
 
 QStringList entries(const QMenu& menu)
@@ -150,10 +157,12 @@ private slots:
         QCOMPARE(entry(*menu, "Copy Full Path")->isEnabled(), named);
         QCOMPARE(entry(*menu, "Open Containing Folder")->isEnabled(), named);
         if (named) {
+            auto held = std::make_shared<HeldClipboard>();
+            window.setClipboard(held);
             entry(*menu, "Copy File Name")->trigger();
-            QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("named.txt"));
+            QCOMPARE(held->held, QStringLiteral("named.txt"));
             entry(*menu, "Copy Full Path")->trigger();
-            QCOMPARE(QGuiApplication::clipboard()->text(), QDir::toNativeSeparators(window.currentEditorTab()->path));
+            QCOMPARE(held->held, QDir::toNativeSeparators(window.currentEditorTab()->path));
         }
     }
 
