@@ -8,6 +8,7 @@
 #include <QSplitter>
 #include <QTemporaryDir>
 
+#include "DocumentsFixture.h"
 #include "MainWindowFixture.h"
 #include "app/DraggableTabBar.h"
 #include "app/EditorTabWidget.h"
@@ -39,20 +40,12 @@ class TestMainWindowGroups : public QObject {
     QTemporaryDir dir;
     QStringList files;
 
-    StartupOptions threeFiles() const
-    {
-        StartupOptions options;
-        for (const QString& file : files)
-            options.files.append({file, -1, -1});
-        return options;
-    }
+    StartupOptions threeFiles() const { return openingFiles(files); }
 
 private slots:
     void initTestCase()
     {
-        QCoreApplication::setOrganizationName("Quorvane");
-        QCoreApplication::setApplicationName("Tarnwick");
-        QSettings::setDefaultFormat(QSettings::IniFormat);
+        useProgramSettingsIdentity();
         for (const char* name : {"alpha.txt", "beta.txt", "gamma.txt"}) {
             files << QDir(dir.path()).filePath(name);
             writeTextFile(files.back(), QByteArray("text of ") + name + "\n");
@@ -310,6 +303,28 @@ private slots:
         window.dropViewOnGroup(0, 0, 0);
         window.dropViewOnGroup(alpha, 4, 0);
         QCOMPARE(window.allTabs()[2]->documentId, ids[0]);
+    }
+
+    // Closing a group asks about each unsaved document, last tab first, and stops at a cancel.
+    void closeGroupStopsAtTheFirstCancel()
+    {
+        DocumentsWindow window;
+        for (const QString& file : files)
+            window->openStartupFile(file, false);
+        window->addEditorTab(QString(), true);
+        window->peelTabToNewPane(-1); // the untitled tab goes right; the files stay left
+        window->privateState()->groupModel.setActiveGroup(0);
+        const auto ids = window->privateState()->openDocumentIds();
+        window.view(ids[0])->appendText("unsaved");
+        window.view(ids[1])->appendText("unsaved");
+        window.prompts->answers = {ZOQ::prompt::Button::Discard, ZOQ::prompt::Button::Cancel};
+        window->onViewCloseGroup();
+        QCOMPARE(window.prompts->askedIds(), (QStringList{"unsavedChanges", "unsavedChanges"}));
+        QCOMPARE(window->groupCount(), 2);
+        QVERIFY(!window.tab(ids[2])); // closed without a question
+        QVERIFY(!window.tab(ids[1])); // its changes discarded
+        QVERIFY(window.tab(ids[0])); // the cancel kept it, and the group
+        QCOMPARE(window->groupAt(0)->editorTabs.size(), std::size_t(1));
     }
 
     void moveToPaneMenuNamesTheOtherPanes()
