@@ -11,6 +11,7 @@ namespace ZOQ::plugin {
 struct HoverRequest {
     std::uint64_t doc = 0;
     std::int64_t position = 0;
+    std::string languageId; // the view's colorizer id; empty when none
 };
 
 // Replies once, now or later, with the hover text or an empty string.

@@ -11,6 +11,7 @@ namespace ZOQ::plugin {
 struct SignatureHelpRequest {
     std::uint64_t doc = 0;
     std::int64_t position = 0; // caret byte offset
+    std::string languageId; // the view's colorizer id; empty when none
 };
 
 struct SignatureHelp {
