@@ -58,6 +58,7 @@ double secondsSince(std::chrono::steady_clock::time_point start)
 
 int main(int argc, char** argv)
 {
+    std::setvbuf(stdout, nullptr, _IONBF, 0); // progress shows even when a run is cut short
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("TarnwickBench"));
     QList<qint64> sizes;
