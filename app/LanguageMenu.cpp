@@ -123,6 +123,11 @@ void MainWindow::autoDetectLanguageForDocument(std::uint64_t documentId)
 
 void MainWindow::onLanguageCatalogChanged(const QString& id)
 {
+    // The pair rules cached for a language may be the ones just replaced.
+    if (d && d->pairHighlight) {
+        d->pairHighlight->invalidateRules();
+        refreshPairHighlight();
+    }
     if (!d || !d->syntaxController || id.isEmpty())
         return;
     const std::string wanted = id.toStdString();

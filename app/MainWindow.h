@@ -474,6 +474,8 @@ private:
     void discardPluginTab(std::uint64_t tabId);
     void fillUiServices(plugin_host::PluginHostServices& services);
     void initEditorAids();
+    // Snippet sessions exist before the plug-in host, which lends them to plug-ins.
+    void ensureSnippetController();
     void initFileWatching();
     void openStartupContent(const StartupOptions& options);
     void initGlobalShortcuts();

@@ -86,30 +86,17 @@ void MainWindow::initEditorAids()
             groupsOfWords.push_back(group.second);
         return groupsOfWords;
     };
-    auto bufferTexts = [this] {
-        std::vector<std::string> texts;
-        if (!d)
-            return texts;
-        for (const std::uint64_t document : d->openDocumentIds()) {
-            if (const IEditorView* view = d->viewForDocument(document))
-                texts.push_back(view->text());
-        }
-        return texts;
-    };
+    // Document words come from an index kept between keystrokes, not from a copy of all open text.
     d->completionController = std::make_unique<completion::CompletionController>(
-        std::move(keywords), std::move(bufferTexts), std::move(pluginItems), &d->logger);
+        std::move(keywords), completionBufferDocuments(), std::move(pluginItems), &d->logger);
     if (d->settings) {
         d->completionController->setOptions(completion::loadOptions(*d->settings));
         d->completionPage = std::make_unique<CompletionSettingsPage>(*d->settings);
     }
 
-    // Snippet sessions normally come with the plug-in host; a window without
-    // one still expands the snippets its completion offers.
-    if (!d->snippetController)
-        d->snippetController =
-            std::make_unique<SnippetSessionController>([this](std::uint64_t document) -> IEditorView* {
-                return d ? d->viewForDocument(document) : nullptr;
-            });
+    // Normally made with the plug-in host; a window without one still expands
+    // the snippets its completion offers.
+    ensureSnippetController();
     d->completionController->snippetExpander = [this](std::uint64_t document) {
         return d && d->snippetController && d->snippetController->expandAtCaret(document);
     };
@@ -144,6 +131,15 @@ void MainWindow::initEditorAids()
         options.windowLines = 1000;
         d->pairHighlight->setOptions(options);
     }
+}
+
+void MainWindow::ensureSnippetController()
+{
+    if (!d || d->snippetController)
+        return;
+    d->snippetController = std::make_unique<SnippetSessionController>([this](std::uint64_t document) -> IEditorView* {
+        return d ? d->viewForDocument(document) : nullptr;
+    });
 }
 
 void MainWindow::attachEditorAids(EditorTab& tab)

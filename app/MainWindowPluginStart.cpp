@@ -45,6 +45,9 @@ void MainWindow::createPluginHost(PluginHostMaker& makeHost)
     // No Python runtime yet: an empty script path means no Python plug-ins.
     fillPluginServices(services);
     fillUiServices(services);
+    ensureSnippetController();
+    if (!services.snippets)
+        services.snippets = d->snippetController.get();
     services.documentOverlay = [this](std::uint64_t document) {
         std::vector<std::pair<std::string, std::string>> overlay;
         if (!d || !honorEditorConfig())

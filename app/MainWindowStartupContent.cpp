@@ -106,10 +106,24 @@ void MainWindow::openStartupDiff(const StartupOptions::DiffRequest& request)
     openStartupFile(right, true);
 }
 
+namespace {
+
+// Meta is the Control key on macOS, where Command+Space belongs to the system; elsewhere
+// Meta is the Super key, which the desktop owns, and Ctrl+Space is the usual completion key.
+QKeySequence completionDefault()
+{
+#ifdef Q_OS_MACOS
+    return QKeySequence(Qt::META | Qt::Key_Space);
+#else
+    return QKeySequence(Qt::CTRL | Qt::Key_Space);
+#endif
+}
+
+} // namespace
+
 void MainWindow::initGlobalShortcuts()
 {
-    // Meta is the Control key on macOS, where Control+Space belongs to the system.
-    completionShortcut = new QShortcut(QKeySequence(Qt::META | Qt::Key_Space), this);
+    completionShortcut = new QShortcut(completionDefault(), this);
     completionShortcut->setObjectName(QStringLiteral("core.edit.triggerCompletion"));
     completionShortcut->setContext(Qt::WindowShortcut);
     connect(completionShortcut, &QShortcut::activated, this, [this] {
@@ -123,7 +137,7 @@ void MainWindow::initGlobalShortcuts()
     // The registry may put a user's own sequence in place, or suspend it on a conflict.
     if (d->shortcutRegistry)
         d->shortcutRegistry->bind("core.edit.triggerCompletion", completionShortcut, tr("Edit"), ShortcutScope::Window,
-                                  QKeySequence(Qt::META | Qt::Key_Space), tr("Trigger Completion"));
+                                  completionDefault(), tr("Trigger Completion"));
 }
 
 } // namespace ZOQ

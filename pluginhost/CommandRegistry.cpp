@@ -1,5 +1,7 @@
 #include "pluginhost/CommandRegistry.h"
 
+#include <QtGlobal>
+
 #include <algorithm>
 #include <utility>
 
@@ -9,7 +11,13 @@
 namespace ZOQ::plugin_host::detail {
 
 namespace {
+// Only macOS has a platform entry of its own; elsewhere a descriptor's "macos"
+// shortcut (Meta there is Control, here the Super key) must not be taken.
+#ifdef Q_OS_MACOS
 constexpr std::string_view kPlatformKey = "macos";
+#else
+constexpr std::string_view kPlatformKey;
+#endif
 } // namespace
 
 CommandRegistry::CommandRegistry(plugin::ILogger& logger) : logger_(logger) {}
@@ -91,10 +99,12 @@ std::string CommandRegistry::shortcut(std::string_view id) const
     Entry const* entry = find(id);
     if (entry == nullptr)
         return {};
-    auto const& platform = entry->descriptor.platformShortcuts;
-    auto found = platform.find(std::string(kPlatformKey));
-    if (found != platform.end() && !found->second.empty())
-        return found->second;
+    if (!kPlatformKey.empty()) {
+        auto const& platform = entry->descriptor.platformShortcuts;
+        auto found = platform.find(std::string(kPlatformKey));
+        if (found != platform.end() && !found->second.empty())
+            return found->second;
+    }
     return entry->descriptor.shortcut;
 }
 

@@ -10,8 +10,12 @@
 #include "MainWindowFixture.h"
 #include "app/EditorTabWidget.h"
 #include "app/MainWindowImpl.h"
+#include "app/MainWindowPluginHost.h"
 #include "app/ShortcutRegistry.h"
 #include "editor/IEditorView.h"
+#include "editor/PairHighlightController.h"
+#include "editor/SnippetSessionController.h"
+#include "pluginhost/PluginHostServices.h"
 
 using namespace ZOQ;
 
@@ -111,15 +115,118 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         auto* shortcut = window.findChild<QShortcut*>("core.edit.triggerCompletion");
         QVERIFY(shortcut);
-        QCOMPARE(shortcut->key(), QKeySequence(Qt::META | Qt::Key_Space));
+        // Meta is the Super key outside macOS: the default there is Ctrl+Space.
+#ifdef Q_OS_MACOS
+        const QKeySequence expected(Qt::META | Qt::Key_Space);
+#else
+        const QKeySequence expected(Qt::CTRL | Qt::Key_Space);
+#endif
+        QCOMPARE(shortcut->key(), expected);
         QCOMPARE(shortcut->context(), Qt::WindowShortcut);
         if (ShortcutRegistry* registry = window.privateState()->shortcutRegistry.get())
-            QCOMPARE(registry->effectiveSequence("core.edit.triggerCompletion"), QStringLiteral("Meta+Space"));
+            QCOMPARE(registry->effectiveSequence("core.edit.triggerCompletion"),
+                     expected.toString(QKeySequence::PortableText));
         IEditorView* view = window.currentEditor();
         view->setCaretPosition({1, 1, 0}); // prefix "a", below the typing minimum
         QVERIFY(!view->isCompletionActive());
         emit shortcut->activated();
         QVERIFY(view->isCompletionActive());
+    }
+
+    void completionKeyPressedInTheEditorOpensTheList()
+    {
+        MainWindow window(openingFiles(files));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.activateWindow();
+        IEditorView* view = window.currentEditor();
+        view->grabFocus();
+        QWidget* focused = QApplication::focusWidget();
+        QVERIFY(focused);
+        view->setCaretPosition({1, 1, 0});
+        QVERIFY(!view->isCompletionActive());
+#ifdef Q_OS_MACOS
+        QTest::keyClick(focused, Qt::Key_Space, Qt::MetaModifier);
+#else
+        QTest::keyClick(focused, Qt::Key_Space, Qt::ControlModifier);
+#endif
+        QTRY_VERIFY(view->isCompletionActive());
+    }
+
+    void completionOffersWordsOfOtherOpenDocuments()
+    {
+        QTemporaryDir local;
+        const QString words = QDir(local.path()).filePath("words.txt");
+        const QString typing = QDir(local.path()).filePath("typing.txt");
+        writeTextFile(words, QByteArray("zebrafish\n"));
+        writeTextFile(typing, QByteArray("zeb"));
+        MainWindow window(openingFiles({words, typing}));
+        const auto ids = window.privateState()->openDocumentIds();
+        QCOMPARE(ids.size(), std::size_t(2));
+        IEditorView* other = window.privateState()->viewForDocument(ids[0]);
+        IEditorView* current = window.currentEditor();
+        QCOMPARE(window.privateState()->viewForDocument(ids[1]), current);
+        current->setCaretPosition({0, 3, 0});
+        window.triggerCompletionFor(ids[1]);
+        QVERIFY(current->isCompletionActive());
+        current->cancelCompletion();
+
+        // The words kept between keystrokes follow an edit of the other document.
+        other->setText("elephant\n");
+        current->setCaretPosition({0, 3, 0});
+        window.triggerCompletionFor(ids[1]);
+        QVERIFY(!current->isCompletionActive());
+        other->setText("zebu\n");
+        window.triggerCompletionFor(ids[1]);
+        QVERIFY(current->isCompletionActive());
+    }
+
+    void pairRulesAreReadAgainAfterACatalogueChange()
+    {
+        // The shipped languages, for this window only.
+        qputenv("ZOQ_RESOURCE_DIR", ZOQ_SOURCE_DIR "/resources");
+        const auto restore = qScopeGuard([] { qunsetenv("ZOQ_RESOURCE_DIR"); });
+        int asked = 0;
+        QTemporaryDir local;
+        const QString source = QDir(local.path()).filePath("pairs.cpp");
+        writeTextFile(source, QByteArray("int main() { return 0; }\n"));
+        MainWindow window(openingFiles({source}));
+        IEditorView* view = window.currentEditor();
+        const QString language = QString::fromStdString(view->colorizerId());
+        QVERIFY(!language.isEmpty());
+        MainWindow::Impl& d = *window.privateState();
+        d.pairHighlight = std::make_unique<PairHighlightController>(
+            [&asked](IEditorView&) -> std::optional<PairHighlightController::Rules> {
+                ++asked;
+                return PairHighlightController::Rules{};
+            },
+            [](const PairHighlightController::Window&) { return std::vector<plugin::MatchRange>{}; }, &window);
+        d.pairHighlight->refresh(*view);
+        d.pairHighlight->refresh(*view);
+        QCOMPARE(asked, 1);
+
+        // Same language id, new definition: the cached rules must go.
+        window.onLanguageCatalogChanged(language);
+        d.pairHighlight->refresh(*view);
+        QCOMPARE(asked, 2);
+        d.pairHighlight->refresh(*view);
+        QCOMPARE(asked, 2);
+    }
+
+    void pluginHostIsLentTheWindowsSnippetSessions()
+    {
+        auto journal = std::make_shared<QStringList>();
+        plugin::ISnippetSessionService* lent = nullptr;
+        PluginHostMaker maker = [journal, &lent](MainWindow& window, plugin_host::PluginHostServices services) {
+            lent = services.snippets;
+            return recordingHostMaker(journal)(window, std::move(services));
+        };
+        MainWindow window(StartupOptions{}, maker);
+        SnippetSessionController* own = window.privateState()->snippetController.get();
+        QVERIFY(own);
+        QCOMPARE(lent, static_cast<plugin::ISnippetSessionService*>(own));
+        // Completion expands snippets through the same sessions.
+        QVERIFY(window.privateState()->completionController->snippetExpander);
     }
 
     void smartHighlightCountReachesTheWindow()

@@ -145,24 +145,32 @@ private slots:
         QVERIFY(!f.registry.exists("a.once"));
     }
 
-    void shortcutPrefersANonEmptyMacosEntry_data()
+    // The "macos" entry counts on macOS only: Meta there is Control, elsewhere the Super key.
+    void shortcutPrefersANonEmptyMacosEntryOnMacosOnly_data()
     {
         QTest::addColumn<QString>("shortcut");
         QTest::addColumn<bool>("hasMacos");
         QTest::addColumn<QString>("macos");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("default only") << "Ctrl+K" << false << "" << "Ctrl+K";
-        QTest::newRow("macos empty") << "Ctrl+K" << true << "" << "Ctrl+K";
-        QTest::newRow("macos set") << "Ctrl+K" << true << "Meta+K" << "Meta+K";
-        QTest::newRow("macos without default") << "" << true << "Meta+J" << "Meta+J";
-        QTest::newRow("none") << "" << false << "" << "";
+        QTest::addColumn<QString>("onMacos");
+        QTest::addColumn<QString>("elsewhere");
+        QTest::newRow("default only") << "Ctrl+K" << false << "" << "Ctrl+K" << "Ctrl+K";
+        QTest::newRow("macos empty") << "Ctrl+K" << true << "" << "Ctrl+K" << "Ctrl+K";
+        QTest::newRow("macos set") << "Ctrl+K" << true << "Meta+K" << "Meta+K" << "Ctrl+K";
+        QTest::newRow("macos without default") << "" << true << "Meta+J" << "Meta+J" << "";
+        QTest::newRow("none") << "" << false << "" << "" << "";
     }
-    void shortcutPrefersANonEmptyMacosEntry()
+    void shortcutPrefersANonEmptyMacosEntryOnMacosOnly()
     {
         QFETCH(QString, shortcut);
         QFETCH(bool, hasMacos);
         QFETCH(QString, macos);
-        QFETCH(QString, expected);
+        QFETCH(QString, onMacos);
+        QFETCH(QString, elsewhere);
+#ifdef Q_OS_MACOS
+        QString const expected = onMacos;
+#else
+        QString const expected = elsewhere;
+#endif
         Fixture f;
         f.observe();
         // The user binding must never reach the observer or the info.
@@ -279,7 +287,11 @@ private slots:
         token.reset();
         f.registry.releaseToken(id);
         f.registry.releaseToken(9999);
+#ifdef Q_OS_MACOS
         QCOMPARE(joined(f.observed), QString("registered a.gone Meta+G | withdrawn a.gone"));
+#else
+        QCOMPARE(joined(f.observed), QString("registered a.gone Ctrl+G | withdrawn a.gone"));
+#endif
         QVERIFY(!f.registry.exists("a.gone"));
         f.registry.invoke("a.gone");
         QCOMPARE(errorsOf(f.logger).size(), std::size_t(0));
