@@ -32,6 +32,13 @@ struct Warning {
     QString text;
 };
 
+void collectWarnings(MainWindow& window, std::vector<Warning>& warnings)
+{
+    window.setMessageSink([&warnings](const char* id, const QString&, const QString& text) {
+        warnings.push_back({QString::fromLatin1(id), text});
+    });
+}
+
 } // namespace
 
 class TestSettingsCheck : public QObject {
@@ -93,9 +100,7 @@ private slots:
         std::vector<Warning> warnings;
         {
             MainWindow window;
-            window.setMessageSink([&warnings](const char* id, const QString&, const QString& text) {
-                warnings.push_back({QString::fromLatin1(id), text});
-            });
+            collectWarnings(window, warnings);
             QTRY_COMPARE(warnings.size(), std::size_t(1));
             QCoreApplication::processEvents();
         }
@@ -120,9 +125,7 @@ private slots:
         std::vector<Warning> warnings;
         {
             MainWindow window;
-            window.setMessageSink([&warnings](const char* id, const QString&, const QString& text) {
-                warnings.push_back({QString::fromLatin1(id), text});
-            });
+            collectWarnings(window, warnings);
             QCoreApplication::processEvents();
             QCoreApplication::processEvents();
         }
