@@ -201,8 +201,12 @@ completion::BufferDocuments MainWindow::completionBufferDocuments()
         if (!d)
             return documents;
         for (const std::uint64_t document : d->openDocumentIds()) {
-            if (const IEditorView* view = d->viewForDocument(document))
+            if (const IEditorView* view = d->viewForDocument(document)) {
                 documents.push_back(completion::bufferDocumentFor(document, *view));
+                const auto revision = d->textRevisions.find(document);
+                if (revision != d->textRevisions.end())
+                    documents.back().revision = revision->second;
+            }
         }
         return documents;
     };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -118,6 +119,7 @@ struct MainWindow::Impl final : public ITabAccess, public IFileWatchHost {
     QByteArray savedWindowState; // the stored layout, for the late dock restore
     bool lateDockRestorePending = false;
     std::unique_ptr<completion::CompletionController> completionController;
+    std::map<std::uint64_t, std::uint64_t> textRevisions; // edits per document, for the completion word index
     std::unique_ptr<CompletionSettingsPage> completionPage;
     std::unique_ptr<HoverController> hoverController;
     std::unique_ptr<SignatureHelpController> signatureHelpController;

@@ -82,10 +82,13 @@ private:
 };
 
 // One open document as the document-word index sees it. The index reads the
-// text only when the length differs from what it indexed last.
+// text only when the length or the revision differs from what it indexed last.
 struct BufferDocument {
     std::uint64_t id = 0;
     std::int64_t length = 0;
+    // Counts the edits, so that one keeping the length (overtype, a same-length
+    // replace) is noticed too; stays 0 where the owner does not count.
+    std::uint64_t revision = 0;
     std::function<std::string()> text;
     // The lines around the caret, read for the document being typed in when it
     // is too long to index again at every keystroke; may be empty.

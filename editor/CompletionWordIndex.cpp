@@ -75,11 +75,12 @@ void BufferWordIndex::collect(const std::vector<BufferDocument>& documents, std:
     const std::string& prefix = collector.lowPrefix();
     for (const BufferDocument& document : documents) {
         Entry& entry = entries_[document.id];
-        if (entry.length != document.length) {
+        if (entry.length != document.length || entry.revision != document.revision) {
             const bool reindex = document.id != typingIn || document.length <= liveBytes_ || entry.length < 0;
             if (reindex) {
                 build(entry, document.text ? document.text() : std::string());
                 entry.length = document.length;
+                entry.revision = document.revision;
             } else if (document.nearCaret) {
                 nearCaret_.push_back(document.nearCaret());
             }

@@ -21,7 +21,7 @@ BufferDocument bufferDocumentFor(std::uint64_t id, const IEditorView& view);
 
 // The distinct words of every open document, kept between requests so that a
 // keystroke costs a look-up instead of a pass over all open text. Each
-// document's words are indexed again when its length changes; the document
+// document's words are indexed again when its length or revision changes; the document
 // being typed in is indexed again only while it is at most `liveBytes` long,
 // and beyond that its stored words are completed by the words near the caret.
 class BufferWordIndex {
@@ -38,6 +38,7 @@ public:
 private:
     struct Entry {
         std::int64_t length = -1;
+        std::uint64_t revision = 0;
         // Distinct words keyed by their lower-case form, sorted by it, for prefix look-up.
         std::vector<std::pair<std::string, std::string>> words;
     };

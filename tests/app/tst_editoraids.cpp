@@ -171,8 +171,9 @@ private slots:
         QVERIFY(current->isCompletionActive());
         current->cancelCompletion();
 
-        // The words kept between keystrokes follow an edit of the other document.
-        other->setText("elephant\n");
+        // The words kept between keystrokes follow an edit of the other document,
+        // also one that keeps its length.
+        other->setText("elephants\n");
         current->setCaretPosition({0, 3, 0});
         window.triggerCompletionFor(ids[1]);
         QVERIFY(!current->isCompletionActive());

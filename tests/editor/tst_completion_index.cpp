@@ -17,6 +17,7 @@ struct Documents {
     std::map<std::uint64_t, std::string> texts;
     std::map<std::uint64_t, std::string> nearCaret;
     std::map<std::uint64_t, int> reads;
+    std::map<std::uint64_t, std::uint64_t> revisions;
 
     std::vector<BufferDocument> list()
     {
@@ -25,6 +26,7 @@ struct Documents {
             BufferDocument document;
             document.id = id;
             document.length = static_cast<std::int64_t>(text.size());
+            document.revision = revisions[id];
             document.text = [this, id = id] {
                 ++reads[id];
                 return texts[id];
@@ -54,6 +56,23 @@ plugin::CompletionRequest request(std::uint64_t doc, const char* prefix)
 class CompletionIndexTest : public QObject {
     Q_OBJECT
 private slots:
+    // An edit that keeps the length is seen through the revision alone.
+    void sameLengthEditIsIndexedAgain()
+    {
+        Documents open;
+        open.texts[1] = "alpha";
+        open.texts[2] = "here";
+        BufferWordProvider indexed([&open] { return open.list(); });
+        QCOMPARE(texts(indexed.complete(request(2, "al"))), std::vector<std::string>{"alpha"});
+        open.texts[1] = "aloud";
+        QCOMPARE(texts(indexed.complete(request(2, "al"))), std::vector<std::string>{"alpha"}); // not counted
+        ++open.revisions[1];
+        QCOMPARE(texts(indexed.complete(request(2, "al"))), std::vector<std::string>{"aloud"});
+        QCOMPARE(open.reads[1], 2);
+        QCOMPARE(texts(indexed.complete(request(2, "al"))), std::vector<std::string>{"aloud"});
+        QCOMPARE(open.reads[1], 2);
+    }
+
     // The index answers exactly what splitting every text at each request answers.
     void sameWordsAsSplitting_data()
     {
