@@ -73,3 +73,17 @@ function(zoq_plugin)
     PREFIX "lib")
   zoq_warnings(${P_NAME})
 endfunction()
+
+# A native plug-in that tests load from a folder of their own:
+#   zoq_test_plugin_module(TARGET t OUTPUT_NAME n OUTPUT_DIR dir SOURCES ... [LIBS ...] [INCLUDES ...])
+function(zoq_test_plugin_module)
+  cmake_parse_arguments(P "" "TARGET;OUTPUT_NAME;OUTPUT_DIR" "SOURCES;LIBS;INCLUDES" ${ARGN})
+  add_library(${P_TARGET} MODULE ${P_SOURCES})
+  target_link_libraries(${P_TARGET} PRIVATE zoq_plugin Qt6::Core ${P_LIBS})
+  target_include_directories(${P_TARGET} PRIVATE "${CMAKE_SOURCE_DIR}" ${P_INCLUDES})
+  set_target_properties(${P_TARGET} PROPERTIES
+    OUTPUT_NAME "${P_OUTPUT_NAME}" PREFIX "lib"
+    LIBRARY_OUTPUT_DIRECTORY "${P_OUTPUT_DIR}"
+    AUTOMOC_DEPEND_FILTERS "Q_PLUGIN_METADATA;\"([^\"]+)\"")
+  zoq_warnings(${P_TARGET})
+endfunction()
