@@ -178,9 +178,8 @@ std::uint64_t MainWindow::openFileAsDocument(const QString& path)
     tab->encoding = encoding;
     if (tab->view) {
         tab->view->setLineEndingMode(ending);
-        tab->view->setText(text);
+        tab->view->loadText(text);
         timing.checkpoint("setText");
-        tab->view->clearUndoHistory();
         tab->view->setModified(false);
         timing.checkpoint("clearUndo+setModified");
         detectLanguageFor(*tab, text);

@@ -7,10 +7,12 @@
 #include <string>
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "app/MainWindow.h"
 #include "editor/IEditorView.h"
@@ -61,6 +63,15 @@ int main(int argc, char** argv)
     std::setvbuf(stdout, nullptr, _IONBF, 0); // progress shows even when a run is cut short
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("TarnwickBench"));
+    // A warning box (e.g. about the settings file) would stop the run; close it and say so.
+    QTimer dismisser;
+    QObject::connect(&dismisser, &QTimer::timeout, [] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            std::printf("  (closed a dialog: %s)\n", qPrintable(dialog->windowTitle()));
+            dialog->reject();
+        }
+    });
+    dismisser.start(200);
     QList<qint64> sizes;
     for (int i = 1; i < argc; ++i)
         sizes << QString::fromLocal8Bit(argv[i]).toLongLong();

@@ -62,6 +62,12 @@ public:
     // Host widget and text
     virtual QWidget* nativeHost() = 0;
     virtual void setText(std::string_view text) = 0;
+    // Replaces the text as a freshly loaded file: no undo step, history cleared.
+    virtual void loadText(std::string_view text)
+    {
+        setText(text);
+        clearUndoHistory();
+    }
     virtual void appendText(std::string_view text) = 0;
     virtual std::string text() const = 0;
     virtual std::int64_t length() const = 0;

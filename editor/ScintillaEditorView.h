@@ -35,6 +35,7 @@ public:
     // Host widget and text
     QWidget* nativeHost() override;
     void setText(std::string_view text) override;
+    void loadText(std::string_view text) override;
     void appendText(std::string_view text) override;
     std::string text() const override;
     std::int64_t length() const override;

@@ -2,6 +2,7 @@
 #include "editor/ScintillaEditorView.h"
 
 #include <algorithm>
+#include <functional>
 
 #include <QTimer>
 
@@ -36,8 +37,17 @@ std::string ScintillaEditorView::textInRange(std::int64_t start, std::int64_t en
 
 void ScintillaEditorView::setText(std::string_view text)
 {
-    // The caller's text may point into this very document.
-    const std::string copy(text);
+    // The caller's text may point into this very document; only then is it
+    // copied, so a large file is not held twice more while it is loaded.
+    std::string copy;
+    if (!text.empty()) {
+        const auto* own = reinterpret_cast<const char*>(send(SCI_GETCHARACTERPOINTER));
+        const auto size = static_cast<std::size_t>(send(SCI_GETLENGTH));
+        if (own && size > 0 && std::less_equal<>()(own, text.data()) && std::less<>()(text.data(), own + size)) {
+            copy.assign(text);
+            text = copy;
+        }
+    }
 
     std::vector<RecordedMarker> slotMarkers;
     for (auto line = send(SCI_MARKERNEXT, 0, kPluginSlotMask); line >= 0;
@@ -58,8 +68,8 @@ void ScintillaEditorView::setText(std::string_view text)
     // explicit length keeps every byte, still as one undo step.
     send(SCI_BEGINUNDOACTION);
     send(SCI_SETTEXT, 0, reinterpret_cast<std::intptr_t>(""));
-    if (!copy.empty())
-        sendText(SCI_APPENDTEXT, copy.size(), copy);
+    if (!text.empty())
+        sendText(SCI_APPENDTEXT, text.size(), text);
     send(SCI_ENDUNDOACTION);
     stopScrollWidthTimer();
     send(SCI_SETSCROLLWIDTH, 1);
@@ -86,6 +96,18 @@ void ScintillaEditorView::setText(std::string_view text)
         if (onMarkerHandlesReplaced)
             onMarkerHandlesReplaced(replaced);
     }
+}
+
+void ScintillaEditorView::loadText(std::string_view text)
+{
+    // Without undo collection the component keeps no second copy of the text.
+    send(SCI_SETUNDOCOLLECTION, 0);
+    // Sizing the buffers up front spares the component repeated regrowth.
+    send(SCI_ALLOCATE, text.size() + 1);
+    send(SCI_ALLOCATELINES, static_cast<std::uintptr_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+    setText(text);
+    send(SCI_EMPTYUNDOBUFFER);
+    send(SCI_SETUNDOCOLLECTION, 1);
 }
 
 void ScintillaEditorView::appendText(std::string_view text)

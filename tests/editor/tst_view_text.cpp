@@ -41,6 +41,31 @@ private slots:
         QCOMPARE(view->text(), text + "\xf0\x9f\x98\x80");
     }
 
+    void loadedTextKeepsEveryByteWithoutUndoStep()
+    {
+        auto view = makeView();
+        view->setText("before");
+        const std::string text = std::string("a\0b\r\nc\xc3\xa9\n", 9);
+        view->loadText(text);
+        QCOMPARE(view->text(), text);
+        QVERIFY(!view->canUndo());
+        // Undo collection is back on for the edits that follow.
+        view->appendText("x");
+        QVERIFY(view->canUndo());
+        view->undo();
+        QCOMPARE(view->text(), text);
+    }
+
+    void textFromTheDocumentItself()
+    {
+        auto view = makeView();
+        view->setText("one two three");
+        // A view of the document's own bytes stays valid through the replacement.
+        const char* own = reinterpret_cast<const char*>(sci(*view, SCI_GETCHARACTERPOINTER));
+        view->setText(std::string_view(own + 4, 3));
+        QCOMPARE(view->text(), std::string("two"));
+    }
+
     void textOfLines_data()
     {
         QTest::addColumn<qint64>("first");
