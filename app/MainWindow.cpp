@@ -216,7 +216,11 @@ void MainWindow::reportUnreadableSettings(int status)
                                 .arg(QDir::toNativeSeparators(fileName));
     if (!aside.isEmpty())
         text += QLatin1Char(' ') + tr("Its contents were kept in %1.").arg(QDir::toNativeSeparators(aside));
-    d->logger.log(plugin::LogLevel::Error, "MainWindow: " + text.toStdString());
+    d->logger.log(format ? plugin::LogLevel::Error : plugin::LogLevel::Warning, "MainWindow: " + text.toStdString());
+    // Qt also reports access trouble for a store whose folder it creates on
+    // the first write, so only a file that could not be parsed stops the user.
+    if (!format)
+        return;
     // Shown once the event loop runs, never from inside the construction.
     QTimer::singleShot(0, this, [this, text] { showWarning("settingsUnreadable", tr("Settings"), text); });
 }
