@@ -269,7 +269,7 @@ public:
     // Backups and writing (MainWindowBackup.cpp)
     enum class BackupOutcome : std::int32_t { Proceed = 0, SaveAsInstead = 1, Cancel = 2 };
     BackupOutcome backupBeforeOverwrite(const QString& path);
-    std::optional<std::string> writeFileAtomically(const QString& path, const QByteArray& bytes,
+    std::optional<std::string> writeFileAtomically(const QString& path, const std::vector<QByteArrayView>& pieces,
                                                    QIODevice::OpenMode mode);
 
     // Indentation (MainWindowEncoding.cpp)
@@ -508,8 +508,6 @@ private:
     void publishActiveDocumentChanged();
     void updateWindowTitleForCurrent();
     void shutDownDocuments();
-    bool readDocumentText(const QString& path, std::string& text, plugin::DocumentEncoding& encoding,
-                          QString* error) const;
     SaveOutcome saveDocumentWith(std::uint64_t documentId, bool skipBackup);
     void restoreDocumentPath(std::uint64_t documentId, const QString& path);
     bool closeTabPagesChecked(const QList<QWidget*>& pages);

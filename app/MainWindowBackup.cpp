@@ -104,11 +104,12 @@ MainWindow::BackupOutcome MainWindow::backupBeforeOverwrite(const QString& path)
     return BackupOutcome::Proceed;
 }
 
-std::optional<std::string> MainWindow::writeFileAtomically(const QString& path, const QByteArray& bytes,
+std::optional<std::string> MainWindow::writeFileAtomically(const QString& path,
+                                                           const std::vector<QByteArrayView>& pieces,
                                                            QIODevice::OpenMode mode)
 {
     FileWatchController* watcher = d ? d->fileWatch.get() : nullptr;
-    const filewrite::WriteResult result = filewrite::writeAtomically(path, bytes, mode, [watcher, &path] {
+    const filewrite::WriteResult result = filewrite::writeAtomically(path, pieces, mode, [watcher, &path] {
         if (watcher)
             watcher->noteSelfSave(path);
     });

@@ -18,6 +18,7 @@
 #include "app/PaletteMatching.h"
 #include "editor/IEditorView.h"
 #include "fileio/EncodedRead.h"
+#include "fileio/FileTextReader.h"
 #include "plugin/Events.h"
 
 namespace ZOQ {
@@ -25,7 +26,6 @@ namespace ZOQ {
 namespace {
 
 constexpr int kRecentFilesMax = 20;
-constexpr std::size_t kEolSampleLines = 512;
 
 // The "openFileTiming" debug log: a start line, one line per step, a total.
 class OpenTiming {
@@ -67,24 +67,6 @@ private:
 };
 
 } // namespace
-
-bool MainWindow::readDocumentText(const QString& path, std::string& text, plugin::DocumentEncoding& encoding,
-                                  QString* error) const
-{
-    if (QFileInfo(path).isDir()) {
-        *error = tr("Is a directory");
-        return false;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = file.errorString();
-        return false;
-    }
-    QByteArray bytes = file.readAll();
-    file.close();
-    encoding = encread::toDocumentEncoding(encread::decodeToUtf8(bytes, text));
-    return true;
-}
 
 std::uint64_t MainWindow::openDocumentForPath(const QString& path) const
 {
@@ -136,7 +118,7 @@ std::uint64_t MainWindow::openFileAsDocument(const QString& path)
 
     QFile file(path);
     const bool isFolder = QFileInfo(path).isDir();
-    if (isFolder || !file.open(QIODevice::ReadOnly)) {
+    if (isFolder || !file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         const QString reason = isFolder ? tr("Is a directory") : file.errorString();
         showWarning("openFailed", tr("Open File"), tr("Could not open '%1':\n%2").arg(path, reason));
         return 0;
@@ -144,18 +126,14 @@ std::uint64_t MainWindow::openFileAsDocument(const QString& path)
     const bool timed = d && d->debugFlags.is("openFileTiming", false);
     OpenTiming timing(timed ? &d->logger : nullptr, path, file.size());
 
-    std::string text;
-    plugin::LineEnding ending = plugin::LineEnding::Unix;
-    plugin::DocumentEncoding encoding = plugin::DocumentEncoding::Utf8;
-    {
-        // The file's bytes go as soon as they are decoded, so a large file is
-        // held twice at most.
-        QByteArray bytes = file.readAll();
-        file.close();
-        encoding = encread::toDocumentEncoding(encread::decodeToUtf8(bytes, text));
+    // UTF-8 goes from the file into the view block by block, so a large file
+    // is held once, by the view; other encodings are decoded here first.
+    encread::FileTextReader reader(file);
+    if (!reader.start()) {
+        showWarning("openFailed", tr("Open File"), tr("Could not open '%1':\n%2").arg(path, reader.errorString()));
+        return 0;
     }
-    ending = encread::detectLineEnding(text, kEolSampleLines);
-    timing.checkpoint("read+decode+eol");
+    timing.checkpoint("read+decode head");
 
     EditorGroup* group = activeGroup();
     if (!group || !group->tabWidget)
@@ -163,7 +141,8 @@ std::uint64_t MainWindow::openFileAsDocument(const QString& path)
     int index = group->tabWidget->currentIndex();
     EditorTab* tab = editorTabAt(group, index);
     std::uint64_t replaced = 0;
-    if (tab && tab->path.isEmpty() && tab->view && tab->view->length() == 0 && !tab->view->isModified()) {
+    const bool reused = tab && tab->path.isEmpty() && tab->view && tab->view->length() == 0 && !tab->view->isModified();
+    if (reused) {
         tab->path = path;
         group->tabWidget->setTabText(index, displayNameFor(*tab));
     } else {
@@ -175,19 +154,34 @@ std::uint64_t MainWindow::openFileAsDocument(const QString& path)
         return 0;
     const std::uint64_t id = tab->documentId;
 
-    tab->encoding = encoding;
+    tab->encoding = encread::toDocumentEncoding(reader.encoding());
     if (tab->view) {
-        tab->view->setLineEndingMode(ending);
-        tab->view->loadText(text);
-        timing.checkpoint("setText");
+        const bool complete = tab->view->loadBlocks(reader.sizeHint(), [&reader] { return reader.next(); });
+        timing.checkpoint("read+setText");
+        if (!complete) {
+            // Half a file must never pass for the file: the tab goes (or is
+            // the empty untitled one again) before anything can save it.
+            const QString reason = reader.errorString();
+            tab->view->loadText({});
+            tab->view->setModified(false);
+            if (reused) {
+                tab->path.clear();
+                tab->encoding = plugin::DocumentEncoding::Utf8;
+                group->tabWidget->setTabText(index, displayNameFor(*tab));
+            } else {
+                closeEditorTabById(id);
+            }
+            showWarning("openFailed", tr("Open File"), tr("Could not open '%1':\n%2").arg(path, reason));
+            return 0;
+        }
+        tab->view->setLineEndingMode(reader.lineEnding());
         tab->view->setModified(false);
         timing.checkpoint("clearUndo+setModified");
-        detectLanguageFor(*tab, text);
+        detectLanguageFor(*tab, reader.firstLine());
     } else {
-        timing.checkpoint("setText");
+        timing.checkpoint("read+setText");
         timing.checkpoint("clearUndo+setModified");
     }
-    std::string().swap(text);
     timing.checkpoint("syntax detectAndApply");
 
     tab->missingOnDisk = false;

@@ -12,12 +12,12 @@
 #include "app/PromptProvider.h"
 #include "editor/IEditorView.h"
 #include "fileio/EncodedRead.h"
+#include "fileio/FileTextReader.h"
 
 namespace ZOQ {
 
 namespace {
 
-constexpr std::size_t kEolSampleLines = 512;
 
 QString fileNameOf(const QString& path)
 {
@@ -53,25 +53,28 @@ void MainWindow::reloadDocumentFromDisk(std::uint64_t documentId)
         d->reloadDeclined.erase(documentId);
     }
     QFile file(tab->path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         markDocumentMissing(documentId);
         return;
     }
+    // The whole file is read before the document changes, so a read that
+    // fails half-way leaves the text as it was.
+    encread::FileTextReader reader(file);
     std::string text;
-    encoding::EncodingId id{};
-    {
-        QByteArray bytes = file.readAll();
-        file.close();
-        id = encread::decodeToUtf8(bytes, text);
+    if (!reader.start() || !reader.readAll(text)) {
+        showDocumentStatus(tr("Could not reload '%1': %2").arg(fileNameOf(tab->path), reader.errorString()), 6000,
+                           plugin::StatusLevel::Warning);
+        return;
     }
-    const plugin::LineEnding ending = encread::detectLineEnding(text, kEolSampleLines);
+    file.close();
+    const encoding::EncodingId id = reader.encoding();
+    const plugin::LineEnding ending = reader.lineEnding();
     IEditorView& view = *tab->view;
     const EditorPosition caret = view.caretPosition();
     const bool readOnly = view.isReadOnly();
     view.setReadOnly(false);
-    view.setText(text);
+    view.loadText(text);
     view.setReadOnly(readOnly);
-    view.clearUndoHistory();
     view.setModified(false);
     setMissingOnDiskFor(documentId, false);
     EditorPosition restored = caret;
@@ -79,7 +82,8 @@ void MainWindow::reloadDocumentFromDisk(std::uint64_t documentId)
     view.setCaretPosition(restored);
     tab->hasChosenLanguage = false;
     tab->chosenLanguageId.clear();
-    detectLanguageFor(*tab, text);
+    std::string().swap(text);
+    detectLanguageFor(*tab, reader.firstLine());
     const QString path = tab->path;
     if (d && d->fileWatch)
         d->fileWatch->watch(documentId, path);
@@ -219,8 +223,7 @@ std::int64_t MainWindow::reloadTailFromDisk(std::uint64_t documentId)
     IEditorView& view = *tab->view;
     const bool readOnly = view.isReadOnly();
     view.setReadOnly(false);
-    view.setText(text);
-    view.clearUndoHistory();
+    view.loadText(text);
     view.setModified(false);
     view.setReadOnly(readOnly);
     setMissingOnDiskFor(documentId, false);

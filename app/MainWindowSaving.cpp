@@ -109,29 +109,40 @@ SaveOutcome MainWindow::saveDocumentWith(std::uint64_t documentId, bool skipBack
             if (const auto raw = properties.raw.find("charset"); raw != properties.raw.end())
                 charset = raw->second; // an unknown charset still writes UTF-8
         }
-        const std::string before = tab->view->text();
-        const std::string after = zoq::editorconfig::applyOnSave(before, properties);
-        if (after != before) {
-            const EditorPosition caret = tab->view->caretPosition();
-            tab->view->setText(after);
-            tab->view->setCaretPosition(caret);
+        if (zoq::editorconfig::changesOnSave(properties)) {
+            const std::string after = zoq::editorconfig::applyOnSave(tab->view->textInPlace(), properties);
+            if (after != tab->view->textInPlace()) {
+                const EditorPosition caret = tab->view->caretPosition();
+                tab->view->setText(after);
+                tab->view->setCaretPosition(caret);
+            }
         }
     }
     if (watcher)
         watcher->noteSelfSave(path);
 
-    const std::string text = tab->view->text();
+    // UTF-8 is written straight from the document's own buffer; only other
+    // encodings make a copy, their bytes. Any edit while a question is open
+    // (the revision moves) cancels the save, so what is asked about is what
+    // would be written.
+    const std::uint64_t revision = tab->view->textRevision();
+    const auto unchanged = [this, documentId, &path, revision] {
+        const EditorTab* now = tabForDocument(documentId);
+        return now && now->view && now->path == path && now->view->textRevision() == revision;
+    };
     const encoding::EncodingId current = encread::toEncodingId(tab->encoding);
     encoding::EncodingId target = charset ? encread::encodingForCharset(*charset) : current;
     encread::ConversionReport report;
-    QByteArray bytes = encread::encodeFromUtf8(target, text, &report);
+    QByteArray bytes;
+    if (!encread::writtenAsUtf8(target))
+        bytes = encread::encodeFromUtf8(target, tab->view->textInPlace(), &report);
     if (!report.complete) {
         // Never lose characters without the user's word: offer an encoding that
         // holds the text (the document's own, else UTF-8) or the lossy save.
         encread::ConversionReport currentReport;
         QByteArray currentBytes;
-        if (target != current)
-            currentBytes = encread::encodeFromUtf8(current, text, &currentReport);
+        if (target != current && !encread::writtenAsUtf8(current))
+            currentBytes = encread::encodeFromUtf8(current, tab->view->textInPlace(), &currentReport);
         const bool useCurrent = target != current && currentReport.complete;
         const encoding::EncodingId alternative = useCurrent ? current : encoding::EncodingId::Utf8;
         const QString targetName = encread::displayName(encread::toDocumentEncoding(target));
@@ -149,12 +160,11 @@ SaveOutcome MainWindow::saveDocumentWith(std::uint64_t documentId, bool skipBack
                           {prompt::Button::Cancel, QString()}};
         question.defaultButton = prompt::Button::Custom1;
         const prompt::Button answer = prompts()->ask(this, question);
-        tab = tabForDocument(documentId);
-        if (!tab || !tab->view || tab->path != path || tab->view->text() != text)
+        if (!unchanged())
             return cancelled;
         if (answer == prompt::Button::Custom1) {
             target = alternative;
-            bytes = useCurrent ? currentBytes : encread::encodeFromUtf8(alternative, text);
+            bytes = std::move(currentBytes); // unused when the alternative is written as UTF-8
         } else if (answer != prompt::Button::Custom2) {
             return cancelled;
         }
@@ -172,13 +182,22 @@ SaveOutcome MainWindow::saveDocumentWith(std::uint64_t documentId, bool skipBack
                 return {SaveOutcome::Status::Saved, {}};
             return {SaveOutcome::Status::Failed, tr("Save As to '%1' failed.").arg(chosen).toStdString()};
         }
-        tab = tabForDocument(documentId);
-        if (!tab || !tab->view || tab->path != path || tab->view->text() != text)
+        if (!unchanged())
             return cancelled;
     }
 
+    // The mark and the text are taken just before the write, which runs no
+    // event loop, so the buffer cannot move under it.
+    tab = tabForDocument(documentId);
+    if (!tab || !tab->view)
+        return cancelled;
+    const QByteArray mark = encread::writtenAsUtf8(target) ? encread::encodeFromUtf8(target, {}) : QByteArray();
+    const std::string_view text = encread::writtenAsUtf8(target) ? tab->view->textInPlace() : std::string_view();
+    const std::vector<QByteArrayView> pieces = encread::writtenAsUtf8(target)
+        ? std::vector<QByteArrayView>{QByteArrayView(mark), QByteArrayView(text.data(), qsizetype(text.size()))}
+        : std::vector<QByteArrayView>{QByteArrayView(bytes)};
     if (const std::optional<std::string> error =
-            writeFileAtomically(path, bytes, QIODevice::WriteOnly | QIODevice::Truncate))
+            writeFileAtomically(path, pieces, QIODevice::WriteOnly | QIODevice::Truncate))
         return {SaveOutcome::Status::Failed, *error};
 
     tab = tabForDocument(documentId);

@@ -1,6 +1,9 @@
 // Opens large UTF-8 files through the main window's Open path and saves one,
-// printing the time until the text is shown and the process's peak memory.
-// Usage: bench_open_save [sizes in MB, default "100 1024"] (QT_QPA_PLATFORM=offscreen works).
+// printing the time until the text is shown and the peak memory; then, when
+// SciTE, xvfb-run and /usr/bin/time are installed, lets SciTE (built on the
+// same editing component) open the same files for comparison.
+//   bench_open_save [sizes in MB, default "100 1024"]
+// Each open runs in a child process of its own, so every peak starts afresh.
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -11,6 +14,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -56,14 +62,11 @@ double secondsSince(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// The child: one window, one file. Memory is counted from the shown, empty window.
+int openInChild(const QString& path)
 {
-    std::setvbuf(stdout, nullptr, _IONBF, 0); // progress shows even when a run is cut short
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("TarnwickBench"));
-    // A warning box (e.g. about the settings file) would stop the run; close it and say so.
+    const double megabytes = double(QFileInfo(path).size()) / double(1 << 20);
+    // A warning box would stop the run; close it and say so.
     QTimer dismisser;
     QObject::connect(&dismisser, &QTimer::timeout, [] {
         if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
@@ -72,6 +75,78 @@ int main(int argc, char** argv)
         }
     });
     dismisser.start(200);
+    ZOQ::MainWindow window;
+    window.show();
+    QCoreApplication::processEvents();
+    const long before = peakRssKb();
+    const auto start = std::chrono::steady_clock::now();
+    const std::uint64_t id = window.openFileAsDocument(path);
+    QCoreApplication::processEvents(); // the text is on screen
+    const double open = secondsSince(start);
+    const long peak = peakRssKb();
+    std::printf("  Tarnwick open: %.2f s to text shown, peak %.2fx the file over the empty window (%ld MB)\n", open,
+                double(peak - before) / 1024.0 / megabytes, (peak - before) / 1024);
+    if (id == 0 || megabytes > 200)
+        return id == 0 ? 1 : 0;
+    ZOQ::IEditorView* view = window.currentEditor();
+    view->appendText("one more line\n");
+    const long edited = peakRssKb();
+    const auto saveStart = std::chrono::steady_clock::now();
+    const ZOQ::SaveOutcome outcome = window.saveDocumentChecked(id);
+    std::printf("  Tarnwick save: %.2f s (%s), peak %.2fx the file over the empty window (%.2fx after the edit)\n",
+                secondsSince(saveStart), outcome.status == ZOQ::SaveOutcome::Status::Saved ? "saved" : "not saved",
+                double(peakRssKb() - before) / 1024.0 / megabytes, double(edited - before) / 1024.0 / megabytes);
+    window.closeAllDocumentsForQuit();
+    return 0;
+}
+
+struct TimedRun {
+    bool ok = false;
+    double seconds = 0;
+    double peakMb = 0;
+};
+
+// SciTE under a virtual X server, quitting from its Lua start-up script once
+// it has shown the text. /usr/bin/time gives the wall time and the peak.
+TimedRun runScite(const QString& file, const QString& script, const QString& home)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home);
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral("xvfb-run"),
+                  {QStringLiteral("-a"), QStringLiteral("/usr/bin/time"), QStringLiteral("-f"),
+                   QStringLiteral("ZOQTIME %e %M"), QStringLiteral("scite"),
+                   QStringLiteral("-ext.lua.startup.script=") + script,
+                   // Read the file before showing anything, as Tarnwick does.
+                   QStringLiteral("-background.open.size=100000000000"), QStringLiteral("-save.session=0"), file});
+    if (!process.waitForFinished(600000))
+        return {};
+    for (const QByteArray& line : process.readAllStandardError().split('\n')) {
+        if (line.startsWith("ZOQTIME ")) {
+            const QList<QByteArray> fields = line.split(' ');
+            if (fields.size() >= 3)
+                return {true, fields[1].toDouble(), fields[2].toDouble() / 1024.0};
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::setvbuf(stdout, nullptr, _IONBF, 0); // progress shows even when a run is cut short
+    if (argc == 3 && std::string(argv[1]) == "--child") {
+        QApplication app(argc, argv);
+        // Settings as the program keeps them, in the child's own home folder.
+        QApplication::setOrganizationName(QStringLiteral("Quorvane"));
+        QApplication::setApplicationName(QStringLiteral("TarnwickBench"));
+        QSettings::setDefaultFormat(QSettings::IniFormat);
+        return openInChild(QString::fromLocal8Bit(argv[2]));
+    }
+
+    QCoreApplication app(argc, argv);
     QList<qint64> sizes;
     for (int i = 1; i < argc; ++i)
         sizes << QString::fromLocal8Bit(argv[i]).toLongLong();
@@ -80,34 +155,53 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     if (!dir.isValid())
         return 1;
+    const QString home = dir.filePath(QStringLiteral("home"));
+    QDir().mkpath(home + QStringLiteral("/.config"));
+
+    const bool scite = !QStandardPaths::findExecutable(QStringLiteral("scite")).isEmpty()
+        && !QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty() && QFileInfo::exists("/usr/bin/time");
+    const QString script = dir.filePath(QStringLiteral("quit.lua"));
+    const QString empty = dir.filePath(QStringLiteral("empty.txt"));
+    TimedRun sciteBase;
+    if (scite) {
+        QFile lua(script);
+        QFile(empty).open(QIODevice::WriteOnly);
+        if (lua.open(QIODevice::WriteOnly))
+            lua.write("local done = false\n"
+                      "function OnUpdateUI()\n"
+                      "  if not done then done = true; scite.MenuCommand(IDM_QUIT) end\n"
+                      "end\n");
+        lua.close();
+        sciteBase = runScite(empty, script, home);
+    } else {
+        std::printf("(SciTE, xvfb-run or /usr/bin/time is missing: no comparison; apt-get install scite xvfb time)\n");
+    }
+
     for (const qint64 megabytes : sizes) {
         const QString path = dir.filePath(QStringLiteral("sample-%1mb.txt").arg(megabytes));
         if (!writeSample(path, megabytes)) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
             return 1;
         }
-        const long before = peakRssKb();
-        std::printf("%lld MB: baseline peak %ld MB\n", static_cast<long long>(megabytes), before / 1024);
-        {
-            ZOQ::MainWindow window;
-            window.show();
-            QCoreApplication::processEvents();
-            const auto start = std::chrono::steady_clock::now();
-            const std::uint64_t id = window.openFileAsDocument(path);
-            QCoreApplication::processEvents(); // the text is on screen
-            const double open = secondsSince(start);
-            const long peak = peakRssKb();
-            std::printf("  open: %.2f s to text shown, peak %ld MB (%.2fx the file over the baseline)\n", open,
-                        peak / 1024, double(peak - before) / 1024.0 / double(megabytes));
-            if (id == 0 || megabytes > 100)
-                continue;
-            ZOQ::IEditorView* view = window.currentEditor();
-            view->appendText("one more line\n");
-            const auto saveStart = std::chrono::steady_clock::now();
-            const ZOQ::SaveOutcome outcome = window.saveDocumentChecked(id);
-            std::printf("  save: %.2f s (%s), peak %ld MB\n", secondsSince(saveStart),
-                        outcome.status == ZOQ::SaveOutcome::Status::Saved ? "saved" : "not saved", peakRssKb() / 1024);
-            window.closeAllDocumentsForQuit();
+        std::printf("%lld MB:\n", static_cast<long long>(megabytes));
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home);
+        if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), path});
+        child.waitForFinished(-1);
+        if (scite && sciteBase.ok) {
+            const TimedRun run = runScite(path, script, home);
+            if (run.ok)
+                std::printf("  SciTE open:    %.2f s to text shown (start-up taken off), peak %.2fx the file over "
+                            "its empty window (%.0f MB)\n",
+                            run.seconds - sciteBase.seconds, (run.peakMb - sciteBase.peakMb) / double(megabytes),
+                            run.peakMb - sciteBase.peakMb);
+            else
+                std::printf("  SciTE did not finish\n");
         }
         QFile::remove(path);
     }

@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -68,8 +69,30 @@ public:
         setText(text);
         clearUndoHistory();
     }
+    // Replaces the text as a freshly loaded file, taken in blocks from `next`
+    // until it gives an empty one; no undo step, history cleared. `sizeHint`
+    // (0 when unknown) sizes the buffers. False when `next` gives none (a
+    // read error); the text taken so far stays.
+    virtual bool loadBlocks(std::uint64_t sizeHint, const std::function<std::optional<std::string_view>()>& next)
+    {
+        std::string text;
+        text.reserve(sizeHint);
+        for (;;) {
+            const std::optional<std::string_view> block = next();
+            if (!block || block->empty()) {
+                loadText(text);
+                return block.has_value();
+            }
+            text.append(*block);
+        }
+    }
     virtual void appendText(std::string_view text) = 0;
     virtual std::string text() const = 0;
+    // The whole text without a copy, valid until the next edit.
+    virtual std::string_view textInPlace() const = 0;
+    // Goes up with every insertion and deletion, so a caller can tell that
+    // the text changed while it waited (for an answer, say).
+    virtual std::uint64_t textRevision() const = 0;
     virtual std::int64_t length() const = 0;
     virtual std::string textOfLines(std::int64_t first, std::int64_t last) const = 0;
     virtual EditorPosition caretPosition() const = 0;

@@ -233,6 +233,7 @@ void ScintillaEditorView::onModified(int type, std::int64_t position, std::int64
     const bool inserted = (type & SC_MOD_INSERTTEXT) != 0;
     const bool deleted = (type & SC_MOD_DELETETEXT) != 0;
     if (inserted || deleted) {
+        ++revision;
         paragraphCache = {};
         if (linesAdded != 0)
             appliedPlanValid = false;

@@ -36,8 +36,11 @@ public:
     QWidget* nativeHost() override;
     void setText(std::string_view text) override;
     void loadText(std::string_view text) override;
+    bool loadBlocks(std::uint64_t sizeHint, const std::function<std::optional<std::string_view>()>& next) override;
     void appendText(std::string_view text) override;
     std::string text() const override;
+    std::string_view textInPlace() const override;
+    std::uint64_t textRevision() const override;
     std::int64_t length() const override;
     std::string textOfLines(std::int64_t first, std::int64_t last) const override;
     EditorPosition caretPosition() const override;
@@ -251,6 +254,9 @@ private:
 
     std::intptr_t send(unsigned int message, std::uintptr_t wParam = 0, std::intptr_t lParam = 0) const;
     std::intptr_t sendText(unsigned int message, std::uintptr_t wParam, std::string_view text) const;
+    // Runs `fill`, which replaces the whole text, and keeps the markers; gives what `fill` gave.
+    bool replaceAllText(const std::function<bool()>& fill);
+    std::string_view detachedFromDocument(std::string_view text, std::string& copy) const;
 
     void connectSignals();
     void onMarginClicked(std::int64_t position, int margin);
@@ -295,6 +301,7 @@ private:
     std::function<bool(const ContextMenuTarget&)> onContextMenuRequested;
     std::function<bool(EditKey)> onEditKeyPressed;
     std::function<void(std::int64_t, std::int64_t, std::int64_t)> onTextModified;
+    std::uint64_t revision = 0; // insertions and deletions so far
     std::function<void()> onZoomChanged;
     std::function<void(const std::string&)> onUriDropped;
     std::function<void(std::int64_t)> onHover;

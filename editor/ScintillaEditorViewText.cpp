@@ -35,20 +35,40 @@ std::string ScintillaEditorView::textInRange(std::int64_t start, std::int64_t en
     return buffer;
 }
 
+// The caller's text may point into this very document; only then is it
+// copied, so a large file is not held twice more while it is loaded.
+std::string_view ScintillaEditorView::detachedFromDocument(std::string_view text, std::string& copy) const
+{
+    if (text.empty())
+        return text;
+    const auto* own = reinterpret_cast<const char*>(send(SCI_GETCHARACTERPOINTER));
+    const auto size = static_cast<std::size_t>(send(SCI_GETLENGTH));
+    if (own && size > 0 && std::less_equal<>()(own, text.data()) && std::less<>()(text.data(), own + size)) {
+        copy.assign(text);
+        return copy;
+    }
+    return text;
+}
+
 void ScintillaEditorView::setText(std::string_view text)
 {
-    // The caller's text may point into this very document; only then is it
-    // copied, so a large file is not held twice more while it is loaded.
     std::string copy;
-    if (!text.empty()) {
-        const auto* own = reinterpret_cast<const char*>(send(SCI_GETCHARACTERPOINTER));
-        const auto size = static_cast<std::size_t>(send(SCI_GETLENGTH));
-        if (own && size > 0 && std::less_equal<>()(own, text.data()) && std::less<>()(text.data(), own + size)) {
-            copy.assign(text);
-            text = copy;
-        }
-    }
+    text = detachedFromDocument(text, copy);
+    replaceAllText([this, text] {
+        // SCI_SETTEXT stops at the first NUL byte; clearing and appending with an
+        // explicit length keeps every byte, still as one undo step.
+        send(SCI_BEGINUNDOACTION);
+        send(SCI_SETTEXT, 0, reinterpret_cast<std::intptr_t>(""));
+        if (!text.empty())
+            sendText(SCI_APPENDTEXT, text.size(), text);
+        send(SCI_ENDUNDOACTION);
+        return true;
+    });
+}
 
+// Bookmarks and plug-in markers stay on their lines, as far as the new text reaches.
+bool ScintillaEditorView::replaceAllText(const std::function<bool()>& fill)
+{
     std::vector<RecordedMarker> slotMarkers;
     for (auto line = send(SCI_MARKERNEXT, 0, kPluginSlotMask); line >= 0;
          line = send(SCI_MARKERNEXT, static_cast<std::uintptr_t>(line + 1), kPluginSlotMask)) {
@@ -64,13 +84,7 @@ void ScintillaEditorView::setText(std::string_view text)
     }
     const std::vector<std::int64_t> bookmarks = bookmarkedLines();
 
-    // SCI_SETTEXT stops at the first NUL byte; clearing and appending with an
-    // explicit length keeps every byte, still as one undo step.
-    send(SCI_BEGINUNDOACTION);
-    send(SCI_SETTEXT, 0, reinterpret_cast<std::intptr_t>(""));
-    if (!text.empty())
-        sendText(SCI_APPENDTEXT, text.size(), text);
-    send(SCI_ENDUNDOACTION);
+    const bool filled = fill();
     stopScrollWidthTimer();
     send(SCI_SETSCROLLWIDTH, 1);
 
@@ -96,18 +110,79 @@ void ScintillaEditorView::setText(std::string_view text)
         if (onMarkerHandlesReplaced)
             onMarkerHandlesReplaced(replaced);
     }
+    return filled;
 }
 
 void ScintillaEditorView::loadText(std::string_view text)
 {
+    std::string copy;
+    text = detachedFromDocument(text, copy);
+    bool given = false;
+    loadBlocks(text.size(), [&given, text]() -> std::optional<std::string_view> {
+        if (given)
+            return std::string_view();
+        given = true;
+        return text;
+    });
+}
+
+bool ScintillaEditorView::loadBlocks(std::uint64_t sizeHint,
+                                     const std::function<std::optional<std::string_view>()>& next)
+{
     // Without undo collection the component keeps no second copy of the text.
     send(SCI_SETUNDOCOLLECTION, 0);
-    // Sizing the buffers up front spares the component repeated regrowth.
-    send(SCI_ALLOCATE, text.size() + 1);
-    send(SCI_ALLOCATELINES, static_cast<std::uintptr_t>(std::count(text.begin(), text.end(), '\n')) + 1);
-    setText(text);
+    const bool ok = replaceAllText([this, sizeHint, &next] {
+        send(SCI_CLEARALL);
+        // Nobody is told of the single blocks: the view reports one insertion
+        // of all of it below, as if the text had been set at once.
+        const auto mask = send(SCI_GETMODEVENTMASK);
+        send(SCI_SETMODEVENTMASK, SC_MOD_NONE);
+        // Sizing the buffers up front spares the component repeated regrowth;
+        // some room beyond the text lets the first edits in without moving it all.
+        if (sizeHint > 0)
+            send(SCI_ALLOCATE, static_cast<std::uintptr_t>(sizeHint + sizeHint / 128 + 4096));
+        bool complete = true;
+        bool first = true;
+        for (;;) {
+            const std::optional<std::string_view> block = next();
+            if (!block) {
+                complete = false;
+                break;
+            }
+            if (block->empty())
+                break;
+            if (first) {
+                // The line table sized from the first block's share of line breaks.
+                const auto breaks = static_cast<double>(std::count(block->begin(), block->end(), '\n'));
+                const double share = static_cast<double>(std::max<std::uint64_t>(sizeHint, block->size()))
+                    / static_cast<double>(block->size());
+                send(SCI_ALLOCATELINES, static_cast<std::uintptr_t>(breaks * share * 1.02) + 1);
+                first = false;
+            }
+            sendText(SCI_APPENDTEXT, block->size(), *block);
+        }
+        send(SCI_SETMODEVENTMASK, static_cast<std::uintptr_t>(mask));
+        return complete;
+    });
     send(SCI_EMPTYUNDOBUFFER);
     send(SCI_SETUNDOCOLLECTION, 1);
+    if (const auto length = send(SCI_GETLENGTH); length > 0)
+        onModified(SC_MOD_INSERTTEXT, 0, length, send(SCI_GETLINECOUNT) - 1);
+    return ok;
+}
+
+std::string_view ScintillaEditorView::textInPlace() const
+{
+    const auto size = send(SCI_GETLENGTH);
+    if (size <= 0)
+        return {};
+    const auto* data = reinterpret_cast<const char*>(send(SCI_GETCHARACTERPOINTER));
+    return {data, static_cast<std::size_t>(size)};
+}
+
+std::uint64_t ScintillaEditorView::textRevision() const
+{
+    return revision;
 }
 
 void ScintillaEditorView::appendText(std::string_view text)

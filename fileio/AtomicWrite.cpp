@@ -49,6 +49,15 @@ bool syncToDisk(QFile& file)
 #endif
 }
 
+bool writePieces(QFileDevice& file, const Pieces& pieces)
+{
+    for (const QByteArrayView piece : pieces) {
+        if (!piece.isEmpty() && file.write(piece.data(), piece.size()) != piece.size())
+            return false;
+    }
+    return true;
+}
+
 // The folder whose refusal sends the write in place: that of the file the
 // path finally names, as the save file resolves symbolic links.
 bool folderRefusesTemporaryFile(const QString& path)
@@ -59,7 +68,7 @@ bool folderRefusesTemporaryFile(const QString& path)
     return !probe.open();
 }
 
-Attempt writeThroughTemporaryFile(const QString& path, const QByteArray& bytes, QIODevice::OpenMode mode)
+Attempt writeThroughTemporaryFile(const QString& path, const Pieces& pieces, QIODevice::OpenMode mode)
 {
     QSaveFile file(path);
     // Our own in-place write below keeps a copy first; the save file's would not.
@@ -68,7 +77,7 @@ Attempt writeThroughTemporaryFile(const QString& path, const QByteArray& bytes, 
         const bool refused = file.error() == QFileDevice::OpenError && folderRefusesTemporaryFile(path);
         return {refused ? Outcome::NoTemporaryBeside : Outcome::Failed, text(file.errorString()), {}};
     }
-    if (file.write(bytes) != bytes.size()) {
+    if (!writePieces(file, pieces)) {
         Attempt failed{Outcome::Failed, text(file.errorString()), {}};
         file.cancelWriting();
         return failed;
@@ -112,7 +121,7 @@ QString keepCopy(const QString& target, const QByteArray& content, QString& erro
 // The folder takes no temporary file, so the existing file is rewritten in
 // place. That can fail half-way (a full disk), so its content is first kept
 // elsewhere and put back if the write fails.
-Attempt writeInPlace(const QString& path, const QByteArray& bytes, QIODevice::OpenMode mode)
+Attempt writeInPlace(const QString& path, const Pieces& pieces, QIODevice::OpenMode mode)
 {
     const QString target = QFileInfo(path).canonicalFilePath();
     if (target.isEmpty() || !QFileInfo(target).isFile())
@@ -139,7 +148,7 @@ Attempt writeInPlace(const QString& path, const QByteArray& bytes, QIODevice::Op
         QFile::remove(copy);
         return {Outcome::Failed, text(out.errorString()), {}};
     }
-    if (out.write(bytes) == bytes.size() && syncToDisk(out)) {
+    if (writePieces(out, pieces) && syncToDisk(out)) {
         out.close();
         if (out.error() == QFileDevice::NoError) {
             QFile::remove(copy);
@@ -161,14 +170,20 @@ Attempt writeInPlace(const QString& path, const QByteArray& bytes, QIODevice::Op
 WriteResult writeAtomically(const QString& path, const QByteArray& bytes, QIODevice::OpenMode mode,
                             const std::function<void()>& beforeAttempt)
 {
+    return writeAtomically(path, Pieces{QByteArrayView(bytes)}, mode, beforeAttempt);
+}
+
+WriteResult writeAtomically(const QString& path, const Pieces& pieces, QIODevice::OpenMode mode,
+                            const std::function<void()>& beforeAttempt)
+{
     WriteResult result;
     for (int attempt = 1; attempt <= kMaxAttempts; ++attempt) {
         result.attempts = attempt;
         if (beforeAttempt)
             beforeAttempt();
-        Attempt outcome = writeThroughTemporaryFile(path, bytes, mode);
+        Attempt outcome = writeThroughTemporaryFile(path, pieces, mode);
         if (outcome.outcome == Outcome::NoTemporaryBeside)
-            outcome = writeInPlace(path, bytes, mode);
+            outcome = writeInPlace(path, pieces, mode);
         if (outcome.outcome == Outcome::Written) {
             result.ok = true;
             result.error.clear();

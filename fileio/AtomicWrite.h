@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QIODevice>
 #include <QString>
 
 #include <functional>
 #include <string>
+#include <vector>
 
 // Writes a whole file so that readers see either the old or the new content.
 namespace ZOQ::filewrite {
@@ -26,6 +28,13 @@ struct WriteResult {
 // content was kept elsewhere; such a write is never retried. Failures are
 // returned, never thrown.
 WriteResult writeAtomically(const QString& path, const QByteArray& bytes, QIODevice::OpenMode mode,
+                            const std::function<void()>& beforeAttempt);
+
+// The same for content given in pieces written one after the other (a mark,
+// then text that stays where it is), so that nothing is joined in memory.
+// The pieces must stay valid until the call returns.
+using Pieces = std::vector<QByteArrayView>;
+WriteResult writeAtomically(const QString& path, const Pieces& pieces, QIODevice::OpenMode mode,
                             const std::function<void()>& beforeAttempt);
 
 } // namespace ZOQ::filewrite

@@ -89,6 +89,12 @@ std::string applyFinalNewline(std::string_view text, bool insert, Eol eol)
     return out;
 }
 
+bool changesOnSave(const Properties& properties)
+{
+    return properties.trimTrailingWhitespace.value_or(false) || (properties.endOfLine && parseEol(*properties.endOfLine))
+        || properties.insertFinalNewline.has_value();
+}
+
 std::string applyOnSave(std::string_view text, const Properties& properties)
 {
     std::string out(text);

@@ -32,4 +32,8 @@ std::string applyFinalNewline(std::string_view text, bool insert, Eol eol);
 // properties ask for them. Charset and indentation are not applied here.
 std::string applyOnSave(std::string_view text, const Properties& properties);
 
+// Whether applyOnSave can change any text under these properties; when not,
+// a save need not copy the text to find out.
+bool changesOnSave(const Properties& properties);
+
 } // namespace zoq::editorconfig

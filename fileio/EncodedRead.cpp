@@ -92,7 +92,7 @@ std::optional<std::size_t> decodeBody(EncodingId id, const char* data, std::size
 
 // What a mark-less conversion writes for an encoding that has no converter:
 // the text unchanged, faithful only as far as it is ASCII.
-ConversionReport passThroughReport(const std::string& text)
+ConversionReport passThroughReport(std::string_view text)
 {
     const auto nonAscii = std::find_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0x80) != 0; });
     if (nonAscii == text.end())
@@ -295,7 +295,12 @@ bool decodeAs(EncodingId id, const QByteArray& bytes, std::string& text, Convers
     return true;
 }
 
-QByteArray encodeFromUtf8(EncodingId id, const std::string& text, ConversionReport* report)
+bool writtenAsUtf8(EncodingId id)
+{
+    return id == EncodingId::Unknown || id == EncodingId::Utf8 || id == EncodingId::Utf8Bom;
+}
+
+QByteArray encodeFromUtf8(EncodingId id, std::string_view text, ConversionReport* report)
 {
     QByteArray out;
     std::size_t problem = kAllConverted;
@@ -349,35 +354,62 @@ QByteArray encodeFromUtf8(EncodingId id, const std::string& text, ConversionRepo
     return out;
 }
 
-plugin::LineEnding detectLineEnding(std::string_view text, std::size_t maxLines)
+LineEndingTally::LineEndingTally(std::size_t maxLines)
+    : maxLines_(maxLines)
 {
-    if (text.empty() || maxLines == 0)
-        return plugin::LineEnding::Unix;
-    std::size_t crlf = 0;
-    std::size_t lf = 0;
-    std::size_t cr = 0;
-    std::size_t seen = 0;
-    for (std::size_t i = 0; i < text.size() && seen < maxLines; ++i) {
-        if (text[i] == '\n') {
-            ++lf;
-            ++seen;
-        } else if (text[i] == '\r') {
-            if (i + 1 < text.size() && text[i + 1] == '\n') {
-                ++crlf;
+}
+
+void LineEndingTally::add(std::string_view piece)
+{
+    std::size_t i = 0;
+    if (pendingCr_ && !piece.empty()) {
+        pendingCr_ = false;
+        if (piece.front() == '\n') {
+            ++crlf_;
+            i = 1;
+        } else {
+            ++cr_;
+        }
+        ++seen_;
+    }
+    for (; i < piece.size() && seen_ < maxLines_; ++i) {
+        if (piece[i] == '\n') {
+            ++lf_;
+            ++seen_;
+        } else if (piece[i] == '\r') {
+            if (i + 1 == piece.size()) {
+                pendingCr_ = true;
+                return;
+            }
+            if (piece[i + 1] == '\n') {
+                ++crlf_;
                 ++i;
             } else {
-                ++cr;
+                ++cr_;
             }
-            ++seen;
+            ++seen_;
         }
     }
-    if (seen == 0)
+}
+
+plugin::LineEnding LineEndingTally::result() const
+{
+    // A CR that ended the text has no LF after it.
+    const std::size_t cr = cr_ + (pendingCr_ ? 1 : 0);
+    if (seen_ == 0 && !pendingCr_)
         return plugin::LineEnding::Unix;
-    if (crlf >= lf && crlf >= cr)
+    if (crlf_ >= lf_ && crlf_ >= cr)
         return plugin::LineEnding::Windows;
-    if (cr >= lf)
+    if (cr >= lf_)
         return plugin::LineEnding::Macintosh;
     return plugin::LineEnding::Unix;
+}
+
+plugin::LineEnding detectLineEnding(std::string_view text, std::size_t maxLines)
+{
+    LineEndingTally tally(maxLines);
+    tally.add(text);
+    return tally.result();
 }
 
 } // namespace ZOQ::encread

@@ -61,8 +61,30 @@ encoding::EncodingId detectFileEncoding(const QString& path);
 bool decodeAs(encoding::EncodingId id, const QByteArray& bytes, std::string& text,
               ConversionReport* report = nullptr);
 
+// Whether the bytes to write for a text in `id` are its mark (if any)
+// followed by the text itself, so that a writer can take the text where it is.
+bool writtenAsUtf8(encoding::EncodingId id);
+
 // The bytes to write for `text` in `id`, byte-order mark included.
-QByteArray encodeFromUtf8(encoding::EncodingId id, const std::string& text, ConversionReport* report = nullptr);
+QByteArray encodeFromUtf8(encoding::EncodingId id, std::string_view text, ConversionReport* report = nullptr);
+
+// Counts the first line breaks of a text handed over in pieces and names the
+// line ending they use, exactly as detectLineEnding would for the whole text.
+class LineEndingTally {
+public:
+    explicit LineEndingTally(std::size_t maxLines);
+    void add(std::string_view piece);
+    bool full() const { return seen_ >= maxLines_ && !pendingCr_; }
+    plugin::LineEnding result() const;
+
+private:
+    std::size_t maxLines_;
+    std::size_t crlf_ = 0;
+    std::size_t lf_ = 0;
+    std::size_t cr_ = 0;
+    std::size_t seen_ = 0;
+    bool pendingCr_ = false; // a piece ended in CR: the next one tells CR from CRLF
+};
 
 // The line ending of the first `maxLines` line breaks of `text`: Unix,
 // Windows or Macintosh, never None. Ties go to CRLF, then to CR.

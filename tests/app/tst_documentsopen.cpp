@@ -17,6 +17,8 @@ private slots:
     void theSameMissingPathHandedOverTwiceIsOneDocument();
     void untitledTextIsKeptAndThePristineTabGoes();
     void aFolderOrUnreadableFileWarnsAndOpensNothing();
+    void aFileThatOpensButCannotBeReadOpensNothing();
+    void aLargeFileOpensWholeWithoutAnUndoStep();
     void recentFilesKeepTwentyMostRecentFirst();
     void dropOpensEachFileOnceAndIgnoresFolders();
     void webUrlsCarryNothingToOpen();
@@ -132,6 +134,50 @@ void DocumentsOpenTest::aFolderOrUnreadableFileWarnsAndOpensNothing()
         QSKIP("this user reads files without read permission");
     QCOMPARE(w->openFileAsDocument(locked), std::uint64_t(0));
     QCOMPARE(w.warnings.size(), 3);
+}
+
+void DocumentsOpenTest::aFileThatOpensButCannotBeReadOpensNothing()
+{
+    // The process's own memory file opens, but reading its first page fails.
+    const QString path = QStringLiteral("/proc/self/mem");
+    QFile probe(path);
+    char byte = 0;
+    if (!probe.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || probe.read(&byte, 1) >= 0)
+        QSKIP("this system has no /proc/self/mem that fails to read");
+    DocumentsWindow w;
+    const std::uint64_t pristine = w->currentEditorTab()->documentId;
+    QCOMPARE(w->openFileAsDocument(path), std::uint64_t(0));
+    QCOMPARE(w.warnings.size(), 1);
+    QVERIFY(w.warnings[0].startsWith("openFailed|Could not open '/proc/self/mem':\n"));
+    QCOMPARE(w.tabCount(), 1);
+    QVERIFY(w.tab(pristine) && w.tab(pristine)->path.isEmpty());
+}
+
+void DocumentsOpenTest::aLargeFileOpensWholeWithoutAnUndoStep()
+{
+    // Several read blocks, a CRLF file with a mark, and bytes that are not UTF-8 far past the head.
+    QByteArray bytes("\xEF\xBB\xBF");
+    for (int i = 0; bytes.size() < (5 << 20) / 2; ++i)
+        bytes += "line " + QByteArray::number(i) + " caf\xC3\xA9\r\n";
+    bytes += "\xFF end\r\n";
+    const QString path = file("large.txt");
+    writeBytes(path, bytes);
+    DocumentsWindow w;
+    std::vector<plugin::events::DocumentOpened> opened;
+    auto token = w.record(opened);
+    const std::uint64_t id = w->openFileAsDocument(path);
+    QVERIFY(id != 0);
+    QVERIFY(w.view(id)->text() == bytes.mid(3).toStdString());
+    QCOMPARE(w->documentEncodingOf(id), plugin::DocumentEncoding(3));
+    QCOMPARE(w->lineEndingOf(id), plugin::LineEnding::Windows);
+    QVERIFY(!w.view(id)->isModified());
+    QVERIFY(!w.view(id)->canUndo());
+    QCOMPARE(opened.size(), std::size_t(1));
+    // Saved unchanged, it is the same file again.
+    w.view(id)->appendText("x");
+    w.view(id)->undo();
+    QCOMPARE(w->saveDocumentChecked(id).status, SaveOutcome::Status::Saved);
+    QCOMPARE(readAll(path), bytes);
 }
 
 void DocumentsOpenTest::recentFilesKeepTwentyMostRecentFirst()

@@ -16,6 +16,7 @@ private slots:
     void tailDecoderHoldsSplitCharacters_data();
     void tailDecoderHoldsSplitCharacters();
     void reloadKeepsTheCaretLineAndColumn();
+    void aReloadThatCannotReadKeepsTheText();
     void aBackgroundChangeIsAskedAboutWhenItsTabBecomesCurrent();
     void aDocumentClosedDuringTheReloadQuestionIsNotTouched();
     void aDeletedFileStaysOpenAndASaveRecreatesIt();
@@ -95,6 +96,27 @@ void DocumentsReloadTest::reloadKeepsTheCaretLineAndColumn()
     w->reloadDocumentFromDisk(id);
     QCOMPARE(w.view(id)->caretPosition().line, std::int64_t(0));
     QCOMPARE(w->lastDocumentStatus(), QStringLiteral("Reloaded 'r.txt' (changed on disk)."));
+}
+
+void DocumentsReloadTest::aReloadThatCannotReadKeepsTheText()
+{
+    QFile probe(QStringLiteral("/proc/self/mem"));
+    char byte = 0;
+    if (!probe.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || probe.read(&byte, 1) >= 0)
+        QSKIP("this system has no /proc/self/mem that fails to read");
+    DocumentsWindow w;
+    const QString target = file("real.txt");
+    const QString link = file("link.txt");
+    writeBytes(target, "kept\n");
+    QVERIFY(QFile::link(target, link));
+    const std::uint64_t id = w->openFileAsDocument(link);
+    // The file now opens but fails to read: the document keeps its text.
+    QVERIFY(QFile::remove(link));
+    QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), link));
+    w->reloadDocumentFromDisk(id);
+    QCOMPARE(w.view(id)->text(), std::string("kept\n"));
+    QVERIFY(!w.view(id)->isModified());
+    QVERIFY(w->lastDocumentStatus().startsWith(QStringLiteral("Could not reload 'link.txt': ")));
 }
 
 void DocumentsReloadTest::aBackgroundChangeIsAskedAboutWhenItsTabBecomesCurrent()

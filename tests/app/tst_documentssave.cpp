@@ -13,6 +13,9 @@ class DocumentsSaveTest : public QObject {
 private slots:
     void init();
     void savesUtf16CrlfBackAsItCame();
+    void utf8IsWrittenBackByteForByte_data();
+    void utf8IsWrittenBackByteForByte();
+    void anEditDuringTheQuestionCancelsTheSave();
     void anEncodingThatCannotHoldTheTextAsksFirst_data();
     void anEncodingThatCannotHoldTheTextAsksFirst();
     void anEditorConfigCharsetThatCannotHoldTheTextKeepsTheDocumentsEncoding();
@@ -59,6 +62,51 @@ void DocumentsSaveTest::savesUtf16CrlfBackAsItCame()
     QCOMPARE(about[0].path, path.toStdString());
     QCOMPARE(saved.size(), std::size_t(1));
     QVERIFY(w.prompts->asked.empty());
+}
+
+void DocumentsSaveTest::utf8IsWrittenBackByteForByte_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("mark, crlf and a byte that is not utf-8")
+        << QByteArray("\xEF\xBB\xBF" "one\r\n\xFF two\r\n");
+    QTest::newRow("no mark, a nul byte") << QByteArray("one\n\0two\n", 10);
+}
+
+void DocumentsSaveTest::utf8IsWrittenBackByteForByte()
+{
+    QFETCH(QByteArray, bytes);
+    DocumentsWindow w;
+    const QString path = file("u8.txt");
+    writeBytes(path, bytes);
+    const std::uint64_t id = w->openFileAsDocument(path);
+    // An edit in the middle and one at the end: the text is taken from the view as it stands.
+    const qsizetype mark = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    w.view(id)->replaceTarget(plugin::MatchRange{1, 2}, "N", plugin::SearchOptions{});
+    w.view(id)->appendText("three\n");
+    QCOMPARE(w->saveDocumentChecked(id).status, SaveOutcome::Status::Saved);
+    QByteArray expected = bytes + "three\n";
+    expected[mark + 1] = 'N';
+    QCOMPARE(readAll(path), expected);
+    QVERIFY(w.prompts->asked.empty());
+}
+
+void DocumentsSaveTest::anEditDuringTheQuestionCancelsTheSave()
+{
+    DocumentsWindow w;
+    const QString path = file("edited.txt");
+    writeBytes(path, "old");
+    const std::uint64_t id = w->openFileAsDocument(path);
+    w->setDocumentEncodingFor(id, plugin::DocumentEncoding(100));
+    w.view(id)->setText("\xE2\x82\xAC");
+    // The same length, so only the revision tells the text changed under the question.
+    w.prompts->duringQuestion = [&w, id] {
+        w.view(id)->replaceTarget(plugin::MatchRange{0, 3}, "abc", plugin::SearchOptions{});
+    };
+    w.prompts->answers = {Button::Custom1};
+    QCOMPARE(w->saveDocumentChecked(id).status, SaveOutcome::Status::Cancelled);
+    QCOMPARE(readAll(path), QByteArray("old"));
+    QVERIFY(w.view(id)->isModified());
+    QCOMPARE(w.view(id)->text(), std::string("abc"));
 }
 
 void DocumentsSaveTest::anEncodingThatCannotHoldTheTextAsksFirst_data()

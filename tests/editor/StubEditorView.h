@@ -11,6 +11,8 @@ public:
     void setText(std::string_view) override {}
     void appendText(std::string_view) override {}
     std::string text() const override { return {}; }
+    std::string_view textInPlace() const override { return {}; }
+    std::uint64_t textRevision() const override { return {}; }
     std::int64_t length() const override { return {}; }
     std::string textOfLines(std::int64_t, std::int64_t) const override { return {}; }
     EditorPosition caretPosition() const override { return {}; }

@@ -1,6 +1,9 @@
 #include <QtTest>
 
 #include <chrono>
+#include <optional>
+#include <tuple>
+#include <vector>
 
 #include "ViewFixture.h"
 
@@ -54,6 +57,72 @@ private slots:
         QVERIFY(view->canUndo());
         view->undo();
         QCOMPARE(view->text(), text);
+    }
+
+    void blocksLoadAsOneInsertion()
+    {
+        auto view = makeView();
+        view->setText("before\nmore\n");
+        view->toggleBookmark(1);
+        std::vector<std::tuple<std::int64_t, std::int64_t, std::int64_t>> edits;
+        view->setOnTextModified([&edits](std::int64_t position, std::int64_t inserted, std::int64_t deleted) {
+            edits.emplace_back(position, inserted, deleted);
+        });
+        const std::uint64_t revision = view->textRevision();
+        // A CRLF and a multi-byte character cut between blocks arrive whole.
+        const std::vector<std::string> blocks = {"one\r", "\ntwo \xc3", "\xa9", std::string("\0end\n", 5)};
+        std::size_t given = 0;
+        const bool complete = view->loadBlocks(3, [&]() -> std::optional<std::string_view> {
+            return given < blocks.size() ? std::string_view(blocks[given++]) : std::string_view();
+        });
+        QVERIFY(complete);
+        const std::string expected = std::string("one\r\ntwo \xc3\xa9\0end\n", 16);
+        QCOMPARE(view->text(), expected);
+        QCOMPARE(view->textInPlace(), std::string_view(expected));
+        QVERIFY(!view->canUndo());
+        // Listeners hear of the old text going and the new one coming, not of single blocks.
+        QCOMPARE(edits.size(), std::size_t(2));
+        QCOMPARE(edits[0], std::make_tuple(std::int64_t(0), std::int64_t(0), std::int64_t(12)));
+        QCOMPARE(edits[1], std::make_tuple(std::int64_t(0), std::int64_t(expected.size()), std::int64_t(0)));
+        QVERIFY(view->textRevision() > revision);
+        QCOMPARE(view->bookmarkedLines(), std::vector<std::int64_t>{1}); // markers stay on their lines
+        view->appendText("x");
+        QCOMPARE(edits.size(), std::size_t(3)); // notifications are back on
+    }
+
+    void blocksStopAtAReadError()
+    {
+        auto view = makeView();
+        int calls = 0;
+        const bool complete = view->loadBlocks(0, [&calls]() -> std::optional<std::string_view> {
+            if (calls++ == 0)
+                return std::string_view("first half");
+            return std::nullopt;
+        });
+        QVERIFY(!complete);
+        QCOMPARE(view->text(), std::string("first half"));
+        QVERIFY(!view->canUndo());
+        view->appendText("!");
+        QVERIFY(view->canUndo());
+    }
+
+    void textInPlaceFollowsEditsAndTheRevisionCountsThem()
+    {
+        auto view = makeView();
+        view->setText("abcdef");
+        const std::uint64_t start = view->textRevision();
+        // An edit in the middle moves the component's gap there.
+        view->replaceTarget(MatchRange{2, 4}, "XY", plugin::SearchOptions{});
+        QCOMPARE(view->textInPlace(), std::string_view("abXYef"));
+        QVERIFY(view->textRevision() > start);
+        const std::uint64_t afterReplace = view->textRevision();
+        view->setCaretPosition({0, 0, 0});
+        QCOMPARE(view->textRevision(), afterReplace); // moving the caret edits nothing
+        view->undo();
+        QCOMPARE(view->textInPlace(), std::string_view("abcdef"));
+        QVERIFY(view->textRevision() > afterReplace); // the same text again is still a change
+        view->setText("");
+        QVERIFY(view->textInPlace().empty());
     }
 
     void textFromTheDocumentItself()

@@ -198,6 +198,14 @@ private slots:
         QVERIFY(QFileInfo(path).isFile());
         QCOMPARE(contentOf(path), bytes);
         QCOMPARE(entries(folder), QStringList{QStringLiteral("file.txt")});
+        // In pieces (an empty one among them), the file holds them one after the other.
+        const QByteArray tail("tail");
+        const qsizetype cut = bytes.size() / 2;
+        const ZOQ::filewrite::Pieces pieces{QByteArrayView(bytes).first(cut), QByteArrayView(), QByteArrayView(bytes).sliced(cut),
+                                           QByteArrayView(tail)};
+        QVERIFY(writeAtomically(path, pieces, kMode, {}).ok);
+        QCOMPARE(contentOf(path), bytes + tail);
+        QCOMPARE(entries(folder), QStringList{QStringLiteral("file.txt")});
     }
 
     void keepsPermissions_data()
@@ -315,6 +323,9 @@ private slots:
         QCOMPARE(int(modeOf(path)), 0640);
         QCOMPARE(entries(folder), QStringList{QStringLiteral("notes.txt")});
         QVERIFY(entries(recoveryFolder()).isEmpty());
+        QVERIFY(writeAtomically(path, ZOQ::filewrite::Pieces{QByteArrayView("in "), QByteArrayView("pieces")}, kMode, {}).ok);
+        QCOMPARE(contentOf(path), QByteArray("in pieces"));
+        QCOMPARE(inodeOf(path), inode);
     }
 
     // The in-place write fails half-way (the file may not grow): the file

@@ -152,6 +152,7 @@ void TestEditorConfigTransforms::onSave_data()
     QTest::newRow("final uses converted eol") << QByteArray("a\nb") << "" << "cr" << "true" << QByteArray("a\rb\r");
     QTest::newRow("final without breaks is lf") << QByteArray("ab") << "" << "" << "true" << QByteArray("ab\n");
     QTest::newRow("final false strips") << QByteArray("a\n\n") << "" << "lf" << "false" << QByteArray("a");
+    QTest::newRow("unknown eol value") << QByteArray("a\r\nb\n") << "" << "bogus" << "" << QByteArray("a\r\nb\n");
     QTest::newRow("trim before strip") << QByteArray("a \n \n") << "true" << "" << "false" << QByteArray("a");
 }
 
@@ -170,6 +171,10 @@ void TestEditorConfigTransforms::onSave()
     if (!final.isEmpty())
         p.insertFinalNewline = final == "true";
     QCOMPARE(bytes(applyOnSave(str(text), p)), expected);
+    // A save skips the rewrite only where it could change nothing.
+    if (expected != text)
+        QVERIFY(changesOnSave(p));
+    QCOMPARE(changesOnSave(p), trim == "true" || (!eol.isEmpty() && eol != "bogus") || !final.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestEditorConfigTransforms)

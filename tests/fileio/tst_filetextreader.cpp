@@ -1,0 +1,228 @@
+#include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "fileio/EncodedRead.h"
+#include "fileio/FileTextReader.h"
+
+using namespace ZOQ;
+using encoding::EncodingId;
+using encread::FileTextReader;
+
+namespace {
+
+// A device that reads like a file but fails after a number of bytes.
+class FailingDevice : public QIODevice {
+public:
+    FailingDevice(QByteArray bytes, qint64 failAt)
+        : bytes_(std::move(bytes))
+        , failAt_(failAt)
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return bytes_.size(); }
+
+protected:
+    qint64 readData(char* data, qint64 max) override
+    {
+        const qint64 at = pos();
+        if (at >= failAt_) {
+            setErrorString(QStringLiteral("Input/output error"));
+            return -1;
+        }
+        const qint64 n = std::min({max, failAt_ - at, qint64(bytes_.size()) - at});
+        std::memcpy(data, bytes_.constData() + at, size_t(n));
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray bytes_;
+    qint64 failAt_;
+};
+
+QByteArray lines(const QByteArray& line, qint64 bytes)
+{
+    QByteArray out;
+    while (out.size() < bytes)
+        out += line;
+    out.truncate(bytes);
+    return out;
+}
+
+} // namespace
+
+class FileTextReaderTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void handsOutWhatDecodingTheWholeFileGives_data();
+    void handsOutWhatDecodingTheWholeFileGives();
+    void utf8ComesInBoundedBlocks();
+    void readErrorsAreReported();
+    void lineEndingTallyAgreesWithTheWholeText_data();
+    void lineEndingTallyAgreesWithTheWholeText();
+
+private:
+    QTemporaryDir dir;
+};
+
+void FileTextReaderTest::handsOutWhatDecodingTheWholeFileGives_data()
+{
+    const qint64 sample = qint64(encread::kDetectionSampleLimit);
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("mark only") << QByteArray("\xEF\xBB\xBF");
+    QTest::newRow("short utf-8") << QByteArray("caf\xC3\xA9\r\nline two");
+    QTest::newRow("exactly the sample") << lines("abc\n", sample);
+    QTest::newRow("sample and one byte") << lines("abc\r\n", sample + 1);
+    QTest::newRow("utf-8 with mark, over blocks")
+        << QByteArray("\xEF\xBB\xBF") + lines("\xE2\x82\xAC uro\n", 3 * qint64(FileTextReader::kBlockSize) + 7);
+    // Bytes past the sample that are not UTF-8 stay as they are.
+    QTest::newRow("invalid after the sample") << lines("plain\n", sample + 100) + QByteArray("\xFF\xFE bad\n");
+    QTest::newRow("latin-1") << QByteArray("caf\xE9 cr\xE8me\n") + lines("x\n", sample * 2);
+    QTest::newRow("utf-16 le with mark") << QByteArray("\xFF\xFE" "a\0\r\0\n\0\xE9\0", 10);
+    QTest::newRow("utf-16 be without mark") << lines(QByteArray("\0a\0b\0\n", 6), 4096);
+    QTest::newRow("utf-32 le with mark") << QByteArray("\xFF\xFE\0\0" "a\0\0\0\n\0\0\0", 12);
+    QTest::newRow("long first line") << lines("y", 100000) + "\nsecond\n";
+}
+
+void FileTextReaderTest::handsOutWhatDecodingTheWholeFileGives()
+{
+    QFETCH(QByteArray, bytes);
+    const QString path = dir.filePath(QStringLiteral("sample.txt"));
+    QFile out(path);
+    QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(out.write(bytes), bytes.size());
+    out.close();
+
+    std::string whole;
+    const EncodingId expected = encread::decodeToUtf8(bytes, whole);
+
+    // Block by block.
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
+    FileTextReader reader(file);
+    QVERIFY(reader.start());
+    QVERIFY(reader.encoding() == expected);
+    QCOMPARE(reader.sizeHint(), std::uint64_t(whole.size()));
+    std::string joined;
+    for (;;) {
+        const std::optional<std::string_view> block = reader.next();
+        QVERIFY(block.has_value());
+        if (block->empty())
+            break;
+        joined.append(*block);
+    }
+    QVERIFY(joined == whole);
+    QVERIFY(reader.next().has_value() && reader.next()->empty()); // the end stays the end
+    QVERIFY(reader.lineEnding() == encread::detectLineEnding(whole, FileTextReader::kEolSampleLines));
+    const std::string firstLine = whole.substr(0, std::min(whole.find('\n'), FileTextReader::kFirstLineLimit));
+    QVERIFY(reader.firstLine() == firstLine);
+
+    // All at once.
+    QFile again(path);
+    QVERIFY(again.open(QIODevice::ReadOnly));
+    FileTextReader all(again);
+    std::string text;
+    QVERIFY(all.start());
+    QVERIFY(all.readAll(text));
+    QVERIFY(text == whole);
+    QVERIFY(all.lineEnding() == reader.lineEnding());
+}
+
+void FileTextReaderTest::utf8ComesInBoundedBlocks()
+{
+    const QByteArray bytes = lines("0123456789abcdef\n", 5 * qint64(FileTextReader::kBlockSize) / 2);
+    QBuffer buffer;
+    buffer.setData(bytes);
+    QVERIFY(buffer.open(QIODevice::ReadOnly));
+    FileTextReader reader(buffer);
+    QVERIFY(reader.start());
+    int blocks = 0;
+    std::size_t total = 0;
+    while (const std::optional<std::string_view> block = reader.next()) {
+        if (block->empty())
+            break;
+        QVERIFY(block->size() <= FileTextReader::kBlockSize);
+        // What is still to come shrinks with every block.
+        QCOMPARE(reader.sizeHint(), std::uint64_t(bytes.size()) - total - block->size());
+        total += block->size();
+        ++blocks;
+    }
+    QCOMPARE(total, std::size_t(bytes.size()));
+    QVERIFY(blocks >= 3);
+}
+
+void FileTextReaderTest::readErrorsAreReported()
+{
+    const QByteArray bytes = lines("text\n", 3 * qint64(FileTextReader::kBlockSize));
+    {
+        FailingDevice device(bytes, 0);
+        FileTextReader reader(device);
+        QVERIFY(!reader.start());
+        QCOMPARE(reader.errorString(), QStringLiteral("Input/output error"));
+    }
+    {
+        // Half-way through: the blocks before come out, then the error, never a short end.
+        FailingDevice device(bytes, qint64(FileTextReader::kBlockSize) + 10);
+        FileTextReader reader(device);
+        QVERIFY(reader.start());
+        std::size_t total = 0;
+        std::optional<std::string_view> block;
+        while ((block = reader.next()) && !block->empty())
+            total += block->size();
+        QVERIFY(!block.has_value());
+        QVERIFY(total < std::size_t(bytes.size()));
+        QCOMPARE(reader.errorString(), QStringLiteral("Input/output error"));
+    }
+    {
+        FailingDevice device(QByteArray("caf\xE9\n") + bytes, qint64(FileTextReader::kBlockSize));
+        FileTextReader reader(device); // Latin-1 is read whole: the error comes at the start
+        QVERIFY(!reader.start());
+    }
+    {
+        FailingDevice device(bytes, qint64(FileTextReader::kBlockSize) * 2);
+        FileTextReader reader(device);
+        std::string text;
+        QVERIFY(reader.start());
+        QVERIFY(!reader.readAll(text));
+    }
+}
+
+void FileTextReaderTest::lineEndingTallyAgreesWithTheWholeText_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("maxLines");
+    QTest::newRow("empty") << QByteArray() << 512;
+    QTest::newRow("no breaks") << QByteArray("abc") << 512;
+    QTest::newRow("crlf") << QByteArray("a\r\nb\r\nc\n") << 512;
+    QTest::newRow("lone cr at the end") << QByteArray("a\nb\r") << 512;
+    QTest::newRow("cr then lf apart") << QByteArray("a\r\n\r\r\n\n") << 512;
+    QTest::newRow("cut at the limit") << QByteArray("a\nb\nc\r\nd\r\ne\r\n") << 2;
+    QTest::newRow("limit on a cr") << QByteArray("a\rb\r\nc\r\n") << 1;
+    QTest::newRow("mac") << QByteArray("a\rb\rc\r\n") << 512;
+}
+
+void FileTextReaderTest::lineEndingTallyAgreesWithTheWholeText()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, maxLines);
+    const std::string_view whole(text.constData(), std::size_t(text.size()));
+    const plugin::LineEnding expected = encread::detectLineEnding(whole, std::size_t(maxLines));
+    for (std::size_t cut = 0; cut <= whole.size(); ++cut) {
+        encread::LineEndingTally tally{std::size_t(maxLines)};
+        tally.add(whole.substr(0, cut));
+        tally.add(whole.substr(cut));
+        QVERIFY2(tally.result() == expected, qPrintable(QStringLiteral("cut at %1").arg(cut)));
+    }
+    encread::LineEndingTally bytewise{std::size_t(maxLines)};
+    for (const char c : whole)
+        bytewise.add(std::string_view(&c, 1));
+    QVERIFY(bytewise.result() == expected);
+}
+
+QTEST_GUILESS_MAIN(FileTextReaderTest)
+#include "tst_filetextreader.moc"
