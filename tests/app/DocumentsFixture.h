@@ -104,6 +104,16 @@ struct DocumentsWindow {
     }
 };
 
+// The process's own memory file opens, but reading its first page fails: a
+// real file that cannot be read. Null where the system has no such file.
+inline QString fileThatFailsToRead()
+{
+    const QString path = QStringLiteral("/proc/self/mem");
+    QFile probe(path);
+    char byte = 0;
+    return probe.open(QIODevice::ReadOnly | QIODevice::Unbuffered) && probe.read(&byte, 1) < 0 ? path : QString();
+}
+
 inline QByteArray readAll(const QString& path)
 {
     QFile file(path);

@@ -138,17 +138,14 @@ void DocumentsOpenTest::aFolderOrUnreadableFileWarnsAndOpensNothing()
 
 void DocumentsOpenTest::aFileThatOpensButCannotBeReadOpensNothing()
 {
-    // The process's own memory file opens, but reading its first page fails.
-    const QString path = QStringLiteral("/proc/self/mem");
-    QFile probe(path);
-    char byte = 0;
-    if (!probe.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || probe.read(&byte, 1) >= 0)
-        QSKIP("this system has no /proc/self/mem that fails to read");
+    const QString path = fileThatFailsToRead();
+    if (path.isNull())
+        QSKIP("this system has no file that opens but fails to read");
     DocumentsWindow w;
     const std::uint64_t pristine = w->currentEditorTab()->documentId;
     QCOMPARE(w->openFileAsDocument(path), std::uint64_t(0));
     QCOMPARE(w.warnings.size(), 1);
-    QVERIFY(w.warnings[0].startsWith("openFailed|Could not open '/proc/self/mem':\n"));
+    QVERIFY(w.warnings[0].startsWith("openFailed|Could not open '" + path + "':\n"));
     QCOMPARE(w.tabCount(), 1);
     QVERIFY(w.tab(pristine) && w.tab(pristine)->path.isEmpty());
 }

@@ -100,10 +100,9 @@ void DocumentsReloadTest::reloadKeepsTheCaretLineAndColumn()
 
 void DocumentsReloadTest::aReloadThatCannotReadKeepsTheText()
 {
-    QFile probe(QStringLiteral("/proc/self/mem"));
-    char byte = 0;
-    if (!probe.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || probe.read(&byte, 1) >= 0)
-        QSKIP("this system has no /proc/self/mem that fails to read");
+    const QString unreadable = fileThatFailsToRead();
+    if (unreadable.isNull())
+        QSKIP("this system has no file that opens but fails to read");
     DocumentsWindow w;
     const QString target = file("real.txt");
     const QString link = file("link.txt");
@@ -112,7 +111,7 @@ void DocumentsReloadTest::aReloadThatCannotReadKeepsTheText()
     const std::uint64_t id = w->openFileAsDocument(link);
     // The file now opens but fails to read: the document keeps its text.
     QVERIFY(QFile::remove(link));
-    QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), link));
+    QVERIFY(QFile::link(unreadable, link));
     w->reloadDocumentFromDisk(id);
     QCOMPARE(w.view(id)->text(), std::string("kept\n"));
     QVERIFY(!w.view(id)->isModified());
