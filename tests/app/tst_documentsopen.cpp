@@ -19,6 +19,7 @@ private slots:
     void aFolderOrUnreadableFileWarnsAndOpensNothing();
     void aFileThatOpensButCannotBeReadOpensNothing();
     void aLargeFileOpensWholeWithoutAnUndoStep();
+    void aFileOfUnknownSizeOpensWhole();
     void recentFilesKeepTwentyMostRecentFirst();
     void dropOpensEachFileOnceAndIgnoresFolders();
     void webUrlsCarryNothingToOpen();
@@ -175,6 +176,21 @@ void DocumentsOpenTest::aLargeFileOpensWholeWithoutAnUndoStep()
     w.view(id)->undo();
     QCOMPARE(w->saveDocumentChecked(id).status, SaveOutcome::Status::Saved);
     QCOMPARE(readAll(path), bytes);
+}
+
+void DocumentsOpenTest::aFileOfUnknownSizeOpensWhole()
+{
+    // Such files report a size of 0 and are read to their end all the same.
+    const QString path = QStringLiteral("/proc/self/status");
+    if (!QFileInfo::exists(path) || QFileInfo(path).size() != 0)
+        QSKIP("this system has no file of unknown size");
+    DocumentsWindow w;
+    const std::uint64_t id = w->openFileAsDocument(path);
+    QVERIFY(id != 0);
+    const std::string text = w.view(id)->text();
+    QVERIFY(text.rfind("Name:", 0) == 0);
+    QVERIFY(text.find("\nPid:") != std::string::npos);
+    QVERIFY(text.back() == '\n');
 }
 
 void DocumentsOpenTest::recentFilesKeepTwentyMostRecentFirst()
