@@ -101,13 +101,13 @@ std::string MainWindowEditorService::textRange(std::uint64_t doc, std::int64_t s
     const IEditorView* view = viewOf(doc);
     if (!view)
         return {};
-    const std::string whole = view->text();
+    const std::string_view whole = view->textInPlace();
     const auto size = static_cast<std::int64_t>(whole.size());
     start = std::clamp<std::int64_t>(start, 0, size);
     end = std::clamp<std::int64_t>(end, 0, size);
     if (start >= end)
         return {};
-    return whole.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
+    return std::string(whole.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
 }
 
 std::string MainWindowEditorService::selectedText(std::uint64_t doc) const

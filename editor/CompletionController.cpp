@@ -49,7 +49,8 @@ void CompletionController::triggerManually(IEditorView& view, std::uint64_t docu
 void CompletionController::showFor(IEditorView& view, std::uint64_t document, bool manual)
 {
     const std::int64_t caret = view.caretPosition().offset;
-    const std::string text = view.text();
+    // Only the word before the caret is wanted: no copy of the whole text.
+    const std::string_view text = view.textInPlace();
     std::string prefix;
     if (caret >= 0) {
         const auto end = std::min<std::size_t>(static_cast<std::size_t>(caret), text.size());
@@ -60,7 +61,7 @@ void CompletionController::showFor(IEditorView& view, std::uint64_t document, bo
                 break;
             --start;
         }
-        prefix = text.substr(start, end - start);
+        prefix = std::string(text.substr(start, end - start));
     }
     if (!manual && static_cast<std::int64_t>(prefix.size()) < options_.minPrefix)
         return;

@@ -48,7 +48,7 @@ std::int64_t SmartHighlightController::refresh(IEditorView& view)
         clear(view);
         return 0;
     }
-    const auto ranges = smarthl::scanOccurrences(view.text(), token, scanOptions());
+    const auto ranges = smarthl::scanOccurrences(view.textInPlace(), token, scanOptions());
     view.setSmartHighlightRanges(ranges);
     setCount(static_cast<std::int64_t>(ranges.size()));
     return count_;
@@ -77,11 +77,11 @@ std::string SmartHighlightController::tokenFor(const IEditorView& view, bool wor
     }
     if (!wordAtCaret)
         return {};
-    const std::string text = view.text();
+    const std::string_view text = view.textInPlace();
     const auto [start, end] = smarthl::wordRangeAt(text, view.caretPosition().offset);
     if (start < 0 || end <= start)
         return {};
-    std::string token = text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
+    std::string token(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
     if (!smarthl::tokenQualifies(token, scanOptions()))
         return {};
     range = {start, end};
@@ -94,14 +94,14 @@ plugin::MatchRange SmartHighlightController::navigate(IEditorView& view, bool fo
     const std::string token = tokenFor(view, true, current);
     if (token.empty())
         return {};
-    const std::string text = view.text();
     // Stepping searches the whole text, so occurrences past the highlight cap stay reachable.
-    const plugin::MatchRange target = smarthl::stepOccurrence(text, token, scanOptions(), current.start, forward);
+    const plugin::MatchRange target =
+        smarthl::stepOccurrence(view.textInPlace(), token, scanOptions(), current.start, forward);
     if (target.isNoMatch())
         return {};
     view.setSelection(target);
     if (options_.enabled) {
-        const auto ranges = smarthl::scanOccurrences(text, token, scanOptions());
+        const auto ranges = smarthl::scanOccurrences(view.textInPlace(), token, scanOptions());
         view.setSmartHighlightRanges(ranges);
         setCount(static_cast<std::int64_t>(ranges.size()));
     }

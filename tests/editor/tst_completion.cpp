@@ -18,6 +18,7 @@ struct RecordingView : test::StubEditorView {
     std::string body;
     std::int64_t caret = 0;
     std::string text() const override { return body; }
+    std::string_view textInPlace() const override { return body; }
     std::int64_t length() const override { return std::int64_t(body.size()); }
     EditorPosition caretPosition() const override { return {0, caret, caret}; }
     void setText(std::string_view t) override { body = t; }
