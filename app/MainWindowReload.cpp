@@ -18,7 +18,6 @@ namespace ZOQ {
 
 namespace {
 
-
 QString fileNameOf(const QString& path)
 {
     return QFileInfo(path).fileName();

@@ -162,6 +162,8 @@ bool ScintillaEditorView::loadBlocks(std::uint64_t sizeHint,
             sendText(SCI_APPENDTEXT, block->size(), *block);
         }
         send(SCI_SETMODEVENTMASK, static_cast<std::uintptr_t>(mask));
+        // What the muted notifications would have done.
+        updateLineNumberMarginWidth();
         return complete;
     });
     send(SCI_EMPTYUNDOBUFFER);

@@ -64,6 +64,10 @@ private slots:
         auto view = makeView(std::string(static_cast<std::size_t>(lines - 1), '\n'));
         QCOMPARE(view->lineCount(), lines);
         QCOMPARE(sci(*view, SCI_GETMARGINWIDTHN, 0), textWidth(*view, nines.toLatin1().constData()));
+        // A loaded file widens it too, though its blocks come in unannounced.
+        auto loaded = makeView();
+        loaded->loadText(std::string(static_cast<std::size_t>(lines - 1), '\n'));
+        QCOMPARE(sci(*loaded, SCI_GETMARGINWIDTHN, 0), textWidth(*loaded, nines.toLatin1().constData()));
     }
 
     void keysTheViewSwallows()
