@@ -146,6 +146,10 @@ void ScintillaEditorView::connectSignals()
     QObject::connect(edit.get(), &ScintillaEditBase::styleNeeded, edit.get(), [this](Scintilla::Position position) {
         const auto endStyled = send(SCI_GETENDSTYLED);
         if (endStyled < position) {
+            if (stylesClear()) {
+                send(SCI_STARTSTYLING, static_cast<std::uintptr_t>(position)); // already 0
+                return;
+            }
             send(SCI_STARTSTYLING, static_cast<std::uintptr_t>(endStyled));
             send(SCI_SETSTYLING, static_cast<std::uintptr_t>(position - endStyled), 0);
         }

@@ -257,6 +257,7 @@ private:
     // Runs `fill`, which replaces the whole text, and keeps the markers; gives what `fill` gave.
     bool replaceAllText(const std::function<bool()>& fill);
     std::string_view detachedFromDocument(std::string_view text, std::string& copy) const;
+    bool stylesClear() const;
 
     void connectSignals();
     void onMarginClicked(std::int64_t position, int margin);
@@ -334,6 +335,12 @@ private:
     bool urlHighlightEnabled = false;
     std::vector<url::UrlRange> urlRanges;
     std::string colorizerIdValue;
+    bool lexerSet = false;
+    // Every style byte is known to be 0 (plain text as loaded or typed), so
+    // restyling the whole text to 0 can be skipped: on a large file that is
+    // a pass over all of it. Never trusted once another view shares the document.
+    bool stylesKnownClear = true;
+    bool documentShared = false;
     std::unordered_set<std::int32_t> commentOrStringStyles;
     std::unordered_map<std::int32_t, plugin::SyntaxCategory> styleCategories;
     std::uint32_t defaultFore = 0x000000;

@@ -64,6 +64,8 @@ void ScintillaEditorView::applyColorizer(const plugin::ColorizerSpec& spec)
     }
     // The component owns the lexer from here on and releases it when replaced.
     send(SCI_SETILEXER, 0, reinterpret_cast<std::intptr_t>(lexer));
+    lexerSet = true;
+    stylesKnownClear = false;
     if (spec.hasDefaultForeground) {
         send(SCI_STYLESETFORE, STYLE_DEFAULT, toComponentColour(spec.defaultForeground));
         send(SCI_SETCARETFORE, static_cast<std::uintptr_t>(toComponentColour(spec.defaultForeground)));
@@ -102,6 +104,7 @@ void ScintillaEditorView::clearSyntaxColoring()
     styleCategories.clear();
     commentOrStringStyles.clear();
     send(SCI_SETILEXER, 0, 0);
+    lexerSet = false;
     styleWholeText(0);
     send(SCI_STYLESETFORE, STYLE_DEFAULT, toComponentColour(defaultFore));
     send(SCI_STYLESETBACK, STYLE_DEFAULT, toComponentColour(defaultBack));

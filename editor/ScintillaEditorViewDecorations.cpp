@@ -286,8 +286,19 @@ bool ScintillaEditorView::isUrlHighlightEnabled() const
 
 void ScintillaEditorView::styleWholeText(int style)
 {
+    const auto length = send(SCI_GETLENGTH);
+    if (style == 0 && stylesClear()) {
+        send(SCI_STARTSTYLING, static_cast<std::uintptr_t>(length)); // all styled, as it is
+        return;
+    }
     send(SCI_STARTSTYLING, 0);
-    send(SCI_SETSTYLING, static_cast<std::uintptr_t>(send(SCI_GETLENGTH)), style);
+    send(SCI_SETSTYLING, static_cast<std::uintptr_t>(length), style);
+    stylesKnownClear = style == 0 && !lexerSet;
+}
+
+bool ScintillaEditorView::stylesClear() const
+{
+    return stylesKnownClear && !lexerSet && !documentShared;
 }
 
 void ScintillaEditorView::updateUrlHighlight()
@@ -304,6 +315,8 @@ void ScintillaEditorView::updateUrlHighlight()
     if (size == 0)
         return;
     urlRanges = url::findUrls(text());
+    if (!urlRanges.empty())
+        stylesKnownClear = false;
     for (const auto& range : urlRanges) {
         send(SCI_STARTSTYLING, static_cast<std::uintptr_t>(range.start));
         send(SCI_SETSTYLING, static_cast<std::uintptr_t>(range.end - range.start), kUrlStyle);

@@ -18,6 +18,9 @@ std::unique_ptr<IEditorView> ScintillaEditorView::createSharedView()
     shared->minimapMode = true;
     shared->setFont(fontFamilyValue, fontSizeValue);
     shared->send(SCI_SETDOCPOINTER, 0, send(SCI_GETDOCPOINTER));
+    // Either view may style the one document from now on.
+    documentShared = true;
+    shared->documentShared = true;
     shared->stopScrollWidthTimer();
     shared->send(SCI_SETSCROLLWIDTH, 1);
 

@@ -85,6 +85,8 @@ bool ScintillaEditorView::replaceAllText(const std::function<bool()>& fill)
     const std::vector<std::int64_t> bookmarks = bookmarkedLines();
 
     const bool filled = fill();
+    // The whole text is new, and new text comes in with style 0.
+    stylesKnownClear = !lexerSet;
     stopScrollWidthTimer();
     send(SCI_SETSCROLLWIDTH, 1);
 

@@ -99,6 +99,31 @@ private slots:
         QVERIFY(sci(*view, SCI_GETSTYLEAT, 25) != 30);
     }
 
+    void stylesLeftByALexerOrAnotherViewAreCleared()
+    {
+        // A loaded plain text is style 0 already and counts as styled to its end.
+        auto view = makeView();
+        view->loadText("plain\ntext\n");
+        view->clearSyntaxColoring();
+        QCOMPARE(sci(*view, SCI_GETENDSTYLED), view->length());
+        // A lexer's styles go with it.
+        view->loadText(kSource);
+        view->applyColorizer(cppSpec());
+        sci(*view, SCI_COLOURISE, 0, -1);
+        const auto intPos = view->positionForLine(1);
+        QVERIFY(sci(*view, SCI_GETSTYLEAT, intPos) != 0);
+        view->clearSyntaxColoring();
+        QCOMPARE(sci(*view, SCI_GETSTYLEAT, intPos), 0);
+        // Another view of the same document may have styled it.
+        auto source = makeView();
+        source->loadText("see https://a.org now");
+        auto shared = source->createSharedView();
+        shared->setUrlHighlightEnabled(true);
+        QCOMPARE(sci(*source, SCI_GETSTYLEAT, 5), 30);
+        source->clearSyntaxColoring();
+        QCOMPARE(sci(*source, SCI_GETSTYLEAT, 5), 0);
+    }
+
     void unknownLexerGivesPlainText()
     {
         auto view = makeView("int x;");
