@@ -33,6 +33,17 @@ private slots:
 private:
     std::unique_ptr<QTemporaryDir> dir;
     QString file(const QString& name) const { return dir->filePath(name); }
+
+    // A Latin-1 document over a file holding "old", its text a euro sign that
+    // Latin-1 lacks, so that a save asks first.
+    static std::uint64_t openLatin1HoldingAEuro(DocumentsWindow& w, const QString& path)
+    {
+        writeBytes(path, "old");
+        const std::uint64_t id = w->openFileAsDocument(path);
+        w->setDocumentEncodingFor(id, plugin::DocumentEncoding(100));
+        w.view(id)->setText("\xE2\x82\xAC");
+        return id;
+    }
 };
 
 void DocumentsSaveTest::init()
@@ -94,10 +105,7 @@ void DocumentsSaveTest::anEditDuringTheQuestionCancelsTheSave()
 {
     DocumentsWindow w;
     const QString path = file("edited.txt");
-    writeBytes(path, "old");
-    const std::uint64_t id = w->openFileAsDocument(path);
-    w->setDocumentEncodingFor(id, plugin::DocumentEncoding(100));
-    w.view(id)->setText("\xE2\x82\xAC");
+    const std::uint64_t id = openLatin1HoldingAEuro(w, path);
     // The same length, so only the revision tells the text changed under the question.
     w.prompts->duringQuestion = [&w, id] {
         w.view(id)->replaceTarget(plugin::MatchRange{0, 3}, "abc", plugin::SearchOptions{});
@@ -393,10 +401,7 @@ void DocumentsSaveTest::aDocumentClosedDuringTheQuestionIsNotTouched()
 {
     DocumentsWindow w;
     const QString path = file("gone.txt");
-    writeBytes(path, "old");
-    const std::uint64_t id = w->openFileAsDocument(path);
-    w->setDocumentEncodingFor(id, plugin::DocumentEncoding(100));
-    w.view(id)->setText("\xE2\x82\xAC");
+    const std::uint64_t id = openLatin1HoldingAEuro(w, path);
     w.prompts->duringQuestion = [&w, id] { w->closeTab(w->activeGroup(), w->activeTabs()->currentIndex()); };
     w.prompts->answers = {Button::Custom2};
     QVERIFY(w->tabForDocument(id));
