@@ -87,3 +87,15 @@ function(zoq_test_plugin_module)
     AUTOMOC_DEPEND_FILTERS "Q_PLUGIN_METADATA;\"([^\"]+)\"")
   zoq_warnings(${P_TARGET})
 endfunction()
+
+# Adds every child folder of the calling folder that has a CMakeLists.txt, in
+# name order, so that a new folder takes part without touching its parent.
+function(zoq_add_subdirectories)
+  file(GLOB _children LIST_DIRECTORIES true RELATIVE "${CMAKE_CURRENT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}/*")
+  list(SORT _children)
+  foreach(_dir ${_children})
+    if(IS_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}/${_dir}" AND EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${_dir}/CMakeLists.txt")
+      add_subdirectory(${_dir})
+    endif()
+  endforeach()
+endfunction()

@@ -4,7 +4,7 @@ set -euo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bash "$top/scripts/bootstrap.sh"
 build="${ZOQ_BUILD_DIR:-$top/build}"
-jobs="$(nproc 2>/dev/null || echo 2)"
+jobs="${ZOQ_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 fi
