@@ -1,0 +1,192 @@
+#include "plugins/Ostrevane/wire/QProcessTransport.h"
+
+#include <QPointer>
+#include <QProcessEnvironment>
+#include <QStringList>
+
+#include <vector>
+
+#include "plugin/ILogger.h"
+
+namespace ZOQ::lsp {
+
+namespace {
+
+bool isBlank(const char* data, qsizetype size)
+{
+    for (qsizetype i = 0; i < size; ++i) {
+        const char c = data[i];
+        if (!(c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QProcessTransport::QProcessTransport(QObject* parent, plugin::ILogger* logger)
+    : QObject(parent)
+    , logger_(logger)
+{
+    connect(&process_, &QProcess::readyReadStandardOutput, this, &QProcessTransport::drainStdout);
+    connect(&process_, &QProcess::readyReadStandardError, this, &QProcessTransport::drainStderr);
+    connect(&process_, &QProcess::finished, this, &QProcessTransport::onFinished);
+    connect(&process_, &QProcess::errorOccurred, this, &QProcessTransport::onError);
+}
+
+QProcessTransport::~QProcessTransport()
+{
+    // The owners behind the callbacks may be gone already (the client goes
+    // before its transport), and the waits below still deliver output.
+    onPayload_ = nullptr;
+    onStderr_ = nullptr;
+    onClosed_ = nullptr;
+    stop();
+    disconnect(&process_, nullptr, this, nullptr);
+}
+
+bool QProcessTransport::start(const ServerLaunch& launch)
+{
+    if (!launch.workingDirectory.empty())
+        process_.setWorkingDirectory(QString::fromStdString(launch.workingDirectory));
+    if (!launch.environment.empty()) {
+        QProcessEnvironment environment;
+        for (const auto& [name, value] : launch.environment)
+            environment.insert(QString::fromStdString(name), QString::fromStdString(value));
+        process_.setProcessEnvironment(environment);
+    }
+    process_.setProcessChannelMode(QProcess::SeparateChannels);
+    QStringList args;
+    args.reserve(qsizetype(launch.args.size()));
+    for (const std::string& arg : launch.args)
+        args.append(QString::fromStdString(arg));
+    process_.start(QString::fromStdString(launch.program), args, QIODevice::ReadWrite);
+    return process_.state() != QProcess::NotRunning;
+}
+
+void QProcessTransport::stop()
+{
+    stopping_ = true;
+    if (process_.state() == QProcess::NotRunning)
+        return;
+    process_.closeWriteChannel();
+    if (!process_.waitForFinished(kStopGraceMs)) {
+        process_.kill();
+        process_.waitForFinished(kKillWaitMs);
+    }
+}
+
+void QProcessTransport::sendPayload(std::string_view payload)
+{
+    const std::string framed = frameMessage(payload);
+    process_.write(framed.data(), qint64(framed.size()));
+}
+
+void QProcessTransport::setOnPayload(std::function<void(std::string)> onPayload)
+{
+    onPayload_ = std::move(onPayload);
+}
+
+void QProcessTransport::setOnClosed(std::function<void(bool, std::int32_t)> onClosed)
+{
+    onClosed_ = std::move(onClosed);
+}
+
+void QProcessTransport::setOnStderr(std::function<void(std::string)> onStderr)
+{
+    onStderr_ = std::move(onStderr);
+}
+
+void QProcessTransport::drainStdout()
+{
+    const QByteArray chunk = process_.readAllStandardOutput();
+    reader_.feed(std::string_view(chunk.constData(), std::size_t(chunk.size())));
+    if (draining_)
+        return; // the call further up the stack hands these out too
+    draining_ = true;
+    QPointer<QProcessTransport> alive(this);
+    while (auto body = reader_.next()) {
+        if (!onPayload_)
+            continue;
+        const auto deliver = onPayload_; // the callback may replace itself
+        deliver(std::move(*body));
+        if (!alive)
+            return;
+    }
+    draining_ = false;
+    if (reader_.fault() != MessageReader::Fault::None && !streamFailed_)
+        abandonStream();
+}
+
+void QProcessTransport::abandonStream()
+{
+    streamFailed_ = true;
+    if (logger_) {
+        logger_->log(plugin::LogLevel::Warning,
+                     "LSP: stopping the language server " + process_.program().toStdString()
+                         + ": its standard output carried " + reader_.faultDescription() + ".");
+    }
+    process_.kill();
+}
+
+void QProcessTransport::drainStderr()
+{
+    stderrBuffer_.append(process_.readAllStandardError());
+    // The lines are cut out before any is delivered, so a callback that runs
+    // the event loop and reads more cannot disturb the cutting.
+    std::vector<std::string> lines;
+    const char* data = stderrBuffer_.constData();
+    qsizetype lineStart = 0;
+    for (qsizetype lf = stderrBuffer_.indexOf('\n'); lf >= 0; lf = stderrBuffer_.indexOf('\n', lineStart)) {
+        qsizetype length = lf - lineStart;
+        if (length > 0 && data[lineStart + length - 1] == '\r')
+            --length;
+        if (onStderr_ && lines.size() < std::size_t(kMaxStderrLinesPerRead) && !isBlank(data + lineStart, length)) {
+            std::string& line = lines.emplace_back(data + lineStart, std::size_t(std::min(length, kMaxStderrLineBytes)));
+            if (length > kMaxStderrLineBytes)
+                line += "...";
+        }
+        lineStart = lf + 1;
+    }
+    stderrBuffer_.remove(0, lineStart);
+    if (stderrBuffer_.size() > kMaxStderrPartialBytes)
+        stderrBuffer_ = stderrBuffer_.right(kMaxStderrLineBytes);
+
+    QPointer<QProcessTransport> alive(this);
+    for (std::string& line : lines) {
+        if (!alive || !onStderr_)
+            return;
+        const auto deliver = onStderr_; // the callback may replace itself
+        deliver(std::move(line));
+    }
+}
+
+void QProcessTransport::onFinished(int exitCode, QProcess::ExitStatus status)
+{
+    notifyClosed(status == QProcess::CrashExit || streamFailed_, exitCode);
+}
+
+void QProcessTransport::onError(QProcess::ProcessError error)
+{
+    // Other errors are followed by the finished signal.
+    if (error == QProcess::FailedToStart)
+        notifyClosed(true, -1);
+}
+
+void QProcessTransport::notifyClosed(bool crashed, std::int32_t exitCode)
+{
+    if (stopping_ || !onClosed_)
+        return;
+    // Never from inside the process's signal: its owner may destroy us.
+    QMetaObject::invokeMethod(
+        this,
+        [this, crashed, exitCode] {
+            if (stopping_ || !onClosed_)
+                return;
+            const auto closed = onClosed_;
+            closed(crashed, exitCode);
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace ZOQ::lsp

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QProcess>
+
+#include "plugins/Ostrevane/wire/LspTransport.h"
+#include "plugins/Ostrevane/wire/MessageFraming.h"
+
+namespace ZOQ::plugin {
+class ILogger;
+}
+
+namespace ZOQ::lsp {
+
+// A language server as a child process: framed messages on its standard
+// input and output, log lines on its standard error. Everything runs on the
+// thread that owns the transport.
+class QProcessTransport : public QObject, public ILspServerTransport {
+    Q_OBJECT
+
+public:
+    static constexpr int kMaxStderrLinesPerRead = 50;
+    static constexpr qsizetype kMaxStderrLineBytes = 400;
+    // An unfinished standard-error line beyond this keeps only its tail.
+    static constexpr qsizetype kMaxStderrPartialBytes = 65536;
+    static constexpr int kStopGraceMs = 2000;
+    static constexpr int kKillWaitMs = 1000;
+
+    // The logger, when given, hears why a server was stopped for its output.
+    explicit QProcessTransport(QObject* parent = nullptr, plugin::ILogger* logger = nullptr);
+    ~QProcessTransport() override;
+
+    bool start(const ServerLaunch& launch) override;
+    void stop() override;
+    void sendPayload(std::string_view payload) override;
+    void setOnPayload(std::function<void(std::string)> onPayload) override;
+    void setOnClosed(std::function<void(bool crashed, std::int32_t exitCode)> onClosed) override;
+    void setOnStderr(std::function<void(std::string)> onStderr) override;
+
+    // Standard-error bytes held without a line end yet.
+    qsizetype pendingStderrBytes() const { return stderrBuffer_.size(); }
+
+private:
+    void drainStdout();
+    void drainStderr();
+    void onFinished(int exitCode, QProcess::ExitStatus status);
+    void onError(QProcess::ProcessError error);
+    void notifyClosed(bool crashed, std::int32_t exitCode);
+    void abandonStream();
+
+    QProcess process_;
+    MessageReader reader_;
+    QByteArray stderrBuffer_;
+    std::function<void(std::string)> onPayload_;
+    std::function<void(std::string)> onStderr_;
+    std::function<void(bool, std::int32_t)> onClosed_;
+    plugin::ILogger* logger_ = nullptr;
+    bool draining_ = false;
+    bool stopping_ = false;
+    // Set when the output broke the reader's limits; the server was killed
+    // and its end is reported as a crash.
+    bool streamFailed_ = false;
+};
+
+} // namespace ZOQ::lsp
