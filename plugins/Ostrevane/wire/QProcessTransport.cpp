@@ -1,10 +1,11 @@
 #include "plugins/Ostrevane/wire/QProcessTransport.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <QPointer>
 #include <QProcessEnvironment>
 #include <QStringList>
-
-#include <vector>
 
 #include "plugin/ILogger.h"
 
@@ -23,6 +24,31 @@ bool isBlank(const char* data, qsizetype size)
 }
 
 } // namespace
+
+std::vector<std::string> takeStderrLines(QByteArray& buffer, bool wanted)
+{
+    std::vector<std::string> lines;
+    const char* data = buffer.constData();
+    qsizetype lineStart = 0;
+    for (qsizetype lf = buffer.indexOf('\n'); lf >= 0; lf = buffer.indexOf('\n', lineStart)) {
+        qsizetype length = lf - lineStart;
+        if (length > 0 && data[lineStart + length - 1] == '\r')
+            --length;
+        if (wanted && lines.size() < std::size_t(QProcessTransport::kMaxStderrLinesPerRead)
+            && !isBlank(data + lineStart, length)) {
+            const qsizetype kept = std::min(length, QProcessTransport::kMaxStderrLineBytes);
+            std::string& line = lines.emplace_back(data + lineStart, std::size_t(kept));
+            if (length > kept)
+                line += "...";
+        }
+        lineStart = lf + 1;
+    }
+    // One removal per read, not one per line: a flood of short lines stays linear.
+    buffer.remove(0, lineStart);
+    if (buffer.size() > QProcessTransport::kMaxStderrPartialBytes)
+        buffer = buffer.right(QProcessTransport::kMaxStderrLineBytes);
+    return lines;
+}
 
 QProcessTransport::QProcessTransport(QObject* parent, plugin::ILogger* logger)
     : QObject(parent)
@@ -132,26 +158,9 @@ void QProcessTransport::abandonStream()
 void QProcessTransport::drainStderr()
 {
     stderrBuffer_.append(process_.readAllStandardError());
-    // The lines are cut out before any is delivered, so a callback that runs
-    // the event loop and reads more cannot disturb the cutting.
-    std::vector<std::string> lines;
-    const char* data = stderrBuffer_.constData();
-    qsizetype lineStart = 0;
-    for (qsizetype lf = stderrBuffer_.indexOf('\n'); lf >= 0; lf = stderrBuffer_.indexOf('\n', lineStart)) {
-        qsizetype length = lf - lineStart;
-        if (length > 0 && data[lineStart + length - 1] == '\r')
-            --length;
-        if (onStderr_ && lines.size() < std::size_t(kMaxStderrLinesPerRead) && !isBlank(data + lineStart, length)) {
-            std::string& line = lines.emplace_back(data + lineStart, std::size_t(std::min(length, kMaxStderrLineBytes)));
-            if (length > kMaxStderrLineBytes)
-                line += "...";
-        }
-        lineStart = lf + 1;
-    }
-    stderrBuffer_.remove(0, lineStart);
-    if (stderrBuffer_.size() > kMaxStderrPartialBytes)
-        stderrBuffer_ = stderrBuffer_.right(kMaxStderrLineBytes);
-
+    // Cut before delivering, so that a callback that runs the event loop and
+    // reads more cannot disturb the cutting.
+    std::vector<std::string> lines = takeStderrLines(stderrBuffer_, bool(onStderr_));
     QPointer<QProcessTransport> alive(this);
     for (std::string& line : lines) {
         if (!alive || !onStderr_)

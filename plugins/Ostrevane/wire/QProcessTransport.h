@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include <QByteArray>
 #include <QObject>
 #include <QProcess>
@@ -40,6 +43,8 @@ public:
 
     // Standard-error bytes held without a line end yet.
     qsizetype pendingStderrBytes() const { return stderrBuffer_.size(); }
+    // Standard-output bytes held and not yet cut into messages.
+    std::size_t pendingStdoutBytes() const { return reader_.pendingBytes(); }
 
 private:
     void drainStdout();
@@ -62,5 +67,11 @@ private:
     // and its end is reported as a crash.
     bool streamFailed_ = false;
 };
+
+// Cuts the complete lines out of one read's standard-error bytes and
+// removes them: at most 50 lines come back (none unless `wanted`), each
+// without its CR LF or LF, blank ones dropped, longer ones cut to 400 bytes
+// and "..."; an unfinished line beyond 64 KiB keeps only its last 400 bytes.
+std::vector<std::string> takeStderrLines(QByteArray& buffer, bool wanted);
 
 } // namespace ZOQ::lsp
