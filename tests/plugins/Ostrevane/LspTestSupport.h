@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QString>
+#include <QStringList>
 
 #include "plugins/Ostrevane/wire/LspTransport.h"
 #include "plugins/Ostrevane/wire/MessageFraming.h"
@@ -58,6 +59,14 @@ inline lsp::ServerLaunch fakeServer(std::vector<std::string> modeAndArgs)
     for (std::string& arg : modeAndArgs)
         launch.args.push_back(std::move(arg));
     return launch;
+}
+
+inline lsp::ServerLaunch fakeServerWith(const QStringList& modeAndArgs)
+{
+    std::vector<std::string> args;
+    for (const QString& arg : modeAndArgs)
+        args.push_back(arg.toStdString());
+    return fakeServer(std::move(args));
 }
 
 // A message stream in memory: records what the client sends and hands it

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <memory>
 #include <sys/types.h>
 #include <thread>
 
@@ -208,10 +209,7 @@ void TestProcessTransport::reportsEndsOnce()
     QFETCH(bool, crashed);
     QFETCH(int, exitCode);
     Server server;
-    std::vector<std::string> args;
-    for (const QString& arg : mode)
-        args.push_back(arg.toStdString());
-    QVERIFY(server.transport.start(test::fakeServer(args)));
+    QVERIFY(server.transport.start(test::fakeServerWith(mode)));
     QTRY_COMPARE_WITH_TIMEOUT(server.closed.size(), std::size_t(1), kWaitMs);
     QCOMPARE(server.closed[0].first, crashed);
     if (exitCode >= 0)
@@ -258,28 +256,35 @@ void TestProcessTransport::stopsWithinThreeSeconds()
 
 void TestProcessTransport::destroyingDropsAQueuedClose()
 {
-    QTemporaryDir folder;
-    const QString pidFile = folder.filePath("pid");
-    int closed = 0;
-    {
-        QProcessTransport transport;
-        transport.setOnClosed([&](bool, int) { ++closed; });
-        QVERIFY(transport.start(test::fakeServer({"exitpid", pidFile.toStdString()})));
+    // The end of the server is seen in one pass of the event loop, which may
+    // also run the notification it queued; then the case is tried again.
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        QTemporaryDir folder;
+        const QString pidFile = folder.filePath("pid");
+        int closed = 0;
+        auto transport = std::make_unique<QProcessTransport>();
+        transport->setOnClosed([&](bool, int) { ++closed; });
+        QVERIFY(transport->start(test::fakeServer({"exitpid", pidFile.toStdString()})));
         // Wait, without running the event loop, until the server is gone...
         QElapsedTimer timer;
         timer.start();
-        while (!QFileInfo::exists(pidFile) && timer.elapsed() < kWaitMs)
+        while (test::readWhole(pidFile).empty() && timer.elapsed() < kWaitMs)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        const pid_t pid = pid_t(test::readWhole(pidFile).empty() ? 0 : std::stoi(test::readWhole(pidFile)));
-        QVERIFY(pid > 0);
-        while (!hasExited(pid) && timer.elapsed() < kWaitMs)
+        const std::string pid = test::readWhole(pidFile);
+        QVERIFY(!pid.empty());
+        while (!hasExited(pid_t(std::stoi(pid))) && timer.elapsed() < kWaitMs)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        QVERIFY(hasExited(pid));
+        QVERIFY(hasExited(pid_t(std::stoi(pid))));
         // ...then let Qt see its end, which queues the closed notification.
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        if (closed != 0)
+            continue;
+        transport.reset();
+        settle();
+        QCOMPARE(closed, 0);
+        return;
     }
-    settle();
-    QCOMPARE(closed, 0);
+    QFAIL("the closed notification always arrived within the pass that saw the end");
 }
 
 void TestProcessTransport::stopsAServerThatIsNotAMessageStream_data()
@@ -297,10 +302,7 @@ void TestProcessTransport::stopsAServerThatIsNotAMessageStream()
     QFETCH(QStringList, mode);
     QFETCH(QString, reason);
     Server server;
-    std::vector<std::string> args;
-    for (const QString& arg : mode)
-        args.push_back(arg.toStdString());
-    QVERIFY(server.transport.start(test::fakeServer(args)));
+    QVERIFY(server.transport.start(test::fakeServerWith(mode)));
     QTRY_COMPARE_WITH_TIMEOUT(server.closed.size(), std::size_t(1), kWaitMs);
     QCOMPARE(server.closed[0].first, true);
     QVERIFY(server.payloads.empty());
