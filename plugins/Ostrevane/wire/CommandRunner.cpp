@@ -25,8 +25,8 @@ QProcessCommandRunner::QProcessCommandRunner(QObject* parent)
 
 QProcessCommandRunner::~QProcessCommandRunner()
 {
-    // Their callbacks belong to owners that may be gone already: cut them
-    // off before the processes end, as ending them would report.
+    // The commands still running. Their callbacks belong to owners that may
+    // be gone already: cut them off before ending the processes.
     const auto processes = findChildren<QProcess*>(QString(), Qt::FindDirectChildrenOnly);
     for (QProcess* process : processes) {
         disconnect(process, nullptr, nullptr, nullptr);
@@ -53,10 +53,13 @@ void QProcessCommandRunner::run(const CommandSpec& spec, std::function<void(Comm
 
     auto state = std::make_shared<RunState>();
     state->onDone = std::move(onDone);
-    // Called at most once; the process goes once control is back in the loop.
+    // Called at most once. The process leaves the runner first, so that a
+    // callback that destroys the runner does not delete it mid-signal; it
+    // goes once control is back in the event loop.
     auto finish = [process, state](CommandResult result) {
         state->done = true;
         result.output.assign(state->output.constData(), std::size_t(state->output.size()));
+        process->setParent(nullptr);
         process->deleteLater();
         const auto onDone = std::move(state->onDone);
         if (onDone)

@@ -42,6 +42,7 @@ private slots:
     void runsAreIndependent();
     void givesTheExactEnvironmentAndFolder();
     void destroyedRunnerKillsWithoutCallingBack();
+    void callbackMayDestroyTheRunner();
 };
 
 void TestCommandRunner::reportsHowTheCommandEnded_data()
@@ -163,6 +164,21 @@ void TestCommandRunner::destroyedRunnerKillsWithoutCallingBack()
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();
     QCOMPARE(*called, 0);
+}
+
+void TestCommandRunner::callbackMayDestroyTheRunner()
+{
+    auto runner = std::make_unique<lsp::QProcessCommandRunner>();
+    int calls = 0;
+    runner->run(python("print('done')"), [&](CommandResult result) {
+        ++calls;
+        QCOMPARE(result.output, std::string("done\n"));
+        runner.reset();
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(!runner, kWaitMs);
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    QCOMPARE(calls, 1);
 }
 
 QTEST_GUILESS_MAIN(TestCommandRunner)
