@@ -3,7 +3,9 @@
 #include "shared/AsciiCase.h"
 
 #include <algorithm>
+#include <cstring>
 #include <deque>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -13,7 +15,6 @@ namespace ZOQ::diff {
 namespace {
 
 using Index = std::int64_t;
-using Match = std::pair<Index, Index>;
 
 HunkKind kindFor(Index oldCount, Index newCount)
 {
@@ -84,12 +85,50 @@ struct SnakeArrays {
     DiagonalArray backward;
 };
 
-// Linear-space Myers middle-snake recursion over a[aLo, aHi) and b[bLo, bHi).
-// Appends the matched index pairs in ascending order; false when some level
-// needs more than maxCost edits.
-template <typename Sequence>
-bool collectMatches(Sequence const& a, Sequence const& b, Index aLo, Index aHi, Index bLo, Index bHi,
-                    Index maxCost, std::vector<Match>& matches, SnakeArrays& arrays)
+// The hunks between the matched pairs, built as the search hands the pairs
+// over (in ascending order, a diagonal run at a time) over the range
+// [oldLo, oldHi) x [newLo, newHi); what lies before and after is matched.
+class HunksFromMatches {
+public:
+    HunksFromMatches(Index oldLo, Index newLo)
+        : oldNext_(oldLo)
+        , newNext_(newLo)
+    {
+    }
+
+    void addRun(Index x, Index y, Index length)
+    {
+        if (length <= 0)
+            return;
+        gapUpTo(x, y);
+        oldNext_ = x + length;
+        newNext_ = y + length;
+    }
+
+    std::vector<Hunk> finish(Index oldHi, Index newHi)
+    {
+        gapUpTo(oldHi, newHi);
+        return std::move(hunks_);
+    }
+
+private:
+    void gapUpTo(Index x, Index y)
+    {
+        if (oldNext_ < x || newNext_ < y)
+            hunks_.push_back({oldNext_, x - oldNext_, newNext_, y - newNext_, kindFor(x - oldNext_, y - newNext_), 0});
+    }
+
+    Index oldNext_;
+    Index newNext_;
+    std::vector<Hunk> hunks_;
+};
+
+// Linear-space Myers middle-snake recursion over a[aLo, aHi) and b[bLo, bHi);
+// equal(i, j) compares a[i] with b[j]. Hands the matched pairs over in
+// ascending order; false when some level needs more than maxCost edits.
+template <typename Equal>
+bool collectMatches(Equal const& equal, Index aLo, Index aHi, Index bLo, Index bHi, Index maxCost,
+                    HunksFromMatches& matches, SnakeArrays& arrays)
 {
     const Index n = aHi - aLo;
     const Index m = bHi - bLo;
@@ -126,7 +165,7 @@ bool collectMatches(Sequence const& a, Sequence const& b, Index aLo, Index aHi, 
             Index y = x - k;
             const Index startX = x;
             const Index startY = y;
-            while (x < n && y < m && a[aLo + x] == b[bLo + y]) {
+            while (x < n && y < m && equal(aLo + x, bLo + y)) {
                 ++x;
                 ++y;
             }
@@ -152,7 +191,7 @@ bool collectMatches(Sequence const& a, Sequence const& b, Index aLo, Index aHi, 
             Index y = x - k;
             const Index startX = x;
             const Index startY = y;
-            while (x < n && y < m && a[aHi - 1 - x] == b[bHi - 1 - y]) {
+            while (x < n && y < m && equal(aHi - 1 - x, bHi - 1 - y)) {
                 ++x;
                 ++y;
             }
@@ -175,8 +214,7 @@ bool collectMatches(Sequence const& a, Sequence const& b, Index aLo, Index aHi, 
         return false;
 
     if (cost == 0) {
-        for (Index t = 0; t < n; ++t)
-            matches.emplace_back(aLo + t, bLo + t);
+        matches.addRun(aLo, bLo, n);
         return true;
     }
     // The step's element belongs to neither rectangle.
@@ -184,60 +222,151 @@ bool collectMatches(Sequence const& a, Sequence const& b, Index aLo, Index aHi, 
     const Index leftY = foundForward ? ey : py;
     const Index rightX = foundForward ? qx : ex;
     const Index rightY = foundForward ? qy : ey;
-    if (!collectMatches(a, b, aLo, aLo + leftX, bLo, bLo + leftY, maxCost, matches, arrays))
+    if (!collectMatches(equal, aLo, aLo + leftX, bLo, bLo + leftY, maxCost, matches, arrays))
         return false;
-    for (Index t = 0; t < qx - px; ++t)
-        matches.emplace_back(aLo + px + t, bLo + py + t);
-    return collectMatches(a, b, aLo + rightX, aHi, bLo + rightY, bHi, maxCost, matches, arrays);
+    matches.addRun(aLo + px, bLo + py, qx - px);
+    return collectMatches(equal, aLo + rightX, aHi, bLo + rightY, bHi, maxCost, matches, arrays);
 }
 
-// The hunks between matches that cover [oldLo, oldHi) x [newLo, newHi); the
-// parts before and after are matched one to one.
-std::vector<Hunk> hunksFromMatches(std::vector<Match> const& matches, Index oldLo, Index oldHi, Index newLo,
-                                   Index newHi)
-{
-    std::vector<Hunk> hunks;
-    Index c = oldLo;
-    Index d = newLo;
-    auto emit = [&](Index x, Index y) {
-        if (c < x || d < y)
-            hunks.push_back({c, x - c, d, y - d, kindFor(x - c, y - d), 0});
-    };
-    for (auto const& [x, y] : matches) {
-        emit(x, y);
-        c = x + 1;
-        d = y + 1;
-    }
-    emit(oldHi, newHi);
-    return hunks;
-}
+// The two ranges left to search once the common prefix (p elements) and
+// suffix (s elements) are set aside: old [p, p + n), new [p, p + m).
+struct Middle {
+    Index p = 0;
+    Index n = 0;
+    Index m = 0;
+};
 
-// Trims the common prefix and suffix, then searches the middle. Sets
-// bounded when the search gave up and the middle became one block.
 template <typename Sequence>
-std::vector<Hunk> diffSequences(Sequence const& a, Sequence const& b, Index maxEditCost, bool& bounded)
+Middle trimCommonEnds(Sequence const& a, Sequence const& b)
 {
     const Index oldSize = sizeOf(a);
     const Index newSize = sizeOf(b);
     Index p = 0;
-    while (p < oldSize && p < newSize && a[p] == b[p])
+    while (p < oldSize && p < newSize && a[std::size_t(p)] == b[std::size_t(p)])
         ++p;
     Index s = 0;
-    while (s < oldSize - p && s < newSize - p && a[oldSize - 1 - s] == b[newSize - 1 - s])
+    while (s < oldSize - p && s < newSize - p && a[std::size_t(oldSize - 1 - s)] == b[std::size_t(newSize - 1 - s)])
         ++s;
-    const Index n = oldSize - p - s;
-    const Index m = newSize - p - s;
-    const Index bound = (maxEditCost > 0 && maxEditCost < n + m) ? maxEditCost : n + m;
+    return {p, oldSize - p - s, newSize - p - s};
+}
 
-    std::vector<Match> matches;
+// Searches the middle; sets bounded when the search gave up and the middle
+// became one block. `pairable` is the number of elements that could pair up
+// at most (per value, the smaller of its two counts), so the edit cost is at
+// least n + m - 2 * pairable. With both ranges non-empty the search finds the
+// middle snake of cost d in sweep ceil(d / 2), so it would give up whenever d
+// exceeds the bound by more than one: then, and when nothing can pair, the
+// answer is known at once.
+template <typename Equal>
+std::vector<Hunk> searchMiddle(Middle const& mid, Equal const& equal, Index pairable, Index maxEditCost,
+                               bool& bounded)
+{
+    const Index p = mid.p;
+    const Index n = mid.n;
+    const Index m = mid.m;
+    bounded = false;
+    if (n > 0 && m > 0 && pairable == 0)
+        return {Hunk{p, n, p, m, HunkKind::Change, 0}};
+    const Index bound = (maxEditCost > 0 && maxEditCost < n + m) ? maxEditCost : n + m;
+    HunksFromMatches matches(p, p);
     SnakeArrays arrays;
-    bounded = !collectMatches(a, b, p, oldSize - s, p, newSize - s, bound, matches, arrays);
+    const bool hopeless = n > 0 && m > 0 && n + m - 2 * pairable > bound + 1;
+    bounded = hopeless || !collectMatches(equal, p, p + n, p, p + m, bound, matches, arrays);
     if (bounded) {
         if (n == 0 && m == 0)
             return {};
         return {Hunk{p, n, p, m, kindFor(n, m), 0}};
     }
-    return hunksFromMatches(matches, p, oldSize - s, p, newSize - s);
+    return matches.finish(p + n, p + m);
+}
+
+// Numbers the distinct lines of the two middles so that the search compares
+// integers: two lines get the same number exactly when they are equal.
+struct LineClasses {
+    std::vector<std::uint32_t> oldIds;
+    std::vector<std::uint32_t> newIds;
+    Index pairable = 0; // summed over the classes: the smaller of the two counts
+};
+
+template <typename Sequence>
+LineClasses classifyLines(Sequence const& a, Sequence const& b, Middle const& mid)
+{
+    LineClasses classes;
+    const std::size_t total = std::size_t(mid.n + mid.m);
+    std::size_t capacity = 16;
+    while (capacity < 2 * total)
+        capacity *= 2;
+    // Open addressing: a slot holds a class number + 1; each class keeps the
+    // index of its first line (old lines first, then new) and part of its hash.
+    std::vector<std::uint32_t> slots(capacity, 0);
+    std::vector<std::uint32_t> firstLine;
+    std::vector<std::uint32_t> classHash;
+    auto lineAt = [&](std::uint32_t index) -> std::string_view {
+        return index < std::uint32_t(mid.n) ? std::string_view(a[std::size_t(mid.p) + index])
+                                             : std::string_view(b[std::size_t(mid.p) + index - std::size_t(mid.n)]);
+    };
+    auto classOf = [&](std::uint32_t index) -> std::uint32_t {
+        const std::string_view line = lineAt(index);
+        const std::size_t hash = std::hash<std::string_view>{}(line);
+        const std::uint32_t tag = std::uint32_t(hash >> 32);
+        for (std::size_t i = hash & (capacity - 1);; i = (i + 1) & (capacity - 1)) {
+            const std::uint32_t slot = slots[i];
+            if (slot == 0) {
+                firstLine.push_back(index);
+                classHash.push_back(tag);
+                slots[i] = std::uint32_t(firstLine.size());
+                return std::uint32_t(firstLine.size() - 1);
+            }
+            if (classHash[slot - 1] == tag && lineAt(firstLine[slot - 1]) == line)
+                return slot - 1;
+        }
+    };
+    classes.oldIds.resize(std::size_t(mid.n));
+    for (std::uint32_t i = 0; i < std::uint32_t(mid.n); ++i)
+        classes.oldIds[i] = classOf(i);
+    // Every class of the old side, with the lines of it not yet paired.
+    std::vector<std::uint32_t> unpaired(firstLine.size(), 0);
+    for (std::uint32_t id : classes.oldIds)
+        ++unpaired[id];
+    classes.newIds.resize(std::size_t(mid.m));
+    for (std::uint32_t j = 0; j < std::uint32_t(mid.m); ++j) {
+        const std::uint32_t id = classOf(std::uint32_t(mid.n) + j);
+        classes.newIds[j] = id;
+        if (id < unpaired.size() && unpaired[id] > 0) {
+            --unpaired[id];
+            ++classes.pairable;
+        }
+    }
+    return classes;
+}
+
+template <typename Sequence>
+std::vector<Hunk> diffLineSequences(Sequence const& a, Sequence const& b, Index maxEditCost, bool& bounded)
+{
+    const Middle mid = trimCommonEnds(a, b);
+    const LineClasses classes = classifyLines(a, b, mid);
+    std::uint32_t const* oldIds = classes.oldIds.data() - mid.p;
+    std::uint32_t const* newIds = classes.newIds.data() - mid.p;
+    auto equal = [oldIds, newIds](Index i, Index j) { return oldIds[i] == newIds[j]; };
+    return searchMiddle(mid, equal, classes.pairable, maxEditCost, bounded);
+}
+
+std::vector<Hunk> diffBytes(std::string_view a, std::string_view b, Index maxEditCost, bool& bounded)
+{
+    const Middle mid = trimCommonEnds(a, b);
+    Index unpaired[256] = {};
+    for (char c : a.substr(std::size_t(mid.p), std::size_t(mid.n)))
+        ++unpaired[static_cast<unsigned char>(c)];
+    Index pairable = 0;
+    for (char c : b.substr(std::size_t(mid.p), std::size_t(mid.m))) {
+        Index& left = unpaired[static_cast<unsigned char>(c)];
+        if (left > 0) {
+            --left;
+            ++pairable;
+        }
+    }
+    auto equal = [a, b](Index i, Index j) { return a[std::size_t(i)] == b[std::size_t(j)]; };
+    return searchMiddle(mid, equal, pairable, maxEditCost, bounded);
 }
 
 // Slides each insertion and deletion, within the room its neighbours leave,
@@ -398,8 +527,26 @@ Index moveKey(Lines const& side, Index start, Index count, std::string& key)
 Lines splitLines(std::string_view text)
 {
     Lines lines;
-    std::size_t start = 0;
+    const char* const begin = text.data();
     const std::size_t size = text.size();
+    // Most texts have no carriage return; for them memchr finds each break,
+    // and counting the breaks first spares the vector its regrowth.
+    if (size == 0 || std::memchr(begin, '\r', size) == nullptr) {
+        std::size_t breaks = 0;
+        for (const char* at = begin; (at = static_cast<const char*>(std::memchr(at, '\n', size - std::size_t(at - begin))));
+             ++at)
+            ++breaks;
+        lines.reserve(breaks + 1);
+        std::size_t start = 0;
+        while (start < size) {
+            const void* found = std::memchr(begin + start, '\n', size - start);
+            const std::size_t end = found ? std::size_t(static_cast<const char*>(found) - begin) : size;
+            lines.push_back(text.substr(start, end - start));
+            start = end + 1;
+        }
+        return lines;
+    }
+    std::size_t start = 0;
     for (std::size_t i = 0; i < size; ++i) {
         const char c = text[i];
         if (c != '\n' && c != '\r')
@@ -427,9 +574,9 @@ std::vector<Hunk> diffLines(Lines const& oldLines, Lines const& newLines, DiffOp
             oldNormalized.push_back(normalizeLine(line, options));
         for (std::string_view line : newLines)
             newNormalized.push_back(normalizeLine(line, options));
-        hunks = diffSequences(oldNormalized, newNormalized, options.maxEditCost, bounded);
+        hunks = diffLineSequences(oldNormalized, newNormalized, options.maxEditCost, bounded);
     } else {
-        hunks = diffSequences(oldLines, newLines, options.maxEditCost, bounded);
+        hunks = diffLineSequences(oldLines, newLines, options.maxEditCost, bounded);
     }
     if (bounded)
         return hunks;
@@ -452,7 +599,7 @@ std::vector<Hunk> charDiff(std::string_view oldText, std::string_view newText, D
         newText = newLower;
     }
     bool bounded = false;
-    std::vector<Hunk> hunks = diffSequences(oldText, newText, options.maxEditCost, bounded);
+    std::vector<Hunk> hunks = diffBytes(oldText, newText, options.maxEditCost, bounded);
     return widenToCharacters(slideCharHunkBoundaries(std::move(hunks), oldText, newText), oldText, newText);
 }
 

@@ -29,4 +29,26 @@ inline QString hunkText(std::vector<diff::Hunk> const& hunks)
     return parts.join(QLatin1Char(' '));
 }
 
+// The reverse, for rows that give hunks as input; the kind letter is taken
+// as written.
+inline std::vector<diff::Hunk> hunksFromText(QString const& text)
+{
+    std::vector<diff::Hunk> hunks;
+    for (QString const& part : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const qsizetype close = part.indexOf(QLatin1Char('}'));
+        const QStringList n = part.mid(2, close - 2).split(QLatin1Char(','));
+        const QChar kind = part.at(0);
+        diff::Hunk h{n.value(0).toLongLong(), n.value(1).toLongLong(), n.value(2).toLongLong(),
+                     n.value(3).toLongLong(),
+                     kind == QLatin1Char('I')   ? diff::HunkKind::Insert
+                         : kind == QLatin1Char('D') ? diff::HunkKind::Delete
+                                                    : diff::HunkKind::Change,
+                     0};
+        if (part.size() > close + 2 && part.at(close + 1) == QLatin1Char('#'))
+            h.moveId = part.mid(close + 2).toLongLong();
+        hunks.push_back(h);
+    }
+    return hunks;
+}
+
 } // namespace ZOQ::difftest

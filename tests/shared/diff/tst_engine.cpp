@@ -226,15 +226,7 @@ private slots:
             oldStore.push_back(u8(l));
         for (QString const& l : newLines)
             newStore.push_back(u8(l));
-        // The rows give the hunks as text; rebuild them.
-        std::vector<Hunk> hunks;
-        for (QString const& part : before.split(QLatin1Char(' '))) {
-            const QStringList n = part.mid(2, part.size() - 3).split(QLatin1Char(','));
-            const std::int64_t oc = n[1].toLongLong();
-            const std::int64_t nc = n[3].toLongLong();
-            hunks.push_back({n[0].toLongLong(), oc, n[2].toLongLong(), nc,
-                             oc == 0 ? HunkKind::Insert : nc == 0 ? HunkKind::Delete : HunkKind::Change, 0});
-        }
+        const std::vector<Hunk> hunks = ZOQ::difftest::hunksFromText(before);
         QCOMPARE(hunkText(hunks), before);
         QCOMPARE(hunkText(slideHunkBoundaries(hunks, linesOf(oldStore), linesOf(newStore))), after);
     }
