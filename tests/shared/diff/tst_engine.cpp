@@ -143,6 +143,13 @@ private slots:
                                                    << "C{1,1,1,1} C{3,1,3,1}";
         QTest::newRow("bound just enough") << "a\nb\nc\nd\ne\n" << "a\nB\nc\nD\ne\n" << "" << qint64(4)
                                            << "C{1,1,1,1} C{3,1,3,1}";
+        // The search meets cost 2 in its first sweep, which a bound of 1 allows.
+        QTest::newRow("cost one above an odd bound") << "x\na\nb\ny\n" << "x\nb\na\ny\n" << "" << qint64(1)
+                                                    << "D{1,1,1,0} I{3,0,2,1}";
+        QTest::newRow("search gives up at the bound") << "x\na\nb\nc\ny\n" << "x\nc\nb\na\ny\n" << "" << qint64(2)
+                                                      << "C{1,3,1,3}";
+        QTest::newRow("search ends within the bound") << "x\na\nb\nc\ny\n" << "x\nc\nb\na\ny\n" << "" << qint64(3)
+                                                      << "D{1,2,1,0} I{4,0,2,2}";
         QTest::newRow("bound above the size is no bound") << "a\nb\n" << "a\nc\n" << "" << qint64(1000)
                                                           << "C{1,1,1,1}";
         QTest::newRow("bounded block is not slid") << "x\nq\nx\n" << "x\n" << "" << qint64(1) << "D{1,2,1,0}";

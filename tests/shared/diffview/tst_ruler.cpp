@@ -53,14 +53,15 @@ private slots:
         // Ticks are painted over the frame; the scan starts below its top line.
         QCOMPARE(tickRuns(image, background),
                  QStringList({"1:#e0a000", "50:#00c000", "100:#e02020", "150:#2060e0", "180:#2060e0"}));
+        auto at = [&image](int x, int y) { return QColor(image.pixel(x, y)).name(); };
         for (int y : {50, 53})
-            QCOMPARE(QColor(image.pixel(1, y)), QColor(0x00C000));
-        QCOMPARE(QColor(image.pixel(7, 54)), background);
-        QCOMPARE(QColor(image.pixel(12, 100)), QColor(0xE02020));
-        QCOMPARE(QColor(image.pixel(13, 100)), frame);
-        QCOMPARE(QColor(image.pixel(0, 100)), frame);
-        QCOMPARE(QColor(image.pixel(7, 199)), frame);
-        QCOMPARE(QColor(image.pixel(7, 120)), background);
+            QCOMPARE(at(1, y), QStringLiteral("#00c000"));
+        QCOMPARE(at(7, 54), background.name());
+        QCOMPARE(at(12, 100), QStringLiteral("#e02020"));
+        QCOMPARE(at(13, 100), frame.name());
+        QCOMPARE(at(0, 100), frame.name());
+        QCOMPARE(at(7, 199), frame.name());
+        QCOMPARE(at(7, 120), background.name());
     }
 
     void colourProvider()
