@@ -85,6 +85,35 @@ struct SnakeArrays {
     DiagonalArray backward;
 };
 
+// One diagonal of a sweep: the furthest-reaching path of diagonal k after d
+// steps, from its better neighbour (a step down, inserting, when the upper
+// neighbour reaches further; else a step right, deleting, which wins ties),
+// then along the run of equal elements. Stores and returns how far it got.
+struct Reach {
+    Index startX = 0;
+    Index startY = 0;
+    Index x = 0;
+    Index y = 0;
+    bool down = false;
+};
+
+template <typename EqualAt>
+Reach extend(DiagonalArray& furthest, Index k, Index d, Index n, Index m, EqualAt const& equalAt)
+{
+    Reach reach;
+    reach.down = k == -d || (k != d && furthest[k - 1] < furthest[k + 1]);
+    reach.x = reach.down ? furthest[k + 1] : furthest[k - 1] + 1;
+    reach.y = reach.x - k;
+    reach.startX = reach.x;
+    reach.startY = reach.y;
+    while (reach.x < n && reach.y < m && equalAt(reach.x, reach.y)) {
+        ++reach.x;
+        ++reach.y;
+    }
+    furthest[k] = reach.x;
+    return reach;
+}
+
 // The hunks between the matched pairs, built as the search hands the pairs
 // over (in ascending order, a diagonal run at a time) over the range
 // [oldLo, oldHi) x [newLo, newHi); what lies before and after is matched.
@@ -149,6 +178,10 @@ bool collectMatches(Equal const& equal, Index aLo, Index aHi, Index bLo, Index b
     fwd[1] = 0;
     bwd[1] = 0;
 
+    // The backward sweeps walk both ranges from their ends.
+    auto forwardEqual = [&](Index x, Index y) { return equal(aLo + x, bLo + y); };
+    auto backwardEqual = [&](Index x, Index y) { return equal(aHi - 1 - x, bHi - 1 - y); };
+
     // In forward coordinates: the run from p to q, and the end of the step
     // that leads into it (forward sweep) or out of it (backward sweep).
     bool found = false;
@@ -160,52 +193,34 @@ bool collectMatches(Equal const& equal, Index aLo, Index aHi, Index bLo, Index b
         fwd.cover(d + 1, lastD + 1);
         bwd.cover(d + 1, lastD + 1);
         for (Index k = -d; k <= d; k += 2) {
-            const bool down = k == -d || (k != d && fwd[k - 1] < fwd[k + 1]);
-            Index x = down ? fwd[k + 1] : fwd[k - 1] + 1;
-            Index y = x - k;
-            const Index startX = x;
-            const Index startY = y;
-            while (x < n && y < m && equal(aLo + x, bLo + y)) {
-                ++x;
-                ++y;
-            }
-            fwd[k] = x;
+            const Reach step = extend(fwd, k, d, n, m, forwardEqual);
             const Index r = delta - k;
-            if (odd && r >= -(d - 1) && r <= d - 1 && x + bwd[r] >= n) {
+            if (odd && r >= -(d - 1) && r <= d - 1 && step.x + bwd[r] >= n) {
                 found = foundForward = true;
                 cost = 2 * d - 1;
-                px = startX;
-                py = startY;
-                qx = x;
-                qy = y;
-                ex = down ? startX : startX - 1;
-                ey = down ? startY - 1 : startY;
+                px = step.startX;
+                py = step.startY;
+                qx = step.x;
+                qy = step.y;
+                ex = step.down ? px : px - 1;
+                ey = step.down ? py - 1 : py;
                 break;
             }
         }
         if (found)
             break;
         for (Index k = -d; k <= d; k += 2) {
-            const bool down = k == -d || (k != d && bwd[k - 1] < bwd[k + 1]);
-            Index x = down ? bwd[k + 1] : bwd[k - 1] + 1;
-            Index y = x - k;
-            const Index startX = x;
-            const Index startY = y;
-            while (x < n && y < m && equal(aHi - 1 - x, bHi - 1 - y)) {
-                ++x;
-                ++y;
-            }
-            bwd[k] = x;
+            const Reach step = extend(bwd, k, d, n, m, backwardEqual);
             const Index r = delta - k;
-            if (!odd && r >= -d && r <= d && x + fwd[r] >= n) {
+            if (!odd && r >= -d && r <= d && step.x + fwd[r] >= n) {
                 found = true;
                 cost = 2 * d;
-                px = n - x;
-                py = m - y;
-                qx = n - startX;
-                qy = m - startY;
-                ex = down ? qx : qx + 1;
-                ey = down ? qy + 1 : qy;
+                px = n - step.x;
+                py = m - step.y;
+                qx = n - step.startX;
+                qy = m - step.startY;
+                ex = step.down ? qx : qx + 1;
+                ey = step.down ? qy + 1 : qy;
                 break;
             }
         }
