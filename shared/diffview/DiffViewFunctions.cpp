@@ -208,16 +208,18 @@ std::string applyHunkCopy(std::string_view leftText, std::string_view rightText,
         }
     }
     // Keep the copied lines apart from the destination's lines around them.
-    if (!copied.empty() && !endsWithLineBreak(copied) && to.end != destination.size())
-        copied += ending;
-    if (!copied.empty() && !destination.empty() && to.begin == destination.size()
-        && !endsWithLineBreak(destination))
-        copied.insert(0, ending);
+    const bool append = !copied.empty() && !endsWithLineBreak(copied) && to.end != destination.size();
+    const bool prepend = !copied.empty() && !destination.empty() && to.begin == destination.size()
+        && !endsWithLineBreak(destination);
 
     std::string result;
-    result.reserve(to.begin + copied.size() + (destination.size() - to.end));
+    result.reserve(to.begin + copied.size() + 2 * ending.size() + (destination.size() - to.end));
     result.append(destination.substr(0, to.begin));
+    if (prepend)
+        result.append(ending);
     result.append(copied);
+    if (append)
+        result.append(ending);
     result.append(destination.substr(to.end));
     return result;
 }
