@@ -152,7 +152,8 @@ private slots:
                                                       << "D{1,2,1,0} I{4,0,2,2}";
         QTest::newRow("bound above the size is no bound") << "a\nb\n" << "a\nc\n" << "" << qint64(1000)
                                                           << "C{1,1,1,1}";
-        QTest::newRow("bounded block is not slid") << "x\nq\nx\n" << "x\n" << "" << qint64(1) << "D{1,2,1,0}";
+        QTest::newRow("an empty side needs no search, whatever the bound")
+            << "x\nq\nx\n" << "x\n" << "" << qint64(1) << "D{1,2,1,0}";
         QTest::newRow("insertion with blank neighbours")
             << "int f;\n\nint h;\n" << "int f;\n\nint g;\n\nint h;\n" << "" << qint64(0) << "I{2,0,2,2}";
         QTest::newRow("moved block") << "a\nb1\nb2\nc\nd\ne\n" << "a\nc\nd\nb1\nb2\ne\n" << "" << qint64(0)
