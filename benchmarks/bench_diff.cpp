@@ -291,7 +291,7 @@ const PairSpec pairs[] = {
     {"100 000 lines, 0.1 % scattered changes", 50000},
     {"1 000 000 lines, 0.1 % scattered changes", 50000},
     {"100 000 lines, 200 moved blocks", 50000},
-    {"two entirely different 1 MB texts", 50000},
+    {"two unrelated 1 MB texts sharing braces and blank lines", 50000},
     {"two 1 MB texts without a common line", 50000},
     {"two very different 1 MB texts of 50 000 lines", 50000},
 };
