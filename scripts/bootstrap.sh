@@ -21,6 +21,7 @@ packages=(
   fonts-dejavu-core xauth xvfb
   poppler-utils
   clangd jq patch
+  diffutils
 )
 
 as_root() {
