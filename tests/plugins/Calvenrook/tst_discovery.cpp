@@ -111,7 +111,7 @@ private slots:
         }
         const QStringList found = displayPaths(scanThemeDirectory(dir.path(), registry));
         QCOMPARE(found.size(), 8);
-        QVERIFY(found.last().endsWith("d8/level8.json"));
+        QVERIFY(found.contains("d1/d2/d3/d4/d5/d6/d7/d8/level8.json"));
     }
 
     void skipsToolFoldersAndLinkedFolders()

@@ -38,7 +38,11 @@ public:
     std::vector<std::string> extensions() const override { return extensions_; }
     bool canHandle(const QString& path, const QByteArray&) const override
     {
-        return path.endsWith(QLatin1Char('.') + QString::fromStdString(extensions_.front()));
+        for (const std::string& extension : extensions_) {
+            if (path.endsWith(QLatin1Char('.') + QString::fromStdString(extension)))
+                return true;
+        }
+        return false;
     }
     ImportedTheme convert(const QByteArray&, const QString&, const IncludeResolver&) const override { return {}; }
 
@@ -202,6 +206,7 @@ private slots:
             .add(std::make_unique<ByExtension>("second", std::vector<std::string>{"json", "jsonc"}));
         QCOMPARE(registry.allExtensions(), (std::vector<std::string>{"xml", "json", "jsonc"}));
         QCOMPARE(registry.find("a.xml", {})->formatId(), std::string("first"));
+        QCOMPARE(registry.find("a.json", {})->formatId(), std::string("first"));
         QCOMPARE(registry.find("a.jsonc", {})->formatId(), std::string("second"));
         QVERIFY(!registry.find("a.txt", {}));
         QCOMPARE(registry.byId("second")->formatId(), std::string("second"));

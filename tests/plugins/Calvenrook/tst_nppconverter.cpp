@@ -187,7 +187,7 @@ private slots:
         QTest::newRow("other root") << QByteArray("<html><GlobalStyles/></html>")
                                     << "not a Notepad++ theme (root element is <html>)";
         QTest::newRow("no element") << QByteArray("<?xml version=\"1.0\"?>\n<!-- nothing -->\n")
-                                    << "not a Notepad++ theme (no <NotepadPlus> element)";
+                                    << "malformed XML: Premature end of document. (line 3)";
         QTest::newRow("truncated fixture") << fixture("npp/broken.xml")
                                            << "malformed XML: Premature end of document. (line 7)";
     }

@@ -258,7 +258,7 @@ private slots:
         files.files["bad.json"] = "{ not json";
         const QByteArray theme = json("{'include': './bad.json', 'colors': {'editor.background': '#ffffff'}}");
         QVERIFY(convert(theme, "t.json", files.resolver()).error.empty());
-        QVERIFY(convert(json("{'include': 'missing.json', 'tokenColors': []}"), "t.json", files.resolver()).error.empty());
+        QVERIFY(convert(json("{'include': 'missing.json', 'tokenColors': [{'scope': 'x', 'settings': {}}]}"), "t.json", files.resolver()).error.empty());
         // Without a resolver no include is asked for.
         QVERIFY(convert(theme, "t.json").error.empty());
     }
