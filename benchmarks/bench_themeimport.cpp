@@ -101,6 +101,16 @@ int buildTree(const QString& root)
     return themes;
 }
 
+// CPU time, user and system, of this process or of its finished children:
+// steadier than wall time on a busy machine.
+double cpuMs(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    const auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + t.tv_usec / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -121,29 +131,36 @@ int main(int argc, char** argv)
     const ThemeConverterRegistry registry = makeDefaultRegistry();
     std::vector<double> walks;
     std::vector<double> finds;
+    std::vector<double> walkCpu;
+    std::vector<double> findCpu;
     std::vector<ScannedFile> files;
     for (int run = 0; run < kRuns; ++run) {
         QElapsedTimer timer;
         timer.start();
+        const double cpuBefore = cpuMs(RUSAGE_SELF);
         files = scanThemeDirectory(root, registry);
         walks.push_back(timer.nsecsElapsed() / 1e6);
+        walkCpu.push_back(cpuMs(RUSAGE_SELF) - cpuBefore);
 
         if (!find.isEmpty()) {
             QProcess process;
             process.setStandardOutputFile(QProcess::nullDevice());
+            const double childrenBefore = cpuMs(RUSAGE_CHILDREN);
             timer.restart();
             process.start(find, {root, "-name", "*.json", "-o", "-name", "*.xml"});
             process.waitForFinished(-1);
             finds.push_back(timer.nsecsElapsed() / 1e6);
+            findCpu.push_back(cpuMs(RUSAGE_CHILDREN) - childrenBefore);
         }
     }
     const double walk = median(walks);
-    std::printf("walk and read (scanThemeDirectory): %.1f ms median of %d, %zu files accepted\n", walk, kRuns,
-                files.size());
+    std::printf("walk and read (scanThemeDirectory): %.1f ms median of %d (%.1f ms CPU), %zu files accepted\n", walk,
+                kRuns, median(walkCpu), files.size());
     if (!finds.empty()) {
         const double peer = median(finds);
-        std::printf("find %s -name '*.json' -o -name '*.xml': %.1f ms median of %d\n", "DIR", peer, kRuns);
-        std::printf("ratio walk / find: %.2f\n", walk / peer);
+        std::printf("find DIR -name '*.json' -o -name '*.xml': %.1f ms median of %d (%.1f ms CPU)\n", peer, kRuns,
+                    median(findCpu));
+        std::printf("ratio walk / find: %.2f (CPU %.2f)\n", walk / peer, median(walkCpu) / median(findCpu));
     } else {
         std::printf("find is not installed; no peer figure\n");
     }

@@ -15,18 +15,27 @@
 namespace ZOQ::themeimport {
 namespace {
 
-// Reads until the end or until one byte past the limit.
-std::optional<QByteArray> readAtMost(QIODevice& device, qint64 limit)
+// Reads until the end or until one byte past the limit. The buffer starts at
+// the reported size plus one, so a file that keeps its size is read in one go
+// into a buffer of its own size; one that grows or reports none still stops
+// at the limit.
+std::optional<QByteArray> readAtMost(QIODevice& device, qint64 limit, qint64 sizeHint)
 {
     QByteArray bytes;
-    while (bytes.size() <= limit) {
-        const QByteArray chunk = device.read(std::min<qint64>(limit + 1 - bytes.size(), 1 << 20));
-        if (chunk.isEmpty())
+    qint64 filled = 0;
+    qint64 capacity = std::clamp<qint64>(sizeHint + 1, 1, limit + 1);
+    for (;;) {
+        bytes.resize(capacity);
+        const qint64 got = device.read(bytes.data() + filled, capacity - filled);
+        if (got <= 0)
             break;
-        bytes.append(chunk);
+        filled += got;
+        if (filled > limit)
+            return std::nullopt;
+        if (filled == capacity)
+            capacity = std::min<qint64>(std::max<qint64>(capacity * 2, 64 * 1024), limit + 1);
     }
-    if (bytes.size() > limit)
-        return std::nullopt;
+    bytes.resize(filled);
     return bytes;
 }
 
@@ -59,7 +68,7 @@ std::optional<QByteArray> readRegularFile(const QString& path, qint64 limit)
         ::close(fd);
         return std::nullopt;
     }
-    return readAtMost(file, limit);
+    return readAtMost(file, limit, status.st_size);
 #else
     const QFileInfo info(path);
     if (!info.isFile() || info.size() > limit)
@@ -67,7 +76,7 @@ std::optional<QByteArray> readRegularFile(const QString& path, qint64 limit)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    return readAtMost(file, limit);
+    return readAtMost(file, limit, info.size());
 #endif
 }
 

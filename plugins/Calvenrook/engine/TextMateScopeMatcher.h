@@ -32,7 +32,16 @@ public:
     const std::vector<TokenRule>& rules() const { return rules_; }
 
 private:
+    // The last element of each selector that can match, with its rule and
+    // specificity, worked out once for all the scope names asked about.
+    struct Selector {
+        QString last;
+        std::size_t rule = 0;
+        qsizetype specificity = 0;
+    };
+
     std::vector<TokenRule> rules_;
+    std::vector<Selector> selectors_;
 };
 
 } // namespace ZOQ::themeimport
