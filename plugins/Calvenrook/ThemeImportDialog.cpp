@@ -576,6 +576,15 @@ plugin::theme_format::ThemeData ThemeImportDialog::themeFor(int row) const
     return rows[static_cast<std::size_t>(row)].imported.theme;
 }
 
+void ThemeImportDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // The button box makes its accept button the default once it is shown;
+    // Return in a field must still press no button.
+    for (QPushButton* button : findChildren<QPushButton*>())
+        button->setDefault(false);
+}
+
 void ThemeImportDialog::done(int result)
 {
     if (previewActive) {

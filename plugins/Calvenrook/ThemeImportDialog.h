@@ -61,6 +61,9 @@ public:
 
     void done(int result) override;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void buildWindow();
     void commitFolder();

@@ -9,23 +9,17 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "ThemeTestSupport.h"
 #include "plugins/Calvenrook/engine/BoundedFileRead.h"
 #include "plugins/Calvenrook/engine/ThemeDiscovery.h"
 
 using namespace ZOQ::themeimport;
+using themetest::write;
 
 namespace {
 
 const QByteArray kVsCodeTheme = "{\"tokenColors\": [{\"scope\": \"comment\", \"settings\": {\"foreground\": \"#00ff00\"}}]}";
 const QByteArray kNppTheme = "<NotepadPlus><GlobalStyles></GlobalStyles></NotepadPlus>";
-
-void write(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
 
 QStringList displayPaths(const std::vector<ScannedFile>& files)
 {

@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
+#include "ThemeTestSupport.h"
 #include "app/MainWindowFixture.h"
 #include "app/MainWindowMenuBridge.h"
 #include "app/UiServiceTestSupport.h"
@@ -28,6 +29,7 @@
 
 using namespace ZOQ;
 using uitest::ScriptedProvider;
+using themetest::write;
 
 namespace {
 
@@ -54,14 +56,6 @@ QList<QDialog*> importDialogs()
             found << qobject_cast<QDialog*>(widget);
     }
     return found;
-}
-
-void write(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
 }
 
 QString fixtures(const char* folder)
