@@ -104,6 +104,29 @@ std::string_view trimWhitespace(std::string_view s)
 
 bool contains(std::string_view s, char c) { return s.find(c) != npos; }
 
+// A set of bytes looked up in one step; std::string_view::find_first_of
+// would search the set once for every byte of the text.
+class ByteSet {
+public:
+    constexpr explicit ByteSet(const char* bytes)
+    {
+        for (; *bytes != '\0'; ++bytes)
+            member_[static_cast<unsigned char>(*bytes)] = true;
+    }
+    constexpr bool has(char c) const { return member_[static_cast<unsigned char>(c)]; }
+    std::size_t findIn(std::string_view s, std::size_t from) const
+    {
+        for (std::size_t p = from; p < s.size(); ++p) {
+            if (has(s[p]))
+                return p;
+        }
+        return npos;
+    }
+
+private:
+    std::array<bool, 256> member_{};
+};
+
 void appendEscapedChar(std::string& out, char c)
 {
     switch (c) {
@@ -142,6 +165,10 @@ void appendEscaped(std::string& out, std::string_view s)
 std::vector<Line> splitLines(std::string_view text)
 {
     std::vector<Line> lines;
+    std::size_t feeds = 0;
+    for (std::size_t p = text.find('\n'); p != npos; p = text.find('\n', p + 1))
+        ++feeds;
+    lines.reserve(feeds + 1);
     std::int32_t number = 0;
     std::size_t start = 0;
     while (start <= text.size()) {
@@ -521,6 +548,7 @@ std::size_t runLengthAt(std::string_view s, std::size_t p)
 std::string matchDelimiters(std::string_view text, const DelimiterSpec& spec)
 {
     const std::size_t runLength = std::size_t(spec.runLength);
+    const ByteSet delimiters(spec.chars);
     const std::size_t n = text.size();
     std::string out;
     out.reserve(n + 16);
@@ -529,7 +557,7 @@ std::string matchDelimiters(std::string_view text, const DelimiterSpec& spec)
     bool failed[2] = {false, false};
     std::size_t p = 0;
     while (p < n) {
-        const std::size_t next = text.find_first_of(spec.chars, p);
+        const std::size_t next = delimiters.findIn(text, p);
         if (next == npos) {
             out.append(text.substr(p));
             break;
@@ -577,7 +605,10 @@ std::string matchDelimiters(std::string_view text, const DelimiterSpec& spec)
 
 std::string emphasisPass(std::string text, const DelimiterSpec& spec)
 {
-    if (text.find_first_of(spec.chars) == npos)
+    bool any = false;
+    for (const char* c = spec.chars; *c != '\0' && !any; ++c)
+        any = text.find(*c) != npos;
+    if (!any)
         return text;
     return matchDelimiters(text, spec);
 }
@@ -592,14 +623,14 @@ public:
     {
         if (from_ != npos && p >= from_ && p <= at_)
             return at_;
-        const std::size_t hit = text.find_first_of(set_, p);
+        const std::size_t hit = set_.findIn(text, p);
         from_ = p;
         at_ = hit == npos ? text.size() : hit;
         return at_;
     }
 
 private:
-    const char* set_;
+    ByteSet set_;
     std::size_t from_ = npos;
     std::size_t at_ = npos;
 };
@@ -1683,7 +1714,9 @@ std::string renderBlocks(std::string_view text, const RenderOptions& options, st
                          const BlockContext& context)
 {
     std::string out;
-    out.reserve(text.size() + text.size() / 4);
+    // The HTML of ordinary text, with anchors and code boxes, runs to two or
+    // three times its size; pages that stay unused cost nothing.
+    out.reserve(text.size() * 3 + 256);
     appendBlocks(out, text, options, sourceLines, context);
     return out;
 }

@@ -433,6 +433,23 @@ private slots:
         QCOMPARE(render(nested), p(repeated("<a href=\"u\">", 32) + "x" + repeated("</a>", 32)));
     }
 
+    // One long destination referenced over and over would make the output
+    // grow with the square of the text; past a budget of eight times the
+    // text and 1 MiB, references stay text.
+    void referenceExpansionIsBounded()
+    {
+        const QByteArray url = "/" + QByteArray(100000, 'u');
+        const QByteArray doc = "[a]: " + url + "\n\n" + repeated("[a] ", 500) + "\n\n[b]: /b\n\n[b]";
+        const QByteArray html = render(doc);
+        const qsizetype budget = doc.size() * 8 + (1 << 20);
+        const qsizetype links = html.count("<a href=\"" + url + "\">a</a>");
+        QCOMPARE(links, budget / url.size());
+        QVERIFY(html.size() < budget + 2 * doc.size());
+        QVERIFY(html.contains(" [a] [a] </p>\n"));
+        // A short destination still fits the rest of the budget.
+        QVERIFY(html.endsWith(p("<a href=\"/b\">b</a>")));
+    }
+
     void sourceAnchors()
     {
         const QByteArray doc = "# h\n\npara\nline\n\n> q\n- a\n- b\n\n[x]: /u\n```\nc\n```\n    ind\n***\n"
