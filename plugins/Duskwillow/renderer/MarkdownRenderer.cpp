@@ -1,5 +1,7 @@
 #include "MarkdownRenderer.h"
 
+#include "shared/AsciiCase.h"
+
 #include <algorithm>
 #include <array>
 #include <map>
@@ -66,7 +68,6 @@ bool isAsciiPunctuation(unsigned char c)
 {
     return (c >= 33 && c <= 47) || (c >= 58 && c <= 64) || (c >= 91 && c <= 96) || (c >= 123 && c <= 126);
 }
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 
 bool isBlank(std::string_view line)
 {
@@ -77,30 +78,19 @@ bool isBlank(std::string_view line)
     return true;
 }
 
-std::string_view trimSpacesAndTabs(std::string_view s)
+// Drops the bytes of a class from the end, and from the front when asked.
+std::string_view trimmed(std::string_view s, bool (*drop)(unsigned char), bool front)
 {
-    while (!s.empty() && isSpaceOrTab(static_cast<unsigned char>(s.front())))
+    while (front && !s.empty() && drop(static_cast<unsigned char>(s.front())))
         s.remove_prefix(1);
-    while (!s.empty() && isSpaceOrTab(static_cast<unsigned char>(s.back())))
+    while (!s.empty() && drop(static_cast<unsigned char>(s.back())))
         s.remove_suffix(1);
     return s;
 }
 
-std::string_view trimTrailingSpacesAndTabs(std::string_view s)
-{
-    while (!s.empty() && isSpaceOrTab(static_cast<unsigned char>(s.back())))
-        s.remove_suffix(1);
-    return s;
-}
-
-std::string_view trimWhitespace(std::string_view s)
-{
-    while (!s.empty() && isWhitespace(static_cast<unsigned char>(s.front())))
-        s.remove_prefix(1);
-    while (!s.empty() && isWhitespace(static_cast<unsigned char>(s.back())))
-        s.remove_suffix(1);
-    return s;
-}
+std::string_view trimSpacesAndTabs(std::string_view s) { return trimmed(s, isSpaceOrTab, true); }
+std::string_view trimTrailingSpacesAndTabs(std::string_view s) { return trimmed(s, isSpaceOrTab, false); }
+std::string_view trimWhitespace(std::string_view s) { return trimmed(s, isWhitespace, true); }
 
 bool contains(std::string_view s, char c) { return s.find(c) != npos; }
 
@@ -324,7 +314,7 @@ std::string normalizeLabel(std::string_view label)
         if (inSpace)
             key += ' ';
         inSpace = false;
-        key += lowerAscii(c);
+        key += asciiLower(c);
     }
     return key;
 }
@@ -904,17 +894,6 @@ std::size_t tryAutolink(InlineScan& scan, std::size_t i)
     return q + 1;
 }
 
-bool startsWithNoCase(std::string_view text, std::size_t i, std::string_view prefix)
-{
-    if (text.size() - i < prefix.size())
-        return false;
-    for (std::size_t k = 0; k < prefix.size(); ++k) {
-        if (lowerAscii(text[i + k]) != prefix[k])
-            return false;
-    }
-    return true;
-}
-
 bool isTrailingUrlPunctuation(char c)
 {
     switch (c) {
@@ -928,11 +907,11 @@ std::size_t tryBareUrl(InlineScan& scan, std::size_t i)
     const std::string_view text = scan.text;
     std::size_t prefix = 0;
     bool www = false;
-    if (startsWithNoCase(text, i, "http://")) {
+    if (asciiStartsWithIgnoringCase(text, i, "http://")) {
         prefix = 7;
-    } else if (startsWithNoCase(text, i, "https://")) {
+    } else if (asciiStartsWithIgnoringCase(text, i, "https://")) {
         prefix = 8;
-    } else if (startsWithNoCase(text, i, "www.")) {
+    } else if (asciiStartsWithIgnoringCase(text, i, "www.")) {
         // Trimming stops at a letter or digit, so the fifth byte decides at once.
         if (i + 4 >= text.size() || !isAlnum(static_cast<unsigned char>(text[i + 4])))
             return npos;
@@ -1106,7 +1085,8 @@ std::string renderInline(std::string_view text, const InlineContext& context)
             i = plain = i + 1;
             continue;
         default: // h, H, w, W
-            if (!context.inLink && (i == 0 || mayPrecedeBareUrl(text[i - 1]))) {
+            if (!context.inLink && (i == 0 || mayPrecedeBareUrl(text[i - 1]))
+                && (asciiStartsWithIgnoringCase(text, i, "http") || asciiStartsWithIgnoringCase(text, i, "www."))) {
                 flush(i);
                 plain = i;
                 next = tryBareUrl(scan, i);
