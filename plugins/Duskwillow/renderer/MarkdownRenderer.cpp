@@ -1217,19 +1217,28 @@ bool tableStartsAt(const std::vector<Line>& lines, std::size_t i, std::vector<Co
         && splitTableRow(lines[i].text).size() == aligns.size();
 }
 
+// One cell per column: missing cells are written empty, extra ones dropped.
+void appendTableCells(std::string& out, const char* tag, const std::vector<std::string>& cells,
+                      const std::vector<ColumnAlign>& aligns, const InlineContext& context)
+{
+    for (std::size_t k = 0; k < aligns.size(); ++k) {
+        out += '<';
+        out += tag;
+        out += alignAttribute(aligns[k]);
+        out += '>';
+        if (k < cells.size())
+            out += renderInline(cells[k], context);
+        out += "</";
+        out += tag;
+        out += '>';
+    }
+}
+
 std::string renderTable(const std::vector<Line>& lines, std::size_t header, const std::vector<ColumnAlign>& aligns,
                         const InlineContext& context, std::size_t& next)
 {
     std::string out = "<table border=\"1\" cellspacing=\"0\" cellpadding=\"4\">\n<thead>\n<tr>";
-    const std::vector<std::string> headerCells = splitTableRow(lines[header].text);
-    for (std::size_t k = 0; k < aligns.size(); ++k) {
-        out += "<th";
-        out += alignAttribute(aligns[k]);
-        out += '>';
-        if (k < headerCells.size())
-            out += renderInline(headerCells[k], context);
-        out += "</th>";
-    }
+    appendTableCells(out, "th", splitTableRow(lines[header].text), aligns, context);
     out += "</tr>\n</thead>\n";
     std::string body;
     std::size_t r = header + 2;
@@ -1237,16 +1246,8 @@ std::string renderTable(const std::vector<Line>& lines, std::size_t header, cons
         const std::string_view line = lines[r].text;
         if (isBlank(line) || startsNewBlock(line))
             break;
-        const std::vector<std::string> cells = splitTableRow(line);
         body += "<tr>";
-        for (std::size_t k = 0; k < aligns.size(); ++k) {
-            body += "<td";
-            body += alignAttribute(aligns[k]);
-            body += '>';
-            if (k < cells.size())
-                body += renderInline(cells[k], context);
-            body += "</td>";
-        }
+        appendTableCells(body, "td", splitTableRow(line), aligns, context);
         body += "</tr>\n";
     }
     if (!body.empty()) {
