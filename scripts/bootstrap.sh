@@ -22,6 +22,7 @@ packages=(
   poppler-utils
   clangd jq patch
   diffutils
+  cmark
 )
 
 as_root() {
