@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 
 #include <dlfcn.h>
 #include <execinfo.h>
@@ -25,7 +26,7 @@ constexpr std::size_t kPathCapacity = 1024;
 constexpr std::size_t kAltStackSize = 524288;
 constexpr std::size_t kPreCrashCapacity = 16384;
 constexpr std::size_t kOutputCapacity = 65536;
-constexpr int kMaxModules = 256;
+constexpr int kMaxModules = 512;
 
 CrashRecord g_record;
 alignas(16) unsigned char g_altStack[kAltStackSize];
@@ -43,6 +44,7 @@ struct ModuleRange {
     std::uint64_t base;
     char name[64];
 };
+// Appended to only, so that the handler may read it while a thread adds to it.
 ModuleRange g_modules[kMaxModules];
 std::atomic<int> g_moduleCount{0};
 
@@ -215,11 +217,25 @@ std::int64_t nowSeconds()
     return static_cast<std::int64_t>(ts.tv_sec);
 }
 
+// Fills the module of the frames the gathered table does not hold.
+void resolveFromMemoryMap(CrashFrame* frames, int count);
+
+// si_addr means a faulting address only for a fault the kernel reports
+// (si_code > 0); for a signal sent by a process the same bytes hold its id.
+std::uint64_t faultAddressOf(int signal, const siginfo_t* info)
+{
+    if (info == nullptr || info->si_code <= 0)
+        return 0;
+    if (signal != SIGSEGV && signal != SIGBUS && signal != SIGILL && signal != SIGFPE)
+        return 0;
+    return reinterpret_cast<std::uintptr_t>(info->si_addr);
+}
+
 void handleFatalSignal(int signal, siginfo_t* info, void* /*context*/)
 {
     void* addresses[kMaxFrames];
     const int count = ::backtrace(addresses, kMaxFrames);
-    const std::uint64_t faultAddress = info != nullptr ? reinterpret_cast<std::uintptr_t>(info->si_addr) : 0;
+    const std::uint64_t faultAddress = faultAddressOf(signal, info);
     const char* name = signalName(signal);
 
     if (g_handled == 0) {
@@ -236,6 +252,7 @@ void handleFatalSignal(int signal, siginfo_t* info, void* /*context*/)
             resolveFrameModule(g_record.frames[i]);
         }
         g_record.frameCount = frames;
+        resolveFromMemoryMap(g_record.frames, frames);
 
         const char* preCrash = nullptr;
         if (g_preCrashPath[0] != '\0') {
@@ -412,6 +429,7 @@ bool installCrashHandlers()
     // doing that here keeps the handler free of allocation.
     void* warmUp[4];
     (void)::backtrace(warmUp, 4);
+    noteLoadedModules();
 
     bool prepared = false;
     char folder[kPathCapacity];
@@ -450,8 +468,8 @@ void resolveFrameModule(CrashFrame& frame)
 {
     frame.moduleBase = 0;
     frame.moduleName[0] = '\0';
-    const int count = g_moduleCount.load(std::memory_order_acquire);
-    for (int i = 0; i < count; ++i) {
+    // Newest first: a library loaded where an unloaded one was wins.
+    for (int i = g_moduleCount.load(std::memory_order_acquire) - 1; i >= 0; --i) {
         const ModuleRange& module = g_modules[i];
         if (frame.returnAddress >= module.low && frame.returnAddress < module.high) {
             frame.moduleBase = module.base;
@@ -464,20 +482,10 @@ void resolveFrameModule(CrashFrame& frame)
 #if defined(__linux__)
 namespace {
 
-struct ModuleQuery {
-    const char* canonicalPath;
-    ModuleRange range;
-    bool found;
-};
-
-int findModule(struct dl_phdr_info* info, std::size_t /*size*/, void* data)
+// The address range of a loaded object's segments; its base is where the
+// lowest one starts (the load address of a shared object or a PIE executable).
+bool loadedRange(const struct dl_phdr_info* info, ModuleRange& range)
 {
-    auto* query = static_cast<ModuleQuery*>(data);
-    if (info->dlpi_name == nullptr || info->dlpi_name[0] == '\0')
-        return 0;
-    char canonical[PATH_MAX];
-    if (::realpath(info->dlpi_name, canonical) == nullptr || std::strcmp(canonical, query->canonicalPath) != 0)
-        return 0;
     std::uint64_t low = UINT64_MAX;
     std::uint64_t high = 0;
     for (int i = 0; i < info->dlpi_phnum; ++i) {
@@ -489,16 +497,193 @@ int findModule(struct dl_phdr_info* info, std::size_t /*size*/, void* data)
         high = start + header.p_memsz > high ? start + header.p_memsz : high;
     }
     if (low >= high)
+        return false;
+    range.low = low;
+    range.high = high;
+    range.base = low;
+    return true;
+}
+
+bool knownRange(const ModuleRange& range)
+{
+    const int count = g_moduleCount.load(std::memory_order_relaxed);
+    for (int i = 0; i < count; ++i) {
+        if (g_modules[i].low == range.low && g_modules[i].high == range.high)
+            return true;
+    }
+    return false;
+}
+
+// The file name of a loaded object as the file system has it; the main
+// program is listed without a name.
+void moduleFileName(const char* listedName, char* out, std::size_t capacity)
+{
+    char path[PATH_MAX];
+    const char* found = nullptr;
+    if (listedName == nullptr || listedName[0] == '\0') {
+        const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+        if (n > 0) {
+            path[n] = '\0';
+            found = path;
+        }
+    } else if (::realpath(listedName, path) != nullptr) {
+        found = path;
+    } else {
+        found = listedName; // linux-vdso.so.1 has no file
+    }
+    if (found == nullptr) {
+        out[0] = '\0';
+        return;
+    }
+    const char* slash = std::strrchr(found, '/');
+    copyText(out, capacity, slash != nullptr ? slash + 1 : found);
+}
+
+int noteEachModule(struct dl_phdr_info* info, std::size_t /*size*/, void* /*data*/)
+{
+    ModuleRange range {};
+    if (!loadedRange(info, range) || knownRange(range))
         return 0;
-    query->range.low = low;
-    query->range.high = high;
-    query->range.base = info->dlpi_addr;
-    query->found = true;
+    const int count = g_moduleCount.load(std::memory_order_relaxed);
+    if (count >= kMaxModules)
+        return 1;
+    moduleFileName(info->dlpi_name, range.name, sizeof range.name);
+    g_modules[count] = range;
+    g_moduleCount.store(count + 1, std::memory_order_release);
+    return 0;
+}
+
+struct ModuleQuery {
+    const char* canonicalPath;
+    bool found;
+};
+
+int findModule(struct dl_phdr_info* info, std::size_t /*size*/, void* data)
+{
+    auto* query = static_cast<ModuleQuery*>(data);
+    if (info->dlpi_name == nullptr || info->dlpi_name[0] == '\0')
+        return 0;
+    char canonical[PATH_MAX];
+    if (::realpath(info->dlpi_name, canonical) == nullptr || std::strcmp(canonical, query->canonicalPath) != 0)
+        return 0;
+    ModuleRange range {};
+    query->found = loadedRange(info, range) && knownRange(range);
     return 1;
 }
 
+std::mutex g_noteMutex;
+char g_mapsChunk[8192];
+
+bool hexValue(const char*& p, std::uint64_t& value)
+{
+    const char* begin = p;
+    value = 0;
+    for (;; ++p) {
+        const char c = *p;
+        const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        if (digit < 0)
+            break;
+        value = value * 16 + static_cast<std::uint64_t>(digit);
+    }
+    return p != begin;
+}
+
+// One line of /proc/self/maps: "start-end perms offset dev inode   path".
+struct MapsLine {
+    std::uint64_t start = 0;
+    std::uint64_t end = 0;
+    std::uint64_t offset = 0;
+    const char* path = nullptr;
+};
+
+bool parseMapsLine(const char* p, MapsLine& line)
+{
+    if (!hexValue(p, line.start) || *p++ != '-' || !hexValue(p, line.end) || *p++ != ' ')
+        return false;
+    while (*p != '\0' && *p != ' ')
+        ++p; // permissions
+    if (*p++ != ' ' || !hexValue(p, line.offset))
+        return false;
+    for (int field = 0; field < 2; ++field) { // device, inode
+        while (*p == ' ')
+            ++p;
+        while (*p != '\0' && *p != ' ')
+            ++p;
+    }
+    while (*p == ' ')
+        ++p;
+    line.path = p;
+    return true;
+}
+
+// Walks the kernel's list of mappings for the frames no gathered module
+// holds (a library loaded since, such as one Qt loads on demand). Only open,
+// read and close are called, and only static storage is used.
+void resolveFromMemoryMap(CrashFrame* frames, int count)
+{
+    bool missing = false;
+    for (int i = 0; i < count; ++i)
+        missing = missing || frames[i].moduleName[0] == '\0';
+    if (!missing)
+        return;
+    const int fd = ::open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    static char line[PATH_MAX + 128];
+    static char object[sizeof CrashFrame::moduleName];
+    std::size_t used = 0;
+    std::uint64_t objectBase = 0;
+    object[0] = '\0';
+    for (;;) {
+        const ssize_t n = ::read(fd, g_mapsChunk, sizeof g_mapsChunk);
+        if (n <= 0)
+            break;
+        for (ssize_t k = 0; k < n; ++k) {
+            const char c = g_mapsChunk[k];
+            if (c != '\n') {
+                if (used + 1 < sizeof line)
+                    line[used++] = c;
+                continue;
+            }
+            line[used] = '\0';
+            used = 0;
+            MapsLine mapping;
+            if (!parseMapsLine(line, mapping) || mapping.path[0] == '\0')
+                continue;
+            const char* slash = std::strrchr(mapping.path, '/');
+            const char* name = slash != nullptr ? slash + 1 : mapping.path;
+            // An object's mappings follow one another, the first at file offset 0.
+            if (mapping.offset == 0 || std::strncmp(name, object, sizeof object - 1) != 0) {
+                copyText(object, sizeof object, name);
+                objectBase = mapping.start - mapping.offset;
+            }
+            for (int i = 0; i < count; ++i) {
+                CrashFrame& frame = frames[i];
+                if (frame.moduleName[0] == '\0' && frame.returnAddress >= mapping.start
+                    && frame.returnAddress < mapping.end) {
+                    copyText(frame.moduleName, sizeof frame.moduleName, object);
+                    frame.moduleBase = objectBase;
+                }
+            }
+        }
+    }
+    ::close(fd);
+}
+
+} // namespace
+#else
+namespace {
+void resolveFromMemoryMap(CrashFrame*, int) {}
 } // namespace
 #endif
+
+void noteLoadedModules()
+{
+#if defined(__linux__)
+    const std::lock_guard<std::mutex> lock(g_noteMutex);
+    ::dl_iterate_phdr(&noteEachModule, nullptr);
+#endif
+}
 
 bool noteLoadedModule(const char* libraryPath)
 {
@@ -507,31 +692,15 @@ bool noteLoadedModule(const char* libraryPath)
     char canonical[PATH_MAX];
     if (::realpath(libraryPath, canonical) == nullptr)
         return false;
-    ModuleRange range {};
 #if defined(__linux__)
-    ModuleQuery query{canonical, {}, false};
+    noteLoadedModules();
+    ModuleQuery query{canonical, false};
     ::dl_iterate_phdr(&findModule, &query);
-    if (!query.found)
-        return false;
-    range = query.range;
+    return query.found;
 #else
-    // Elsewhere: the object's base from the dynamic loader; its extent is not
-    // known, so the range runs to the next noted module.
+    // Elsewhere the extent of a loaded object is not known here.
     return false;
 #endif
-    const char* slash = std::strrchr(canonical, '/');
-    copyText(range.name, sizeof range.name, slash != nullptr ? slash + 1 : canonical);
-
-    const int count = g_moduleCount.load(std::memory_order_relaxed);
-    for (int i = 0; i < count; ++i) {
-        if (g_modules[i].low == range.low && g_modules[i].high == range.high)
-            return true;
-    }
-    if (count >= kMaxModules)
-        return false;
-    g_modules[count] = range;
-    g_moduleCount.store(count + 1, std::memory_order_release);
-    return true;
 }
 
 } // namespace ZOQ::crash

@@ -6,7 +6,7 @@
 // Fatal-signal handler that leaves last-crash.json in the diagnostics folder.
 // Everything the handler touches is static storage prepared at installation;
 // inside the handler only the clock, backtrace, open, read, write, close and
-// raise are called.
+// raise are called (read also of /proc/self/maps, for the frames' modules).
 namespace ZOQ::crash {
 
 inline constexpr int kMaxFrames = 64;
@@ -51,10 +51,14 @@ std::size_t formatCrashArtifact(const CrashRecord& record, char* out, std::size_
 // SIGSEGV by this platform's constants, "SIGNAL" for any other number.
 const char* signalName(int signal);
 
-// Remembers the address range of a shared library that is loaded into the
-// process (a plug-in, say), so that crash frames inside it carry its file name
-// and base address. Call it after loading, never from a signal handler.
-// False when no loaded object has that path or the table is full.
+// Remembers the address ranges of the objects loaded into the process (the
+// executable, the libraries), so that crash frames carry their file names and
+// bases; installCrashHandlers calls it. Never call it from a signal handler.
+void noteLoadedModules();
+
+// noteLoadedModules after loading a library (a plug-in, say); false when no
+// loaded object has that path or the table is full. The handler also finds
+// objects loaded later in the process's memory map.
 bool noteLoadedModule(const char* libraryPath);
 
 // Fills the module name and base of a frame from the noted modules; leaves

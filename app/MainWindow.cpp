@@ -145,7 +145,7 @@ precrash::Info sessionPreCrashInfo(std::vector<precrash::LoadedPlugin> plugins)
 {
     precrash::Info info;
     info.appVersion = QCoreApplication::applicationVersion().toStdString();
-    info.buildConfig = "Release";
+    info.buildConfig = ZOQ_BUILD_TYPE;
     info.qtVersion = qVersion();
     info.osName = QSysInfo::productType().toStdString();
     info.osVersion = QSysInfo::productVersion().toStdString();

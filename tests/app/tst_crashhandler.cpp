@@ -3,13 +3,16 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -25,6 +28,7 @@
 
 #include "app/CrashHandler.h"
 #include "app/PreCrashRecord.h"
+#include "app/ProgramRun.h"
 
 extern char** environ;
 
@@ -40,9 +44,36 @@ int crashingCompare(const void*, const void*)
     return 0;
 }
 
+// Faults at a known address inside a page that may not be touched, which it
+// leaves in $HOME/fault-address for the test.
+void faultAtKnownAddress()
+{
+    auto* page = static_cast<char*>(::mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    volatile char* target = page + 16;
+    const std::string where = std::string(std::getenv("HOME")) + "/fault-address";
+    if (FILE* out = std::fopen(where.c_str(), "w")) {
+        std::fprintf(out, "%llu", static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(target)));
+        std::fclose(out);
+    }
+    *target = 1;
+}
+
 [[noreturn]] void dieOf(const std::string& how)
 {
-    if (how == "segv") {
+    if (how == "fault-at") {
+        faultAtKnownAddress();
+    } else if (how == "kill") {
+        ::kill(::getpid(), SIGSEGV);
+    } else if (how == "raise") {
+        ::raise(SIGSEGV);
+    } else if (how == "queue") {
+        ::sigqueue(::getpid(), SIGSEGV, sigval{7});
+    } else if (how == "late") {
+        // Loaded after the handlers were installed: only the memory map knows it.
+        void* library = ::dlopen(ZOQ_LATE_LIBRARY, RTLD_NOW);
+        if (library != nullptr)
+            reinterpret_cast<void (*)()>(::dlsym(library, "zoqFaultInLateLibrary"))();
+    } else if (how == "segv") {
         int values[4] = {4, 3, 2, 1};
         std::qsort(values, 4, sizeof(int), &crashingCompare);
     } else if (how == "bus") {
@@ -135,6 +166,30 @@ ChildResult runChild(const QString& home, const QString& dataHome, const std::st
     return result;
 }
 
+QJsonObject readRecord(const QString& dataHome)
+{
+    QFile file(dataHome + "/Quorvane/Tarnwick/Diagnostics/last-crash.json");
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+// The module names of the frames; a frame with no module or a zero base
+// makes the list empty, which every caller reports as a failure.
+QStringList frameModules(const QJsonArray& stack)
+{
+    QStringList modules;
+    for (const QJsonValue& value : stack) {
+        const QJsonObject frame = value.toObject();
+        const QString module = frame.value("module").toString();
+        const QString base = frame.value("moduleBase").toString();
+        if (module.isEmpty() || !base.startsWith("0x") || base.mid(2).toULongLong(nullptr, 16) == 0)
+            return {};
+        modules << module;
+    }
+    return modules;
+}
+
 } // namespace
 
 class TestCrashHandler : public QObject {
@@ -143,6 +198,10 @@ class TestCrashHandler : public QObject {
 private slots:
     void fatalSignalLeavesRecord_data();
     void fatalSignalLeavesRecord();
+    void faultAddressOnlyForAFault_data();
+    void faultAddressOnlyForAFault();
+    void frameInALibraryLoadedLater();
+    void programKilledBySignal();
     void recordWithoutPreCrash();
     void unpreparedFolderStillDiesBySignal();
     void timeFormat_data();
@@ -208,18 +267,98 @@ void TestCrashHandler::fatalSignalLeavesRecord()
     QCOMPARE(plugins.size(), 1);
     QCOMPARE(plugins.at(0).toObject().value("module").toString(), QString("libPellucor.so"));
 
-    if (how == "segv") {
-        // The fault happened inside qsort: its frame carries the noted module.
-        bool inLibc = false;
-        for (const QJsonValue& frame : stack) {
-            const QJsonObject f = frame.toObject();
-            if (f.value("module").toString().startsWith("libc.so")) {
-                inLibc = true;
-                QVERIFY(f.value("moduleBase").toString() != "0x0000000000000000");
-            }
-        }
-        QVERIFY2(inLibc, text.constData());
+    // Every frame names the object it lies in and where that was loaded;
+    // the process's own frames and libc's are always among them.
+    const QStringList modules = frameModules(stack);
+    QVERIFY2(modules.contains(QFileInfo(QCoreApplication::applicationFilePath()).fileName()), text.constData());
+    QVERIFY2(!modules.filter(QRegularExpression("^libc\\.so")).isEmpty(), text.constData());
+}
+
+void TestCrashHandler::faultAddressOnlyForAFault_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<bool>("carriesAddress");
+    QTest::newRow("real segfault") << "fault-at" << SIGSEGV << true;
+    QTest::newRow("bus error") << "bus" << SIGBUS << true;
+    QTest::newRow("illegal instruction") << "ill" << SIGILL << true;
+    QTest::newRow("division by zero") << "fpe" << SIGFPE << true;
+    // Sent by a process: si_addr overlaps the sender's process id there.
+    QTest::newRow("kill -SEGV") << "kill" << SIGSEGV << false;
+    QTest::newRow("raise") << "raise" << SIGSEGV << false;
+    QTest::newRow("sigqueue") << "queue" << SIGSEGV << false;
+    QTest::newRow("abort") << "abrt" << SIGABRT << false;
+}
+
+void TestCrashHandler::faultAddressOnlyForAFault()
+{
+    QFETCH(QString, how);
+    QFETCH(int, signal);
+    QFETCH(bool, carriesAddress);
+    QTemporaryDir home;
+    const QString dataHome = home.path() + "/data";
+    const ChildResult child = runChild(home.path(), dataHome, how.toStdString(), "plain");
+    QVERIFY2(child.signalled, qPrintable(QString("child exited with %1").arg(child.exitCode)));
+    QCOMPARE(child.signal, signal);
+    const QJsonObject record = readRecord(dataHome);
+    const QJsonObject sig = record.value("signal").toObject();
+    QCOMPARE(sig.value("code").toInt(), signal);
+    const quint64 address = sig.value("address").toString().mid(2).toULongLong(nullptr, 16);
+    if (!carriesAddress) {
+        QCOMPARE(address, quint64(0));
+    } else if (how == "fault-at") {
+        QFile expected(home.filePath("fault-address"));
+        QVERIFY(expected.open(QIODevice::ReadOnly));
+        QCOMPARE(address, expected.readAll().toULongLong());
+    } else {
+        QVERIFY(address != 0);
     }
+    QVERIFY(!frameModules(record.value("stack").toArray()).isEmpty());
+}
+
+void TestCrashHandler::frameInALibraryLoadedLater()
+{
+    QTemporaryDir home;
+    const QString dataHome = home.path() + "/data";
+    const ChildResult child = runChild(home.path(), dataHome, "late", "plain");
+    QVERIFY2(child.signalled, qPrintable(QString("child exited with %1").arg(child.exitCode)));
+    QCOMPARE(child.signal, SIGSEGV);
+    const QJsonObject record = readRecord(dataHome);
+    const QStringList modules = frameModules(record.value("stack").toArray());
+    QVERIFY2(modules.contains(QFileInfo(ZOQ_LATE_LIBRARY).fileName()), qPrintable(modules.join(' ')));
+}
+
+void TestCrashHandler::programKilledBySignal()
+{
+    // The real program, sent SIGSEGV by another process once it has started.
+    QTemporaryDir home;
+    QVERIFY(QDir(home.path()).mkpath("runtime"));
+    QFile::setPermissions(home.filePath("runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QString dataHome = home.filePath("data");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HOME", home.path());
+    environment.insert("XDG_DATA_HOME", dataHome);
+    environment.insert("XDG_CONFIG_HOME", home.filePath("config"));
+    environment.insert("XDG_CACHE_HOME", home.filePath("cache"));
+    environment.insert("XDG_RUNTIME_DIR", home.filePath("runtime"));
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    ProgramRun run;
+    run.setEnvironment(environment);
+    run.start({});
+    const QString preCrash = dataHome + "/Quorvane/Tarnwick/Diagnostics/pre-crash.json";
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(preCrash) || !run.running(), 30000);
+    QVERIFY(run.running());
+    QCOMPARE(::kill(static_cast<pid_t>(run.processId()), SIGSEGV), 0);
+    QVERIFY(run.waitForExit());
+    QCOMPARE(run.exitStatus(), QProcess::CrashExit);
+
+    const QJsonObject record = readRecord(dataHome);
+    const QJsonObject sig = record.value("signal").toObject();
+    QCOMPARE(sig.value("name").toString(), QString("SIGSEGV"));
+    QCOMPARE(sig.value("address").toString(), QString("0x0000000000000000"));
+    const QJsonArray stack = record.value("stack").toArray();
+    QVERIFY(!stack.isEmpty());
+    QVERIFY2(!frameModules(stack).isEmpty(), QJsonDocument(stack).toJson().constData());
 }
 
 void TestCrashHandler::recordWithoutPreCrash()

@@ -3,6 +3,8 @@
 // settings file, the safe-mode question answered on the real message box.
 #include <QtTest>
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -133,6 +135,11 @@ private slots:
         QCOMPARE(recorded[0].version, std::string("1.0"));
         QCOMPARE(recorded[0].module, std::string("libfirst.so"));
         QCOMPARE(recorded[1].module, std::string("libsecond.so"));
+        // ... and the build type this was compiled as.
+        QFile preCrash(QString::fromStdString((hostpaths::diagnosticsFolder() / "pre-crash.json").string()));
+        QVERIFY(preCrash.open(QIODevice::ReadOnly));
+        QCOMPARE(QJsonDocument::fromJson(preCrash.readAll()).object().value("buildConfig").toString(),
+                 QStringLiteral(ZOQ_BUILD_TYPE));
         QVERIFY(QFile::exists(markerPath()));
 
         QFile::remove(journalPath);
