@@ -228,7 +228,8 @@ int main(int argc, char* argv[])
     }
 
     auto window = std::make_unique<MainWindow>(std::move(options));
-    if (QList<StartupOptions::FileTarget> queued = forwarder->attach(window.get()); !queued.isEmpty()) {
+    const auto open = [target = window.get()](StartupOptions opened) { target->activateAndOpen(std::move(opened)); };
+    if (QList<StartupOptions::FileTarget> queued = forwarder->attach(window.get(), open); !queued.isEmpty()) {
         StartupOptions opened;
         opened.files = std::move(queued);
         window->activateAndOpen(std::move(opened));

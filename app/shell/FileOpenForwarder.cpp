@@ -2,8 +2,6 @@
 
 #include <QFileOpenEvent>
 
-#include "mainwindow/MainWindow.h"
-
 namespace ZOQ {
 
 bool FileOpenForwarder::eventFilter(QObject* watched, QEvent* event)
@@ -17,16 +15,17 @@ bool FileOpenForwarder::eventFilter(QObject* watched, QEvent* event)
     if (m_window) {
         StartupOptions options;
         options.files.append(target);
-        m_window->activateAndOpen(std::move(options));
+        m_open(std::move(options));
     } else if (!m_attached) {
         m_pending.files.append(target);
     }
     return true;
 }
 
-QList<StartupOptions::FileTarget> FileOpenForwarder::attach(MainWindow* window)
+QList<StartupOptions::FileTarget> FileOpenForwarder::attach(QObject* window, OpenFiles open)
 {
     m_window = window;
+    m_open = std::move(open);
     m_attached = true;
     return std::exchange(m_pending.files, {});
 }

@@ -160,7 +160,9 @@ private slots:
         sendFileOpen(QString());
 
         auto window = std::make_unique<MainWindow>(StartupOptions{});
-        const QList<StartupOptions::FileTarget> queued = forwarder.attach(window.get());
+        const QList<StartupOptions::FileTarget> queued = forwarder.attach(window.get(), [target = window.get()](StartupOptions options) {
+            target->activateAndOpen(std::move(options));
+        });
         QCOMPARE(queued.size(), 1);
         QCOMPARE(queued[0].path, dir.filePath("e1.txt"));
         QCOMPARE(queued[0].line, -1);
