@@ -76,7 +76,7 @@ private slots:
         QCoreApplication::setOrganizationName("Quorvane");
         QCoreApplication::setApplicationName("Tarnwick");
         QSettings::setDefaultFormat(QSettings::IniFormat);
-        QVERIFY(QFile::exists(ProgramRun::program()));
+        QVERIFY(QFile::exists(ProgramRun::program(ProgramRun::Build::WithTestHooks)));
         journalPath = dir.filePath("journal.txt");
         QSettings settings;
         settings.setValue("app/singleInstance/enabled", false);
@@ -86,7 +86,7 @@ private slots:
     {
         for (int streak = 0; streak < 2; ++streak) {
             QFile::remove(journalPath);
-            ProgramRun run;
+            ProgramRun run(ProgramRun::Build::WithTestHooks);
             run.setEnvironment(environment(false));
             run.start({});
             QVERIFY2(waitForJournal("org.test.second ActiveDocumentChanged ", run), run.stderrText().constData());
@@ -99,7 +99,7 @@ private slots:
 
         // The third start follows two unfinished ones and no healthy run is known.
         QFile::remove(journalPath);
-        ProgramRun third;
+        ProgramRun third(ProgramRun::Build::WithTestHooks);
         third.setEnvironment(environment(true));
         third.start({});
         QVERIFY(third.waitForExit(30000));
@@ -117,7 +117,7 @@ private slots:
         QCOMPARE(stored("pluginManager/org.test.second/quarantineReason").toString(), QStringLiteral("safeMode"));
 
         // A healthy run reset the streak: the next start asks nothing.
-        ProgramRun fourth;
+        ProgramRun fourth(ProgramRun::Build::WithTestHooks);
         fourth.setEnvironment(environment(true));
         fourth.start({});
         QVERIFY(fourth.waitForExit(30000));
@@ -134,7 +134,7 @@ private slots:
             QSettings settings;
             settings.setValue("window/geometry", shape.saveGeometry());
         }
-        ProgramRun run;
+        ProgramRun run(ProgramRun::Build::WithTestHooks);
         run.setEnvironment(environment(true));
         run.start({});
         QVERIFY(run.waitForExit(30000));

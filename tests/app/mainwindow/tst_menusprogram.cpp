@@ -21,7 +21,7 @@ private slots:
             // A plug-in command that is not installed, with a "/" in its id.
             settings.setValue("shortcuts/overrides/tools%2Fformat.run", "Ctrl+Alt+J");
         }
-        ProgramRun run;
+        ProgramRun run(ProgramRun::Build::WithTestHooks);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("ZOQ_TEST_CLOSE_AFTER_MS", "1500");
         environment.insert("ZOQ_TEST_ANSWER_PROMPTS", "reject");

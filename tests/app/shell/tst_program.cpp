@@ -110,6 +110,25 @@ private slots:
         QVERIFY2(run.stdoutText().contains("debug/openFileTiming = Yes\n"), run.stdoutText().constData());
         QFile::remove(ini);
     }
+
+    // The program users run has no code that reads the test variables; the
+    // build for the tests has, which shows that the search finds them.
+    void onlyTheTestBuildReadsTheTestVariables_data()
+    {
+        QTest::addColumn<QByteArray>("variable");
+        QTest::newRow("answer prompts") << QByteArray("ZOQ_TEST_ANSWER_PROMPTS");
+        QTest::newRow("close after") << QByteArray("ZOQ_TEST_CLOSE_AFTER_MS");
+    }
+    void onlyTheTestBuildReadsTheTestVariables()
+    {
+        QFETCH(QByteArray, variable);
+        QFile shipped(ProgramRun::program());
+        QVERIFY(shipped.open(QIODevice::ReadOnly));
+        QVERIFY(!shipped.readAll().contains(variable));
+        QFile hooked(ProgramRun::program(ProgramRun::Build::WithTestHooks));
+        QVERIFY(hooked.open(QIODevice::ReadOnly));
+        QVERIFY(hooked.readAll().contains(variable));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestProgram)
