@@ -22,7 +22,7 @@
 
 #include "ThemeTestSupport.h"
 #include "app/MainWindowFixture.h"
-#include "app/MainWindowMenuBridge.h"
+#include "services/MainWindowMenuBridge.h"
 #include "app/UiServiceTestSupport.h"
 #include "shared/ThemeFormat.h"
 #include "syntax/SyntaxController.h"
