@@ -1,0 +1,203 @@
+// The mark plug-in: Mark..., Mark All Selection and Clear All Marks under
+// Search, its Mark window, and that window's state in the plug-in's settings.
+#include <array>
+#include <memory>
+#include <string>
+
+#include <QCoreApplication>
+#include <QObject>
+#include <QPointer>
+
+#include "plugin/IPlugin.h"
+#include "plugin/IPluginContext.h"
+#include "plugin/IPluginFactory.h"
+#include "plugins/Mossgarth/MarkDialog.h"
+#include "plugins/Mossgarth/MarkState.h"
+#include "shared/search/SearchController.h"
+
+namespace {
+
+using namespace ZOQ::plugin;
+using ZOQ::mark::MarkDialog;
+using ZOQ::search::SearchController;
+
+constexpr const char* kId = "org.zoq.mark";
+
+class Mossgarth final : public IPlugin {
+public:
+    ~Mossgarth() override { release(); }
+
+    PluginInfo info() const override
+    {
+        return {kId, "Mark", "1.0.1", "ZOQ", "Highlight every occurrence of a search term using styled marks.", 1, 0};
+    }
+
+    bool initialize(IPluginContext& context) override
+    {
+        editor_ = &context.editorService();
+        logger_ = &context.logger();
+        statusBar_ = &context.statusBar();
+        settings_ = &context.settings();
+        controller_ = std::make_unique<SearchController>(*editor_);
+
+        struct Command {
+            const char* id;
+            const char* title;
+            const char* shortcut;
+            const char* macos;
+            void (Mossgarth::*run)();
+        };
+        const std::array<Command, 3> commands{{
+            {"mark.open", "Mark...", "", nullptr, &Mossgarth::openDialog},
+            {"mark.markAllSelection", "Mark All Selection", "Ctrl+Alt+M", "Meta+Alt+M", &Mossgarth::markSelection},
+            {"mark.clearAll", "Clear All Marks", "Ctrl+Alt+Shift+M", "Meta+Alt+Shift+M", &Mossgarth::clearAll},
+        }};
+        for (std::size_t i = 0; i < commands.size(); ++i) {
+            CommandDescriptor descriptor;
+            descriptor.id = commands[i].id;
+            descriptor.title = commands[i].title;
+            descriptor.shortcut = commands[i].shortcut;
+            descriptor.category = "Mark";
+            if (commands[i].macos)
+                descriptor.platformShortcuts["macos"] = commands[i].macos;
+            descriptor.requiresEditor = true;
+            const auto run = commands[i].run;
+            commandTokens_[i] = context.commandRegistry().registerCommand(descriptor, [this, run] { (this->*run)(); });
+        }
+        for (std::size_t i = 0; i < commands.size(); ++i)
+            menuTokens_[i] = context.menuRegistry().addItem(std::string("Search/") + commands[i].title, commands[i].id);
+        separator_ = context.menuRegistry().addSeparator("Search");
+        logger_->log(LogLevel::Info, "Mark plugin initialised.");
+        return true;
+    }
+
+    void shutdown() override
+    {
+        if (dialog_) {
+            saveDialogState();
+            if (settings_)
+                settings_->sync();
+            dialog_->close();
+            dialog_->deleteLater();
+            dialog_.clear();
+        }
+        release();
+        editor_ = nullptr;
+        logger_ = nullptr;
+        statusBar_ = nullptr;
+        settings_ = nullptr;
+    }
+
+private:
+    void release()
+    {
+        for (auto token = menuTokens_.rbegin(); token != menuTokens_.rend(); ++token)
+            token->reset();
+        separator_.reset();
+        for (auto token = commandTokens_.rbegin(); token != commandTokens_.rend(); ++token)
+            token->reset();
+        controller_.reset();
+        delete dialog_.data();
+    }
+
+    void openDialog()
+    {
+        if (!controller_)
+            return;
+        if (!dialog_) {
+            dialog_ = new MarkDialog(nullptr);
+            dialog_->setAttribute(Qt::WA_DeleteOnClose, false);
+            dialog_->setMarkCallback([this](QString const& query, SearchOptions const& options) {
+                if (!controller_ || query.isEmpty())
+                    return;
+                controller_->setQuery(query.toStdString());
+                controller_->setOptions(options);
+                show(ZOQ::mark::markedMessage(controller_->markAll(true)));
+            });
+            dialog_->setClearCallback([this] { clearAll(); });
+            dialog_->setAfterActionCallback([this] { saveDialogState(); });
+            if (settings_) {
+                dialog_->setQueryHistory(ZOQ::mark::loadHistory(*settings_, "history/mark"));
+                dialog_->setOptions(ZOQ::mark::loadOptions(*settings_));
+            }
+        }
+        const std::uint64_t doc = editor_->activeDocument();
+        if (doc != 0) {
+            const std::string selected = editor_->selectedText(doc);
+            if (!selected.empty())
+                dialog_->setQuery(QString::fromStdString(selected));
+        }
+        dialog_->show();
+        dialog_->raise();
+        dialog_->activateWindow();
+    }
+
+    void markSelection()
+    {
+        if (!editor_ || !controller_)
+            return;
+        const std::uint64_t doc = editor_->activeDocument();
+        if (doc == 0)
+            return;
+        std::string selected = editor_->selectedText(doc);
+        if (selected.empty()) {
+            show(ZOQ::mark::markedMessage(0));
+            return;
+        }
+        controller_->setQuery(std::move(selected));
+        controller_->setOptions(ZOQ::mark::selectionMarkOptions());
+        const std::int64_t count = controller_->markAll(true);
+        if (logger_)
+            logger_->log(LogLevel::Info, "Mark: highlighted " + std::to_string(count) + " occurrence(s).");
+        show(ZOQ::mark::markedMessage(count));
+    }
+
+    void clearAll()
+    {
+        if (!editor_)
+            return;
+        const std::uint64_t doc = editor_->activeDocument();
+        if (doc == 0)
+            return;
+        editor_->clearMarks(doc);
+        if (statusBar_)
+            statusBar_->showMessage(QCoreApplication::translate("Mossgarth", "All marks cleared.").toStdString(), 0,
+                                    StatusLevel::Info);
+    }
+
+    void show(ZOQ::mark::Message const& message)
+    {
+        if (statusBar_)
+            statusBar_->showMessage(message.text, 0, message.level);
+    }
+
+    void saveDialogState()
+    {
+        if (!settings_ || !dialog_)
+            return;
+        ZOQ::mark::saveHistory(*settings_, "history/mark", dialog_->queryHistory());
+        ZOQ::mark::saveOptions(*settings_, dialog_->currentOptions());
+    }
+
+    IEditorService* editor_ = nullptr;
+    ILogger* logger_ = nullptr;
+    IStatusBar* statusBar_ = nullptr;
+    ISettings* settings_ = nullptr;
+    std::unique_ptr<SearchController> controller_;
+    QPointer<MarkDialog> dialog_;
+    std::array<CommandToken, 3> commandTokens_;
+    std::array<MenuToken, 3> menuTokens_;
+    MenuToken separator_;
+};
+
+} // namespace
+
+class MarkFactory final : public QObject, public ZOQ::plugin::IPluginFactory {
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID ZOQ_PLUGIN_FACTORY_IID FILE "plugin.json")
+    Q_INTERFACES(ZOQ::plugin::IPluginFactory)
+public:
+    std::unique_ptr<ZOQ::plugin::IPlugin> create() override { return std::make_unique<Mossgarth>(); }
+};
+
+#include "Mossgarth.moc"
