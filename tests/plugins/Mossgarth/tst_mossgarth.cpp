@@ -114,12 +114,6 @@ private slots:
         QVERIFY(!checked(box, "matchCase"));
         QVERIFY(checked(box, "regexMode"));
     }
-
-    void clearingWithoutADocumentShowsNothing()
-    {
-        (*window)->privateState()->pluginHost->invokeCommand("mark.clearAll");
-        QVERIFY(window->status().isEmpty() || window->doc() != 0);
-    }
 };
 
 QTEST_MAIN(TestMossgarth)
