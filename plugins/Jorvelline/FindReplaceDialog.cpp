@@ -21,10 +21,7 @@ QComboBox* historyBox(QWidget* parent, const char* name)
 {
     auto* box = new QComboBox(parent);
     box->setObjectName(QLatin1String(name));
-    box->setEditable(true);
-    // Items come only from promotion, never from pressing Enter.
-    box->setInsertPolicy(QComboBox::NoInsert);
-    box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    search::makeHistoryBox(*box);
     return box;
 }
 

@@ -42,8 +42,7 @@ void saveOptions(plugin::ISettings& settings, plugin::SearchOptions const& optio
 
 plugin::SearchOptions withDirection(plugin::SearchOptions options, plugin::SearchDirection direction)
 {
-    options.direction = direction;
-    return options;
+    return search::withDirection(options, direction);
 }
 
 Report reportFor(search::SearchOutcome outcome)

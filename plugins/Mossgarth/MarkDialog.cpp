@@ -36,8 +36,7 @@ MarkDialog::MarkDialog(QWidget* parent)
     auto* texts = new QGridLayout;
     queryLabel_ = new QLabel(this);
     query_ = named<QComboBox>(this, "findWhat");
-    query_->setEditable(true);
-    query_->setInsertPolicy(QComboBox::NoInsert);
+    search::makeHistoryBox(*query_);
     queryLabel_->setBuddy(query_);
     texts->addWidget(queryLabel_, 0, 0);
     texts->addWidget(query_, 0, 1);

@@ -78,8 +78,9 @@ public:
             if (settings_)
                 settings_->sync();
             dialog_->close();
-            dialog_->deleteLater();
-            dialog_.clear();
+            // Deleted now, not later: the host may unload this library before
+            // the event loop would get to it.
+            delete dialog_.data();
         }
         release();
         editor_ = nullptr;

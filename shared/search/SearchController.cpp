@@ -18,12 +18,6 @@ bool isMatch(MatchRange range)
     return range.start >= 0 && range.end >= range.start;
 }
 
-SearchOptions withDirection(SearchOptions options, SearchDirection direction)
-{
-    options.direction = direction;
-    return options;
-}
-
 SearchOptions literal(SearchOptions options)
 {
     options.mode = SearchMode::Normal;
@@ -61,6 +55,12 @@ std::int64_t characterLength(unsigned char lead)
 }
 
 } // namespace
+
+SearchOptions withDirection(SearchOptions options, SearchDirection direction)
+{
+    options.direction = direction;
+    return options;
+}
 
 SearchController::SearchController(plugin::IEditorService& editor)
     : editor_(editor)

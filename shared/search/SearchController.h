@@ -20,6 +20,9 @@ struct SearchResult {
     plugin::MatchRange range;
 };
 
+// The options with another direction.
+plugin::SearchOptions withDirection(plugin::SearchOptions options, plugin::SearchDirection direction);
+
 // Find, replace and mark on the active document through the editor service.
 // It holds the query, the replacement and the options between operations and
 // shows nothing: the owning plug-in reports what the operations return. No

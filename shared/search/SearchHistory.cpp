@@ -23,6 +23,14 @@ void saveHistory(plugin::ISettings& settings, std::string_view key, QStringList 
     settings.setString(key, history.join(kSeparator).toStdString());
 }
 
+void makeHistoryBox(QComboBox& box)
+{
+    box.setEditable(true);
+    box.setInsertPolicy(QComboBox::NoInsert);
+    box.setCompleter(nullptr);
+    box.setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
 QStringList comboItems(QComboBox const& box)
 {
     QStringList items;

@@ -24,6 +24,9 @@ inline constexpr int kHistoryLimit = 20;
 QStringList loadHistory(plugin::ISettings const& settings, std::string_view key);
 void saveHistory(plugin::ISettings& settings, std::string_view key, QStringList const& history);
 
+// An editable box that adds items only when told to and completes nothing,
+// so that what was typed is what is searched for.
+void makeHistoryBox(QComboBox& box);
 // The box's item texts in order.
 QStringList comboItems(QComboBox const& box);
 // Fills the box with the non-empty entries it does not hold yet, in order, and
