@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "shared/search/SearchHistory.h"
+#include "shared/search/SearchModeButtons.h"
 
 namespace ZOQ::findreplace {
 namespace {
@@ -94,14 +95,8 @@ void FindReplaceDialog::buildUi()
 
     modeBox_ = new QGroupBox(optionsBox_);
     auto* modes = new QVBoxLayout(modeBox_);
-    normal_ = named<QRadioButton>(modeBox_, "normalMode");
-    extended_ = named<QRadioButton>(modeBox_, "extendedMode");
-    regex_ = named<QRadioButton>(modeBox_, "regexMode");
+    modes_ = search::SearchModeButtons::create(modeBox_, *modes);
     dotAll_ = named<QCheckBox>(modeBox_, "dotMatchesNewline");
-    normal_->setChecked(true);
-    modes->addWidget(normal_);
-    modes->addWidget(extended_);
-    modes->addWidget(regex_);
     modes->addWidget(dotAll_);
     modes->addStretch();
     options->addWidget(modeBox_, 0, 2, 3, 1);
@@ -128,7 +123,7 @@ void FindReplaceDialog::buildUi()
         if (on)
             setMode(Mode::Replace);
     });
-    for (QRadioButton* button : {normal_, extended_, regex_})
+    for (QRadioButton* button : {modes_.normal, modes_.extended, modes_.regex})
         connect(button, &QRadioButton::toggled, this, &FindReplaceDialog::onSearchModeChanged);
     connect(findNext_, &QPushButton::clicked, this, &FindReplaceDialog::fireFindNext);
     connect(findPrevious_, &QPushButton::clicked, this, &FindReplaceDialog::fireFindPrevious);
@@ -150,9 +145,9 @@ void FindReplaceDialog::retranslateUi()
     matchCase_->setText(tr("Match &case"));
     wholeWord_->setText(tr("Match &whole word only"));
     wrapAround_->setText(tr("Wrap &around"));
-    normal_->setText(tr("&Normal"));
-    extended_->setText(tr("&Extended (\\n, \\r, \\t, \\0, \\xNN)"));
-    regex_->setText(tr("Regular e&xpression"));
+    modes_.normal->setText(tr("&Normal"));
+    modes_.extended->setText(tr("&Extended (\\n, \\r, \\t, \\0, \\xNN)"));
+    modes_.regex->setText(tr("Regular e&xpression"));
     dotAll_->setText(tr(". &matches newline"));
     findNext_->setText(tr("Find &Next"));
     findPrevious_->setText(tr("Find &Previous"));
@@ -232,11 +227,7 @@ void FindReplaceDialog::setOptions(plugin::SearchOptions const& options)
     wholeWord_->setChecked(options.wholeWord);
     wrapAround_->setChecked(options.wrapAround);
     (options.direction == plugin::SearchDirection::Forward ? forward_ : backward_)->setChecked(true);
-    switch (options.mode) {
-    case plugin::SearchMode::Extended: extended_->setChecked(true); break;
-    case plugin::SearchMode::Regex: regex_->setChecked(true); break;
-    default: normal_->setChecked(true); break;
-    }
+    modes_.select(options.mode);
     dotAll_->setChecked(options.regexMatchesNewline);
     onSearchModeChanged();
 }
@@ -248,9 +239,7 @@ plugin::SearchOptions FindReplaceDialog::currentOptions() const
     options.wholeWord = wholeWord_->isChecked() && wholeWord_->isEnabled();
     options.wrapAround = wrapAround_->isChecked();
     options.direction = forward_->isChecked() ? plugin::SearchDirection::Forward : plugin::SearchDirection::Backward;
-    options.mode = regex_->isChecked()      ? plugin::SearchMode::Regex
-                 : extended_->isChecked() ? plugin::SearchMode::Extended
-                                          : plugin::SearchMode::Normal;
+    options.mode = modes_.mode();
     options.regexMatchesNewline = dotAll_->isChecked() && options.mode == plugin::SearchMode::Regex;
     return options;
 }
@@ -269,8 +258,8 @@ QStringList FindReplaceDialog::replacementHistory() const
 // one thing a regular expression says for itself.
 void FindReplaceDialog::onSearchModeChanged()
 {
-    dotAll_->setEnabled(regex_->isChecked());
-    wholeWord_->setEnabled(!regex_->isChecked());
+    dotAll_->setEnabled(modes_.regex->isChecked());
+    wholeWord_->setEnabled(!modes_.regex->isChecked());
 }
 
 void FindReplaceDialog::fire(SearchCallback const& callback, bool promoteReplacement)

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include "plugin/SearchOptions.h"
+#include "shared/search/SearchModeButtons.h"
 
 class QCheckBox;
 class QComboBox;
@@ -75,9 +76,7 @@ private:
     QCheckBox* matchCase_ = nullptr;
     QCheckBox* wholeWord_ = nullptr;
     QCheckBox* wrapAround_ = nullptr;
-    QRadioButton* normal_ = nullptr;
-    QRadioButton* extended_ = nullptr;
-    QRadioButton* regex_ = nullptr;
+    search::SearchModeButtons modes_;
     QCheckBox* dotAll_ = nullptr;
     QPushButton* findNext_ = nullptr;
     QPushButton* findPrevious_ = nullptr;

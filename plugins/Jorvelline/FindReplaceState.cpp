@@ -2,18 +2,9 @@
 
 #include "plugin/ISettings.h"
 #include "shared/search/SearchHistory.h"
+#include "shared/search/SearchModeButtons.h"
 
 namespace ZOQ::findreplace {
-
-QStringList loadHistory(plugin::ISettings const& settings, std::string_view key)
-{
-    return search::loadHistory(settings, key);
-}
-
-void saveHistory(plugin::ISettings& settings, std::string_view key, QStringList const& history)
-{
-    search::saveHistory(settings, key, history);
-}
 
 plugin::SearchOptions loadOptions(plugin::ISettings const& settings)
 {
@@ -22,11 +13,7 @@ plugin::SearchOptions loadOptions(plugin::ISettings const& settings)
     options.wholeWord = settings.getBool("options/wholeWord", false);
     options.wrapAround = settings.getBool("options/wrapAround", true);
     options.regexMatchesNewline = settings.getBool("options/regexDotAll", false);
-    const std::int64_t mode = settings.getInt("options/searchMode", 0);
-    // An unknown stored mode searches normally.
-    options.mode = mode == 1 ? plugin::SearchMode::Extended
-                 : mode == 2 ? plugin::SearchMode::Regex
-                             : plugin::SearchMode::Normal;
+    options.mode = search::searchModeFromSetting(settings.getInt("options/searchMode", 0));
     options.direction = plugin::SearchDirection::Forward;
     return options;
 }

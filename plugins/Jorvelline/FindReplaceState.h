@@ -7,6 +7,7 @@
 
 #include "plugin/IStatusBar.h"
 #include "plugin/SearchOptions.h"
+#include "shared/search/SearchHistory.h"
 #include "shared/search/SearchController.h"
 
 namespace ZOQ::plugin {
@@ -17,8 +18,9 @@ class ISettings;
 // status bar.
 namespace ZOQ::findreplace {
 
-QStringList loadHistory(plugin::ISettings const& settings, std::string_view key);
-void saveHistory(plugin::ISettings& settings, std::string_view key, QStringList const& history);
+// Histories are kept as every search dialog keeps them.
+using search::loadHistory;
+using search::saveHistory;
 // The five option keys, the direction forward.
 plugin::SearchOptions loadOptions(plugin::ISettings const& settings);
 void saveOptions(plugin::ISettings& settings, plugin::SearchOptions const& options);

@@ -1,7 +1,6 @@
 // The find-and-replace plug-in: six commands under Search, the Find and
 // Replace window, status-bar reports and the window's state in the plug-in's
 // settings.
-#include <array>
 #include <memory>
 #include <string>
 
@@ -13,6 +12,7 @@
 #include "plugin/IPluginFactory.h"
 #include "plugins/Jorvelline/FindReplaceDialog.h"
 #include "plugins/Jorvelline/FindReplaceState.h"
+#include "shared/search/CommandSet.h"
 #include "shared/search/SearchController.h"
 
 namespace {
@@ -44,39 +44,20 @@ public:
         statusBar_ = &context.statusBar();
         controller_ = std::make_unique<SearchController>(*editor_);
 
-        struct Command {
-            const char* id;
-            const char* title;
-            const char* shortcut;
-            const char* macos;
-            void (Jorvelline::*run)();
-        };
-        const std::array<Command, 6> commands{{
-            {"findreplace.find", "Find...", "Ctrl+F", nullptr, &Jorvelline::openFind},
-            {"findreplace.replace", "Replace...", "Ctrl+H", "Ctrl+Alt+F", &Jorvelline::openReplace},
-            {"findreplace.findNext", "Find Next", "F3", nullptr, &Jorvelline::findNext},
-            {"findreplace.findPrevious", "Find Previous", "Shift+F3", nullptr, &Jorvelline::findPrevious},
-            {"findreplace.selectFindNext", "Select and Find Next", "Ctrl+F3", nullptr, &Jorvelline::selectFindNext},
-            {"findreplace.selectFindPrevious", "Select and Find Previous", "Ctrl+Shift+F3", nullptr,
-             &Jorvelline::selectFindPrevious},
-        }};
-        ICommandRegistry& registry = context.commandRegistry();
-        for (std::size_t i = 0; i < commands.size(); ++i) {
-            CommandDescriptor descriptor;
-            descriptor.id = commands[i].id;
-            descriptor.title = commands[i].title;
-            descriptor.shortcut = commands[i].shortcut;
-            descriptor.category = "Search";
-            if (commands[i].macos)
-                descriptor.platformShortcuts["macos"] = commands[i].macos;
-            descriptor.requiresEditor = true;
-            const auto run = commands[i].run;
-            commandTokens_[i] = registry.registerCommand(descriptor, [this, run] { (this->*run)(); });
-        }
-        IMenuRegistry& menus = context.menuRegistry();
-        for (std::size_t i = 0; i < commands.size(); ++i)
-            menuTokens_[i] = menus.addItem(std::string("Search/") + commands[i].title, commands[i].id);
-        separator_ = menus.addSeparator("Search");
+        commands_.registerAll(context, "Search", "Search",
+                              {
+                                  {"findreplace.find", "Find...", "Ctrl+F", nullptr, [this] { openFind(); }},
+                                  {"findreplace.replace", "Replace...", "Ctrl+H", "Ctrl+Alt+F",
+                                   [this] { openReplace(); }},
+                                  {"findreplace.findNext", "Find Next", "F3", nullptr,
+                                   [this] { run(&SearchController::findNext); }},
+                                  {"findreplace.findPrevious", "Find Previous", "Shift+F3", nullptr,
+                                   [this] { run(&SearchController::findPrevious); }},
+                                  {"findreplace.selectFindNext", "Select and Find Next", "Ctrl+F3", nullptr,
+                                   [this] { run(&SearchController::selectAndFindNext); }},
+                                  {"findreplace.selectFindPrevious", "Select and Find Previous", "Ctrl+Shift+F3",
+                                   nullptr, [this] { run(&SearchController::selectAndFindPrevious); }},
+                              });
         logger_->log(LogLevel::Info, "Find/Replace plugin initialised.");
         return true;
     }
@@ -102,11 +83,7 @@ public:
 private:
     void release()
     {
-        for (auto token = menuTokens_.rbegin(); token != menuTokens_.rend(); ++token)
-            token->reset();
-        separator_.reset();
-        for (auto token = commandTokens_.rbegin(); token != commandTokens_.rend(); ++token)
-            token->reset();
+        commands_.release();
         controller_.reset();
         // A dialog still alive when the host unloads the library must not
         // outlive its code.
@@ -186,11 +163,6 @@ private:
         reportFind(direction == SearchDirection::Forward ? controller_->findNext() : controller_->findPrevious());
     }
 
-    void findNext() { run(&SearchController::findNext); }
-    void findPrevious() { run(&SearchController::findPrevious); }
-    void selectFindNext() { run(&SearchController::selectAndFindNext); }
-    void selectFindPrevious() { run(&SearchController::selectAndFindPrevious); }
-
     void run(SearchResult (SearchController::*operation)())
     {
         if (controller_)
@@ -223,9 +195,7 @@ private:
     IStatusBar* statusBar_ = nullptr;
     std::unique_ptr<SearchController> controller_;
     QPointer<FindReplaceDialog> dialog_;
-    std::array<CommandToken, 6> commandTokens_;
-    std::array<MenuToken, 6> menuTokens_;
-    MenuToken separator_;
+    ZOQ::search::CommandSet commands_;
 };
 
 } // namespace

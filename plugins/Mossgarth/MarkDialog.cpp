@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "shared/search/SearchHistory.h"
+#include "shared/search/SearchModeButtons.h"
 
 namespace ZOQ::mark {
 namespace {
@@ -51,13 +52,7 @@ MarkDialog::MarkDialog(QWidget* parent)
     options->addWidget(wholeWord_, 1, 0);
     modeBox_ = new QGroupBox(optionsBox_);
     auto* modes = new QVBoxLayout(modeBox_);
-    normal_ = named<QRadioButton>(modeBox_, "normalMode");
-    extended_ = named<QRadioButton>(modeBox_, "extendedMode");
-    regex_ = named<QRadioButton>(modeBox_, "regexMode");
-    normal_->setChecked(true);
-    modes->addWidget(normal_);
-    modes->addWidget(extended_);
-    modes->addWidget(regex_);
+    modes_ = search::SearchModeButtons::create(modeBox_, *modes);
     modes->addStretch();
     options->addWidget(modeBox_, 0, 1, 2, 1);
     layout->addWidget(optionsBox_);
@@ -73,7 +68,7 @@ MarkDialog::MarkDialog(QWidget* parent)
     buttons->addWidget(close_);
     layout->addLayout(buttons);
 
-    for (QRadioButton* button : {normal_, extended_, regex_})
+    for (QRadioButton* button : {modes_.normal, modes_.extended, modes_.regex})
         connect(button, &QRadioButton::toggled, this, &MarkDialog::onSearchModeChanged);
     connect(markAll_, &QPushButton::clicked, this, &MarkDialog::fireMark);
     connect(clearAll_, &QPushButton::clicked, this, &MarkDialog::fireClear);
@@ -88,9 +83,9 @@ void MarkDialog::retranslateUi()
     queryLabel_->setText(tr("Find what:"));
     matchCase_->setText(tr("Match &case"));
     wholeWord_->setText(tr("Match &whole word only"));
-    normal_->setText(tr("&Normal"));
-    extended_->setText(tr("&Extended (\\n, \\r, \\t, \\0, \\xNN)"));
-    regex_->setText(tr("Regular e&xpression"));
+    modes_.normal->setText(tr("&Normal"));
+    modes_.extended->setText(tr("&Extended (\\n, \\r, \\t, \\0, \\xNN)"));
+    modes_.regex->setText(tr("Regular e&xpression"));
     markAll_->setText(tr("Mark &All"));
     clearAll_->setText(tr("&Clear All Marks"));
     close_->setText(tr("Close"));
@@ -127,11 +122,7 @@ void MarkDialog::setOptions(plugin::SearchOptions const& options)
 {
     matchCase_->setChecked(options.matchCase);
     wholeWord_->setChecked(options.wholeWord);
-    switch (options.mode) {
-    case plugin::SearchMode::Extended: extended_->setChecked(true); break;
-    case plugin::SearchMode::Regex: regex_->setChecked(true); break;
-    default: normal_->setChecked(true); break;
-    }
+    modes_.select(options.mode);
     onSearchModeChanged();
 }
 
@@ -140,9 +131,7 @@ plugin::SearchOptions MarkDialog::currentOptions() const
     plugin::SearchOptions options;
     options.matchCase = matchCase_->isChecked();
     options.wholeWord = wholeWord_->isChecked() && wholeWord_->isEnabled();
-    options.mode = regex_->isChecked()      ? plugin::SearchMode::Regex
-                 : extended_->isChecked() ? plugin::SearchMode::Extended
-                                          : plugin::SearchMode::Normal;
+    options.mode = modes_.mode();
     options.direction = plugin::SearchDirection::Forward;
     options.wrapAround = true;
     options.regexMatchesNewline = false;
@@ -151,7 +140,7 @@ plugin::SearchOptions MarkDialog::currentOptions() const
 
 void MarkDialog::onSearchModeChanged()
 {
-    wholeWord_->setEnabled(!regex_->isChecked());
+    wholeWord_->setEnabled(!modes_.regex->isChecked());
 }
 
 void MarkDialog::fireMark()

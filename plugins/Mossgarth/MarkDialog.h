@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include "plugin/SearchOptions.h"
+#include "shared/search/SearchModeButtons.h"
 
 class QCheckBox;
 class QComboBox;
@@ -51,9 +52,7 @@ private:
     QComboBox* query_ = nullptr;
     QCheckBox* matchCase_ = nullptr;
     QCheckBox* wholeWord_ = nullptr;
-    QRadioButton* normal_ = nullptr;
-    QRadioButton* extended_ = nullptr;
-    QRadioButton* regex_ = nullptr;
+    search::SearchModeButtons modes_;
     QPushButton* markAll_ = nullptr;
     QPushButton* clearAll_ = nullptr;
     QPushButton* close_ = nullptr;

@@ -2,28 +2,16 @@
 
 #include "plugin/ISettings.h"
 #include "shared/search/SearchHistory.h"
+#include "shared/search/SearchModeButtons.h"
 
 namespace ZOQ::mark {
-
-QStringList loadHistory(plugin::ISettings const& settings, std::string_view key)
-{
-    return search::loadHistory(settings, key);
-}
-
-void saveHistory(plugin::ISettings& settings, std::string_view key, QStringList const& history)
-{
-    search::saveHistory(settings, key, history);
-}
 
 plugin::SearchOptions loadOptions(plugin::ISettings const& settings)
 {
     plugin::SearchOptions options;
     options.matchCase = settings.getBool("options/matchCase", true);
     options.wholeWord = settings.getBool("options/wholeWord", false);
-    const std::int64_t mode = settings.getInt("options/searchMode", 0);
-    options.mode = mode == 1 ? plugin::SearchMode::Extended
-                 : mode == 2 ? plugin::SearchMode::Regex
-                             : plugin::SearchMode::Normal;
+    options.mode = search::searchModeFromSetting(settings.getInt("options/searchMode", 0));
     options.direction = plugin::SearchDirection::Forward;
     options.wrapAround = true;
     options.regexMatchesNewline = false;
@@ -39,13 +27,9 @@ void saveOptions(plugin::ISettings& settings, plugin::SearchOptions const& optio
 
 plugin::SearchOptions selectionMarkOptions()
 {
-    plugin::SearchOptions options;
-    options.mode = plugin::SearchMode::Normal;
-    options.direction = plugin::SearchDirection::Forward;
+    plugin::SearchOptions options; // normal, forward, no whole word, no dot-all
     options.matchCase = true;
-    options.wholeWord = false;
     options.wrapAround = true;
-    options.regexMatchesNewline = false;
     return options;
 }
 

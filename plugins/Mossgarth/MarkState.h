@@ -8,6 +8,7 @@
 
 #include "plugin/IStatusBar.h"
 #include "plugin/SearchOptions.h"
+#include "shared/search/SearchHistory.h"
 
 namespace ZOQ::plugin {
 class ISettings;
@@ -16,8 +17,9 @@ class ISettings;
 // What the mark plug-in keeps in its settings and says on the status bar.
 namespace ZOQ::mark {
 
-QStringList loadHistory(plugin::ISettings const& settings, std::string_view key);
-void saveHistory(plugin::ISettings& settings, std::string_view key, QStringList const& history);
+// Histories are kept as every search dialog keeps them.
+using search::loadHistory;
+using search::saveHistory;
 // Match case (default on), whole word and the mode; forward, wrapping, no dot-all.
 plugin::SearchOptions loadOptions(plugin::ISettings const& settings);
 void saveOptions(plugin::ISettings& settings, plugin::SearchOptions const& options);

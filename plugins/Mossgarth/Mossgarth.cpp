@@ -1,6 +1,5 @@
 // The mark plug-in: Mark..., Mark All Selection and Clear All Marks under
 // Search, its Mark window, and that window's state in the plug-in's settings.
-#include <array>
 #include <memory>
 #include <string>
 
@@ -13,6 +12,7 @@
 #include "plugin/IPluginFactory.h"
 #include "plugins/Mossgarth/MarkDialog.h"
 #include "plugins/Mossgarth/MarkState.h"
+#include "shared/search/CommandSet.h"
 #include "shared/search/SearchController.h"
 
 namespace {
@@ -40,33 +40,13 @@ public:
         settings_ = &context.settings();
         controller_ = std::make_unique<SearchController>(*editor_);
 
-        struct Command {
-            const char* id;
-            const char* title;
-            const char* shortcut;
-            const char* macos;
-            void (Mossgarth::*run)();
-        };
-        const std::array<Command, 3> commands{{
-            {"mark.open", "Mark...", "", nullptr, &Mossgarth::openDialog},
-            {"mark.markAllSelection", "Mark All Selection", "Ctrl+Alt+M", "Meta+Alt+M", &Mossgarth::markSelection},
-            {"mark.clearAll", "Clear All Marks", "Ctrl+Alt+Shift+M", "Meta+Alt+Shift+M", &Mossgarth::clearAll},
-        }};
-        for (std::size_t i = 0; i < commands.size(); ++i) {
-            CommandDescriptor descriptor;
-            descriptor.id = commands[i].id;
-            descriptor.title = commands[i].title;
-            descriptor.shortcut = commands[i].shortcut;
-            descriptor.category = "Mark";
-            if (commands[i].macos)
-                descriptor.platformShortcuts["macos"] = commands[i].macos;
-            descriptor.requiresEditor = true;
-            const auto run = commands[i].run;
-            commandTokens_[i] = context.commandRegistry().registerCommand(descriptor, [this, run] { (this->*run)(); });
-        }
-        for (std::size_t i = 0; i < commands.size(); ++i)
-            menuTokens_[i] = context.menuRegistry().addItem(std::string("Search/") + commands[i].title, commands[i].id);
-        separator_ = context.menuRegistry().addSeparator("Search");
+        commands_.registerAll(
+            context, "Mark", "Search",
+            {
+                {"mark.open", "Mark...", "", nullptr, [this] { openDialog(); }},
+                {"mark.markAllSelection", "Mark All Selection", "Ctrl+Alt+M", "Meta+Alt+M", [this] { markSelection(); }},
+                {"mark.clearAll", "Clear All Marks", "Ctrl+Alt+Shift+M", "Meta+Alt+Shift+M", [this] { clearAll(); }},
+            });
         logger_->log(LogLevel::Info, "Mark plugin initialised.");
         return true;
     }
@@ -92,11 +72,7 @@ public:
 private:
     void release()
     {
-        for (auto token = menuTokens_.rbegin(); token != menuTokens_.rend(); ++token)
-            token->reset();
-        separator_.reset();
-        for (auto token = commandTokens_.rbegin(); token != commandTokens_.rend(); ++token)
-            token->reset();
+        commands_.release();
         controller_.reset();
         delete dialog_.data();
     }
@@ -186,9 +162,7 @@ private:
     ISettings* settings_ = nullptr;
     std::unique_ptr<SearchController> controller_;
     QPointer<MarkDialog> dialog_;
-    std::array<CommandToken, 3> commandTokens_;
-    std::array<MenuToken, 3> menuTokens_;
-    MenuToken separator_;
+    ZOQ::search::CommandSet commands_;
 };
 
 } // namespace

@@ -11,11 +11,8 @@ int hexValue(char c)
 {
     if (c >= '0' && c <= '9')
         return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
+    const char lower = static_cast<char>(c | 0x20); // 'A'-'F' become 'a'-'f'; nothing else does
+    return lower >= 'a' && lower <= 'f' ? lower - 'a' + 10 : -1;
 }
 
 // The ECMAScript-like dialect of the search plug-ins: no multi-line flag, "."
