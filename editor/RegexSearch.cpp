@@ -115,16 +115,25 @@ std::string expandRegexReplacement(std::string_view replacement, const std::vect
     out.reserve(replacement.size());
     for (std::size_t i = 0; i < replacement.size(); ++i) {
         const char c = replacement[i];
-        if (c != '\\' || i + 1 >= replacement.size()) {
+        if ((c != '\\' && c != '$') || i + 1 >= replacement.size()) {
             out.push_back(c);
             continue;
         }
         const char next = replacement[i + 1];
+        if (c == '$' && next == '$') {
+            out.push_back('$');
+            ++i;
+            continue;
+        }
         if (next >= '0' && next <= '9') {
             const auto group = static_cast<std::size_t>(next - '0');
             if (group < groups.size())
                 out += groups[group];
             ++i;
+            continue;
+        }
+        if (c == '$') {
+            out.push_back(c);
             continue;
         }
         char escaped = 0;

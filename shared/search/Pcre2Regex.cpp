@@ -8,8 +8,8 @@ namespace {
 
 // Bounds for pathological patterns: such a match fails instead of hanging or
 // taking the machine's memory.
-constexpr std::uint32_t kMatchLimit = 20'000'000;
-constexpr std::uint32_t kHeapLimitKiB = 128 * 1024;
+constexpr std::uint32_t kMatchLimit = 50'000'000;
+constexpr std::uint32_t kHeapLimitKiB = 512 * 1024;
 constexpr PCRE2_SIZE kJitStackMin = 32 * 1024;
 constexpr PCRE2_SIZE kJitStackMax = 8 * 1024 * 1024;
 

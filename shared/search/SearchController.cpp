@@ -231,6 +231,7 @@ SearchResult SearchController::replaceAndFindNext()
         return {};
     const SearchOptions forward = withDirection(options_, SearchDirection::Forward);
     std::int64_t from = caretOffset(doc);
+    bool replaced = false;
     const MatchRange selection = editor_.selectionRange(doc);
     if (selection.start >= 0 && selection.end > selection.start && !editor_.selectedText(doc).empty()) {
         const MatchRange match = findRange(doc, preparePattern(query_, forward), selection.start, selection.end, forward);
@@ -238,13 +239,17 @@ SearchResult SearchController::replaceAndFindNext()
             // The search goes on after the inserted text, so a replacement that
             // contains the query is not found and replaced again.
             const std::int64_t after = replaceMatch(doc, selection, forward);
-            if (after >= 0)
+            if (after >= 0) {
                 from = after;
+                replaced = true;
+            }
         }
     }
     const SearchResult result = findFromOffset(doc, from, query_, forward);
     if (isMatch(result.range))
         editor_.setSelection(doc, result.range);
+    else if (replaced)
+        editor_.setSelection(doc, {from, from}); // the next press starts after the replacement too
     return result;
 }
 

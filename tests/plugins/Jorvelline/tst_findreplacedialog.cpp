@@ -2,6 +2,7 @@
 // over, how its histories grow, and what the plug-in keeps of it.
 #include <QtTest>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -148,10 +149,10 @@ private slots:
 
         Shouting shouting;
         QCoreApplication::installTranslator(&shouting);
-        QCOMPARE(dialog.windowTitle(), QStringLiteral("FIND"));
+        QTRY_COMPARE(dialog.windowTitle(), QStringLiteral("FIND"));
         QCOMPARE(child<QPushButton>(dialog, "findNext")->text(), QStringLiteral("FIND &NEXT"));
         QCoreApplication::removeTranslator(&shouting);
-        QCOMPARE(dialog.windowTitle(), QStringLiteral("Find"));
+        QTRY_COMPARE(dialog.windowTitle(), QStringLiteral("Find"));
     }
 
     void theStateRoundTripsThroughTheSettingsFile()

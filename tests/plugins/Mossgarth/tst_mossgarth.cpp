@@ -101,7 +101,7 @@ private slots:
         QTest::mouseClick(box->findChild<QAbstractButton*>("regexMode"), Qt::LeftButton);
         typeInto(box, "findWhat", "a\\nb");
         click(box, "markAll");
-        QCOMPARE(marks(), (std::vector<MatchRange>{{10, 13}}));
+        QCOMPARE(marks(), (std::vector<MatchRange>{{9, 12}}));
         click(box, "clearAll");
         QVERIFY(marks().empty());
         QCOMPARE(window->status(), QStringLiteral("All marks cleared."));

@@ -150,17 +150,17 @@ private slots:
 
     void dotAllMatchesAcrossLineBreaks()
     {
-        open("xa\nb ab a\r\nb");
+        open("xa\nb a-b a\r\nb");
         search("a.b", optionsFor(SearchMode::Regex, true, true));
         QCOMPARE(controller->findNext().range, (MatchRange{1, 4}));
-        QCOMPARE(controller->findNext().range, (MatchRange{5, 7}));
-        QCOMPARE(controller->findNext().outcome, SearchOutcome::Wrapped); // «a\r\nb» is two line ends
+        QCOMPARE(controller->findNext().range, (MatchRange{5, 8}));
+        QCOMPARE(controller->findNext().outcome, SearchOutcome::Wrapped); // «a\r\nb» holds two characters
         search("a.b", optionsFor(SearchMode::Regex));
         editor().setSelection(doc(), {0, 0});
-        QCOMPARE(controller->findNext().range, (MatchRange{5, 7}));
+        QCOMPARE(controller->findNext().range, (MatchRange{5, 8}));
         search("a\\r\\nb", optionsFor(SearchMode::Regex));
-        QCOMPARE(controller->findNext().range, (MatchRange{8, 12}));
-        QCOMPARE(controller->findPrevious().range, (MatchRange{8, 12}));
+        QCOMPARE(controller->findNext().range, (MatchRange{9, 13}));
+        QCOMPARE(controller->findPrevious().range, (MatchRange{9, 13}));
     }
 
     void selectAndFindTakesTheWordAtTheCaret()
