@@ -6,12 +6,16 @@
 namespace ZOQ::search {
 namespace {
 
-// Bounds for pathological patterns: such a match fails instead of hanging or
-// taking the machine's memory.
+// Bounds for pathological patterns: such a match fails within about a second
+// instead of hanging or taking the machine's memory. Compiled code keeps its
+// backtracking state on a stack of its own, touched only as far as it is used;
+// the interpreter, taken only where compiling is not possible, on the heap.
+// The interpreter is not a fallback for a full stack: it is many times slower
+// on the same backtracking and would freeze the window for half a minute.
 constexpr std::uint32_t kMatchLimit = 50'000'000;
-constexpr std::uint32_t kHeapLimitKiB = 512 * 1024;
+constexpr std::uint32_t kHeapLimitKiB = 64 * 1024;
 constexpr PCRE2_SIZE kJitStackMin = 32 * 1024;
-constexpr PCRE2_SIZE kJitStackMax = 8 * 1024 * 1024;
+constexpr PCRE2_SIZE kJitStackMax = 64 * 1024 * 1024;
 
 template <typename T, void (*Free)(T*)>
 struct Deleter {
@@ -84,17 +88,10 @@ Pcre2Regex::Outcome Pcre2Regex::match(std::string_view subject, std::int64_t sta
         options |= PCRE2_NOTEMPTY_ATSTART;
     if (conditions.notEndOfLine)
         options |= PCRE2_NOTEOL;
-    auto run = [&](std::uint32_t extra) {
-        // An empty subject may come with a null pointer; PCRE2 wants a real one.
-        const char* bytes = subject.data() ? subject.data() : "";
-        return pcre2_match(state_->code.get(), reinterpret_cast<PCRE2_SPTR>(bytes), subject.size(),
-                           static_cast<PCRE2_SIZE>(start), options | extra, state_->data.get(), state_->context.get());
-    };
-    int rc = run(0);
-    // Compiled code keeps its backtracking state on a fixed stack; the
-    // interpreter keeps it on the heap and copes with longer repetitions.
-    if (rc == PCRE2_ERROR_JIT_STACKLIMIT)
-        rc = run(PCRE2_NO_JIT);
+    // An empty subject may come with a null pointer; PCRE2 wants a real one.
+    const char* bytes = subject.data() ? subject.data() : "";
+    const int rc = pcre2_match(state_->code.get(), reinterpret_cast<PCRE2_SPTR>(bytes), subject.size(),
+                               static_cast<PCRE2_SIZE>(start), options, state_->data.get(), state_->context.get());
     if (rc >= 0)
         return Outcome::Match;
     return rc == PCRE2_ERROR_NOMATCH ? Outcome::NoMatch : Outcome::Failed;
