@@ -6,14 +6,17 @@
 namespace ZOQ::search {
 namespace {
 
-// Bounds for pathological patterns: such a match fails within about a second
+// Bounds for pathological patterns: such a match fails within a few seconds
 // instead of hanging or taking the machine's memory. Compiled code keeps its
-// backtracking state on a stack of its own, touched only as far as it is used;
-// the interpreter, taken only where compiling is not possible, on the heap.
-// The interpreter is not a fallback for a full stack: it is many times slower
-// on the same backtracking and would freeze the window for half a minute.
+// backtracking state on a stack of its own, touched only as far as it is used,
+// and counts its match limit afresh at every start position, so a pattern that
+// backtracks a little at each of a million positions would run for hours
+// under it. It therefore gets a tight limit, and a match that reaches it (or
+// fills the stack) runs again interpreted, where the limit counts the whole
+// search and the state lives on the heap.
+constexpr std::uint32_t kCompiledMatchLimit = 1'000'000;
 constexpr std::uint32_t kMatchLimit = 50'000'000;
-constexpr std::uint32_t kHeapLimitKiB = 64 * 1024;
+constexpr std::uint32_t kHeapLimitKiB = 128 * 1024;
 constexpr PCRE2_SIZE kJitStackMin = 32 * 1024;
 constexpr PCRE2_SIZE kJitStackMax = 64 * 1024 * 1024;
 
@@ -61,7 +64,6 @@ Pcre2Regex::Pcre2Regex(std::string_view pattern, Syntax syntax)
         state_->code.reset();
         return;
     }
-    pcre2_set_match_limit(state_->context.get(), kMatchLimit);
     pcre2_set_heap_limit(state_->context.get(), kHeapLimitKiB);
     if (pcre2_jit_compile(state_->code.get(), PCRE2_JIT_COMPLETE) == 0) {
         state_->jitStack.reset(pcre2_jit_stack_create(kJitStackMin, kJitStackMax, nullptr));
@@ -88,10 +90,16 @@ Pcre2Regex::Outcome Pcre2Regex::match(std::string_view subject, std::int64_t sta
         options |= PCRE2_NOTEMPTY_ATSTART;
     if (conditions.notEndOfLine)
         options |= PCRE2_NOTEOL;
-    // An empty subject may come with a null pointer; PCRE2 wants a real one.
-    const char* bytes = subject.data() ? subject.data() : "";
-    const int rc = pcre2_match(state_->code.get(), reinterpret_cast<PCRE2_SPTR>(bytes), subject.size(),
-                               static_cast<PCRE2_SIZE>(start), options, state_->data.get(), state_->context.get());
+    auto run = [&](std::uint32_t extra, std::uint32_t limit) {
+        pcre2_set_match_limit(state_->context.get(), limit);
+        // An empty subject may come with a null pointer; PCRE2 wants a real one.
+        const char* bytes = subject.data() ? subject.data() : "";
+        return pcre2_match(state_->code.get(), reinterpret_cast<PCRE2_SPTR>(bytes), subject.size(),
+                           static_cast<PCRE2_SIZE>(start), options | extra, state_->data.get(), state_->context.get());
+    };
+    int rc = run(0, state_->jitStack ? kCompiledMatchLimit : kMatchLimit);
+    if (state_->jitStack && (rc == PCRE2_ERROR_JIT_STACKLIMIT || rc == PCRE2_ERROR_MATCHLIMIT))
+        rc = run(PCRE2_NO_JIT, kMatchLimit);
     if (rc >= 0)
         return Outcome::Match;
     return rc == PCRE2_ERROR_NOMATCH ? Outcome::NoMatch : Outcome::Failed;
