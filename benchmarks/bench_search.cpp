@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -178,8 +179,7 @@ int main(int argc, char** argv)
     large += "The end.\n";
     if (!writeFile(big, large))
         return 1;
-    const QString self = QCoreApplication::applicationFilePath().isEmpty() ? QString::fromLocal8Bit(argv[0])
-                                                                           : QCoreApplication::applicationFilePath();
+    const QString self = QFileInfo(QString::fromLocal8Bit(argv[0])).absoluteFilePath();
 
     std::printf("%lld MB text with %d matches; %lld MB text for find next\n", static_cast<long long>(megabytes),
                 kMatches, static_cast<long long>(2 * megabytes));
