@@ -14,6 +14,7 @@
 #include "plugins/Jorvelline/FindReplaceState.h"
 #include "shared/search/CommandSet.h"
 #include "shared/search/SearchController.h"
+#include "shared/search/SearchHistory.h"
 
 namespace {
 
@@ -64,15 +65,7 @@ public:
 
     void shutdown() override
     {
-        if (dialog_) {
-            persistDialogState();
-            if (settings_)
-                settings_->sync();
-            dialog_->close();
-            // Deleted now, not later: the host may unload this library before
-            // the event loop would get to it.
-            delete dialog_.data();
-        }
+        ZOQ::search::finishDialog(dialog_, settings_, [this] { persistDialogState(); });
         release();
         editor_ = nullptr;
         logger_ = nullptr;

@@ -1,6 +1,7 @@
 #include "shared/search/SearchHistory.h"
 
 #include <QComboBox>
+#include <QDialog>
 #include <QLineEdit>
 
 #include "plugin/ISettings.h"
@@ -21,6 +22,17 @@ QStringList loadHistory(plugin::ISettings const& settings, std::string_view key)
 void saveHistory(plugin::ISettings& settings, std::string_view key, QStringList const& history)
 {
     settings.setString(key, history.join(kSeparator).toStdString());
+}
+
+void finishDialog(QDialog* dialog, plugin::ISettings* settings, std::function<void()> const& saveState)
+{
+    if (!dialog)
+        return;
+    saveState();
+    if (settings)
+        settings->sync();
+    dialog->close();
+    delete dialog;
 }
 
 void makeHistoryBox(QComboBox& box)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -7,6 +8,7 @@
 #include <QStringList>
 
 class QComboBox;
+class QDialog;
 
 namespace ZOQ::plugin {
 class ISettings;
@@ -23,6 +25,12 @@ inline constexpr int kHistoryLimit = 20;
 // when reading, and an empty or missing value is an empty history.
 QStringList loadHistory(plugin::ISettings const& settings, std::string_view key);
 void saveHistory(plugin::ISettings& settings, std::string_view key, QStringList const& history);
+
+// At a plug-in's shutdown: saves the dialog's state, writes the settings
+// file and deletes the dialog at once, not later, since the host may unload
+// the plug-in's library before the event loop would get to it. Does nothing
+// without a dialog.
+void finishDialog(QDialog* dialog, plugin::ISettings* settings, std::function<void()> const& saveState);
 
 // An editable box that adds items only when told to and completes nothing,
 // so that what was typed is what is searched for.
