@@ -74,8 +74,16 @@ function(zoq_plugin)
   target_include_directories(${P_NAME} PRIVATE "${CMAKE_SOURCE_DIR}")
   set_target_properties(${P_NAME} PROPERTIES
     LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/Plugins"
-    PREFIX "lib")
+    PREFIX "lib"
+    AUTOMOC_DEPEND_FILTERS "Q_PLUGIN_METADATA;\"([^\"]+)\"")
   zoq_warnings(${P_NAME})
+  # An installed program finds its plug-ins in the "Plugins" folder of its
+  # resource directory (<prefix>/share/tarnwick beside <prefix>/bin).
+  install(TARGETS ${P_NAME} LIBRARY DESTINATION share/tarnwick/Plugins)
+  # The program is usable only with its plug-ins built beside it.
+  if(TARGET tarnwick)
+    add_dependencies(tarnwick ${P_NAME})
+  endif()
 endfunction()
 
 # A native plug-in that tests load from a folder of their own:

@@ -521,6 +521,24 @@ void MainWindowEditorService::replaceTextAsReload(std::uint64_t doc, std::string
     view->setModified(false);
 }
 
+std::string_view MainWindowEditorService::textInPlace(std::uint64_t doc) const
+{
+    const IEditorView* view = viewOf(doc);
+    return view ? view->textInPlace() : std::string_view();
+}
+
+void MainWindowEditorService::beginUndoGroup(std::uint64_t doc)
+{
+    if (IEditorView* view = viewOf(doc))
+        view->beginUndoAction();
+}
+
+void MainWindowEditorService::endUndoGroup(std::uint64_t doc)
+{
+    if (IEditorView* view = viewOf(doc))
+        view->endUndoAction();
+}
+
 std::optional<plugin::Indentation> MainWindowEditorService::lastPushedIndent(std::uint64_t doc) const
 {
     const auto found = pushedIndents_.find(doc);

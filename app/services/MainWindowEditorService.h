@@ -97,6 +97,9 @@ public:
     std::vector<plugin::MatchRange> markedRanges(std::uint64_t doc) const override;
     std::int64_t firstVisibleLine(std::uint64_t doc) const override;
     void replaceTextAsReload(std::uint64_t doc, std::string_view text) override;
+    std::string_view textInPlace(std::uint64_t doc) const override;
+    void beginUndoGroup(std::uint64_t doc) override;
+    void endUndoGroup(std::uint64_t doc) override;
 
     std::optional<plugin::Indentation> lastPushedIndent(std::uint64_t doc) const;
     void forgetDocument(std::uint64_t doc);

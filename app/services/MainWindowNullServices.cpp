@@ -89,6 +89,9 @@ void NullEditorService::setDocumentTabIndex(std::uint64_t, std::int32_t) {}
 std::vector<plugin::MatchRange> NullEditorService::markedRanges(std::uint64_t) const { return {}; }
 std::int64_t NullEditorService::firstVisibleLine(std::uint64_t) const { return -1; }
 void NullEditorService::replaceTextAsReload(std::uint64_t, std::string_view) {}
+std::string_view NullEditorService::textInPlace(std::uint64_t) const { return {}; }
+void NullEditorService::beginUndoGroup(std::uint64_t) {}
+void NullEditorService::endUndoGroup(std::uint64_t) {}
 
 void NullMenuBridge::onMenuItemAdded(std::uint64_t, std::string const&, std::string const&, int) {}
 void NullMenuBridge::onSeparatorAdded(std::uint64_t, std::string const&, int) {}
