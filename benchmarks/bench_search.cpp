@@ -18,9 +18,9 @@
 #include <cstring>
 #include <string>
 
-#include "app/MainWindow.h"
-#include "app/MainWindowEditorService.h"
-#include "app/MainWindowImpl.h"
+#include "mainwindow/MainWindow.h"
+#include "services/MainWindowEditorService.h"
+#include "mainwindow/MainWindowImpl.h"
 #include "shared/search/SearchController.h"
 
 namespace {

@@ -17,11 +17,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "app/MainWindow.h"
-#include "app/MainWindowEditorService.h"
-#include "app/MainWindowImpl.h"
-#include "app/MainWindowMenuBridge.h"
-#include "app/MainWindowStatusBar.h"
+#include "mainwindow/MainWindow.h"
+#include "services/MainWindowEditorService.h"
+#include "mainwindow/MainWindowImpl.h"
+#include "services/MainWindowMenuBridge.h"
+#include "services/MainWindowStatusBar.h"
 #include "editor/IEditorView.h"
 #include "pluginhost/IPluginHost.h"
 

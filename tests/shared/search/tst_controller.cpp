@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "app/MainWindow.h"
-#include "app/MainWindowEditorService.h"
+#include "mainwindow/MainWindow.h"
+#include "services/MainWindowEditorService.h"
 #include "app/serviceplugin/ServiceTestSupport.h"
 #include "editor/IEditorView.h"
 #include "shared/search/SearchController.h"
