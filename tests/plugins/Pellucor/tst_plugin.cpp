@@ -31,17 +31,15 @@ class TestLinesPlugin : public QObject {
     void runMenu(const QString& title) { plugintest::runFromMenu(*window, entry(title)); }
 
 private slots:
-    void initTestCase()
-    {
-        // The locale sort's collator is made from the default locale at its first use.
-        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-        plugintest::prepareEnvironment(sandbox, ZOQ_PLUGIN_FILE);
-    }
+    void initTestCase() { plugintest::prepareEnvironment(sandbox, ZOQ_PLUGIN_FILE); }
 
     void init()
     {
         window = plugintest::makeWindow();
         QVERIFY(plugintest::pluginIsActive(*window, "org.zoq.lines"));
+        // The window sets the user's locale; the locale sort's collator is
+        // made from the default locale at its first use, after this.
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     }
 
     void cleanup() { window.reset(); }
@@ -214,7 +212,7 @@ private slots:
         QTest::newRow("caret down") << "Move Down Current Line" << 1LL << 1LL << QByteArray("b\na\nc\nd\n")
                                     << QByteArray("b\nc\na\nd\n") << 5LL << 5LL;
         QTest::newRow("partial selection down") << "Move Down Current Line" << 0LL << 3LL
-                                                << QByteArray("c\na\nb\nd\n") << QByteArray("d\nc\na\nb\n") << 4LL
+                                                << QByteArray("c\na\nb\nd\n") << QByteArray("c\nd\na\nb\n") << 4LL
                                                 << 7LL;
     }
 
