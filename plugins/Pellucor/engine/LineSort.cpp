@@ -104,12 +104,7 @@ std::optional<double> parseLeadingDouble(std::string const& text, char decimalSe
     return value;
 }
 
-bool lexLess(std::string const& a, std::string const& b)
-{
-    return a < b;
-}
-
-bool lexCiLess(std::string const& a, std::string const& b)
+bool lexCiLess(std::string_view a, std::string_view b)
 {
     const std::size_t common = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < common; ++i) {
@@ -121,7 +116,7 @@ bool lexCiLess(std::string const& a, std::string const& b)
     return a.size() < b.size();
 }
 
-bool localeLess(std::string const& a, std::string const& b)
+bool localeLess(std::string_view a, std::string_view b)
 {
     static const QCollator collator;
     return collator.compare(QString::fromUtf8(a.data(), static_cast<qsizetype>(a.size())),
@@ -129,65 +124,32 @@ bool localeLess(std::string const& a, std::string const& b)
         < 0;
 }
 
-// Lines without a number first, in byte order; then by value, ties by bytes.
-template <typename Number>
-bool numberLess(std::optional<Number> const& x, std::optional<Number> const& y, std::string const& a,
-                std::string const& b)
+// Stable sort of the texts by one precomputed key per line, then the texts
+// go to their new lines. Items hold a view of the text, so comparisons read
+// it without going through the line records.
+template <typename MakeKey, typename KeyLess>
+void sortByKey(std::vector<Line>& lines, bool descending, MakeKey makeKey, KeyLess less)
 {
-    if (x && y) {
-        if (*x != *y)
-            return *x < *y;
-        return lexLess(a, b);
-    }
-    if (y)
-        return true;
-    if (x)
-        return false;
-    return lexLess(a, b);
-}
-
-bool lengthLess(std::string const& a, std::string const& b)
-{
-    if (a.size() != b.size())
-        return a.size() < b.size();
-    return lexLess(a, b);
-}
-
-bool keyLess(SortKey key, std::string const& a, std::string const& b)
-{
-    switch (key) {
-    case SortKey::Lex:
-        return lexLess(a, b);
-    case SortKey::LexCi:
-        return lexCiLess(a, b);
-    case SortKey::Locale:
-        return localeLess(a, b);
-    case SortKey::Int:
-        return numberLess(leadingInteger(a), leadingInteger(b), a, b);
-    case SortKey::DecDot:
-        return numberLess(parseLeadingDouble(a, '.'), parseLeadingDouble(b, '.'), a, b);
-    case SortKey::DecComma:
-        return numberLess(parseLeadingDouble(a, ','), parseLeadingDouble(b, ','), a, b);
-    case SortKey::Len:
-        return lengthLess(a, b);
-    }
-    return false;
-}
-
-} // namespace
-
-void sortLines(std::vector<Line>& lines, SortKey key, bool descending)
-{
+    using Key = decltype(makeKey(lines.front().text));
+    struct Item {
+        Key key;
+        std::string_view text;
+        std::size_t index;
+    };
     const std::size_t count = lines.size();
-    if (count < 2)
-        return;
-    // The order is sorted as indices, so that only small values move while
-    // the texts stay where they are until the end.
-    std::vector<std::size_t> order(count);
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
-        return descending ? keyLess(key, lines[y].text, lines[x].text) : keyLess(key, lines[x].text, lines[y].text);
-    });
+    std::vector<std::size_t> order;
+    {
+        std::vector<Item> items;
+        items.reserve(count);
+        for (std::size_t i = 0; i < count; ++i)
+            items.push_back({makeKey(lines[i].text), lines[i].text, i});
+        std::stable_sort(items.begin(), items.end(), [&](Item const& x, Item const& y) {
+            return descending ? less(y.key, y.text, x.key, x.text) : less(x.key, x.text, y.key, y.text);
+        });
+        order.reserve(count);
+        for (Item const& item : items)
+            order.push_back(item.index);
+    }
     // Text of line order[i] goes to line i: follow each cycle of the permutation.
     std::vector<bool> placed(count);
     for (std::size_t i = 0; i < count; ++i) {
@@ -202,6 +164,64 @@ void sortLines(std::vector<Line>& lines, SortKey key, bool descending)
         }
         lines[at].text = std::move(held);
         placed[at] = true;
+    }
+}
+
+struct NoKey {};
+
+NoKey noKey(std::string const&)
+{
+    return {};
+}
+
+// Each line's number is read once rather than at every comparison: with a
+// million lines that is twenty times fewer parses.
+template <typename Number>
+bool numberLess(std::optional<Number> const& x, std::string_view a, std::optional<Number> const& y,
+                std::string_view b)
+{
+    if (x && y) {
+        if (*x != *y)
+            return *x < *y;
+        return a < b;
+    }
+    if (y)
+        return true;
+    if (x)
+        return false;
+    return a < b;
+}
+
+} // namespace
+
+void sortLines(std::vector<Line>& lines, SortKey key, bool descending)
+{
+    if (lines.size() < 2)
+        return;
+    const auto byText = [](auto textLess) {
+        return [textLess](NoKey, std::string_view a, NoKey, std::string_view b) { return textLess(a, b); };
+    };
+    switch (key) {
+    case SortKey::Lex:
+        return sortByKey(lines, descending, noKey, byText([](std::string_view a, std::string_view b) { return a < b; }));
+    case SortKey::LexCi:
+        return sortByKey(lines, descending, noKey, byText(lexCiLess));
+    case SortKey::Locale:
+        return sortByKey(lines, descending, noKey, byText(localeLess));
+    case SortKey::Int:
+        return sortByKey(lines, descending, leadingInteger, numberLess<long long>);
+    case SortKey::DecDot:
+        return sortByKey(
+            lines, descending, [](std::string const& text) { return parseLeadingDouble(text, '.'); },
+            numberLess<double>);
+    case SortKey::DecComma:
+        return sortByKey(
+            lines, descending, [](std::string const& text) { return parseLeadingDouble(text, ','); },
+            numberLess<double>);
+    case SortKey::Len:
+        return sortByKey(lines, descending, noKey, byText([](std::string_view a, std::string_view b) {
+                             return a.size() != b.size() ? a.size() < b.size() : a < b;
+                         }));
     }
 }
 
