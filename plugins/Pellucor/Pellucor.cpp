@@ -16,9 +16,8 @@
 #include <QCoreApplication>
 #include <QObject>
 
-#include "plugin/IPlugin.h"
-#include "plugin/IPluginContext.h"
 #include "plugin/IPluginFactory.h"
+#include "plugins/EditingCommandPlugin.h"
 #include "plugins/Pellucor/engine/ChangedSpan.h"
 #include "plugins/Pellucor/engine/LineSort.h"
 #include "plugins/Pellucor/engine/Lines.h"
@@ -112,19 +111,19 @@ std::size_t inPlace(std::size_t line)
     return line;
 }
 
-class Pellucor final : public IPlugin {
+class Pellucor final : public zoq::editing::EditingCommandPlugin {
 public:
-    ~Pellucor() override { releaseTokens(); }
+    Pellucor()
+        : EditingCommandPlugin("Pellucor", "Lines", kMenu)
+    {
+    }
 
     PluginInfo info() const override { return {"org.zoq.lines", "Lines", "1.0.1", "ZOQ", kDescription, 1, 0}; }
 
     bool initialize(IPluginContext& context) override
     {
-        editor = &context.editorService();
-        logger = &context.logger();
-        statusBar = &context.statusBar();
-        std::random_device device("/dev/urandom");
-        rng.seed(device());
+        takeServices(context);
+        seed(rng);
         ICommandRegistry& commands = context.commandRegistry();
         IMenuRegistry& menus = context.menuRegistry();
 
@@ -168,21 +167,12 @@ public:
                    [this] { onRange([this](std::vector<Line>& block, std::string const&) {
                        lines::randomizeLineOrder(block, rng);
                    }); });
-        separatorTokens.push_back(menus.addSeparator(kMenu));
+        addSeparator(menus);
         registerSorts(commands, menus, false);
-        separatorTokens.push_back(menus.addSeparator(kMenu));
+        addSeparator(menus);
         registerSorts(commands, menus, true);
-        if (logger)
-            logger->log(LogLevel::Info, "Lines plugin initialised.");
+        logInitialised("Lines plugin initialised.");
         return true;
-    }
-
-    void shutdown() override
-    {
-        releaseTokens();
-        editor = nullptr;
-        logger = nullptr;
-        statusBar = nullptr;
     }
 
 private:
@@ -191,14 +181,7 @@ private:
     void registerOp(ICommandRegistry& commands, IMenuRegistry& menus, std::string const& id, std::string const& title,
                     std::function<void()> callback)
     {
-        CommandDescriptor descriptor;
-        descriptor.id = id;
-        descriptor.title = title;
-        descriptor.category = "Lines";
-        descriptor.requiresEditor = true;
-        descriptor.requiresWritableEditor = true;
-        commandTokens.push_back(commands.registerCommand(std::move(descriptor), std::move(callback)));
-        menuItemTokens.push_back(menus.addItem(std::string(kMenu) + "/" + title, id));
+        addCommand(commands, menus, id, title, "", {}, std::move(callback));
     }
 
     void registerSort(ICommandRegistry& commands, IMenuRegistry& menus, std::string const& id, std::string const& title,
@@ -242,12 +225,10 @@ private:
 
     std::optional<Snapshot> snapshot() const
     {
-        if (!editor || editor->activeDocument() == 0) {
-            show(QCoreApplication::translate("Pellucor", kNoDocument).toStdString());
-            return std::nullopt;
-        }
         Snapshot shot;
-        shot.doc = editor->activeDocument();
+        shot.doc = activeDocumentOr(kNoDocument);
+        if (shot.doc == 0)
+            return std::nullopt;
         shot.selection = editor->selectionRange(shot.doc);
         shot.text = editor->text(shot.doc);
         shot.bookmarks = editor->bookmarkedLines(shot.doc);
@@ -294,12 +275,10 @@ private:
             after);
         if (!span)
             return false;
-        SearchOptions literal;
-        literal.wrapAround = true;
         const std::string_view inserted
             = std::string_view(after).substr(static_cast<std::size_t>(span->start),
                                              static_cast<std::size_t>(span->newEnd - span->start));
-        if (editor->replaceTarget(doc, {blockStart + span->start, blockStart + span->oldEnd}, inserted, literal) < 0)
+        if (editor->replaceTarget(doc, {blockStart + span->start, blockStart + span->oldEnd}, inserted, literal()) < 0)
             return false;
         placeBookmarks(shot, range, newCount, follow);
         return true;
@@ -372,7 +351,7 @@ private:
             return;
         const LineRange covered = shot->range(false);
         if (up ? covered.first == 0 : covered.last + 1 >= shot->count()) {
-            show(up ? "Cannot move up: already at top." : "Cannot move down: already at bottom.");
+            warn(up ? "Cannot move up: already at top." : "Cannot move down: already at bottom.", false);
             return;
         }
         // The block takes in the neighbour that changes places with the lines.
@@ -414,13 +393,12 @@ private:
 
     void onJoin()
     {
-        if (!editor || editor->activeDocument() == 0) {
-            show(QCoreApplication::translate("Pellucor", kNoDocument).toStdString());
+        const std::uint64_t doc = activeDocumentOr(kNoDocument);
+        if (doc == 0)
             return;
-        }
-        const MatchRange selection = editor->selectionRange(editor->activeDocument());
+        const MatchRange selection = editor->selectionRange(doc);
         if (selection.start < 0 || selection.start >= selection.end) {
-            show(QCoreApplication::translate("Pellucor", kJoinNeedsSelection).toStdString());
+            warn(kJoinNeedsSelection);
             return;
         }
         std::optional<Snapshot> shot = snapshot();
@@ -471,29 +449,7 @@ private:
             editor->setSelection(shot.doc, moved);
     }
 
-    void show(std::string const& message) const
-    {
-        if (statusBar)
-            statusBar->showMessage(message, 0, StatusLevel::Warning);
-    }
-
-    void releaseTokens()
-    {
-        for (auto* tokens : {&separatorTokens, &menuItemTokens}) {
-            while (!tokens->empty())
-                tokens->pop_back();
-        }
-        while (!commandTokens.empty())
-            commandTokens.pop_back();
-    }
-
-    IEditorService* editor = nullptr;
-    ILogger* logger = nullptr;
-    IStatusBar* statusBar = nullptr;
     std::mt19937 rng;
-    std::vector<CommandToken> commandTokens;
-    std::vector<MenuToken> menuItemTokens;
-    std::vector<MenuToken> separatorTokens;
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 // comment engine computes go back one by one, from the last to the first.
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -11,9 +12,8 @@
 #include <QCoreApplication>
 #include <QObject>
 
-#include "plugin/IPlugin.h"
-#include "plugin/IPluginContext.h"
 #include "plugin/IPluginFactory.h"
+#include "plugins/EditingCommandPlugin.h"
 #include "plugins/Quillaby/engine/CommentEngine.h"
 #include "plugins/Quillaby/engine/CommentSyntaxTable.h"
 
@@ -23,7 +23,6 @@ using namespace ZOQ::plugin;
 namespace comment = zoq::comment;
 
 constexpr const char* kDescription = "Comment or uncomment the selected lines using the language's comment syntax.";
-constexpr const char* kMenu = "Edit/Comment";
 
 const char* const kNoDocument = QT_TRANSLATE_NOOP("Quillaby", "No active document.");
 const char* const kNoLineSyntax = QT_TRANSLATE_NOOP("Quillaby", "No line comment syntax known for this file.");
@@ -35,9 +34,12 @@ using LineOperation = std::vector<comment::Edit> (*)(std::string_view, std::uint
 using BlockOperation = std::vector<comment::Edit> (*)(std::string_view, std::int64_t, std::int64_t,
                                                        comment::Syntax const&);
 
-class Quillaby final : public IPlugin {
+class Quillaby final : public zoq::editing::EditingCommandPlugin {
 public:
-    ~Quillaby() override { releaseTokens(); }
+    Quillaby()
+        : EditingCommandPlugin("Quillaby", "Comment", "Edit/Comment")
+    {
+    }
 
     PluginInfo info() const override
     {
@@ -46,9 +48,7 @@ public:
 
     bool initialize(IPluginContext& context) override
     {
-        editor = &context.editorService();
-        logger = &context.logger();
-        statusBar = &context.statusBar();
+        takeServices(context);
         ICommandRegistry& commands = context.commandRegistry();
         IMenuRegistry& menus = context.menuRegistry();
         // Ctrl+Q quits on Linux desktops, so the toggle takes the slash there.
@@ -57,21 +57,12 @@ public:
         registerLineOp(commands, menus, "comment.line", "Single Line Comment", "Ctrl+K", &Quillaby::onCommentLine, {});
         registerLineOp(commands, menus, "comment.unline", "Single Line Uncomment", "Ctrl+Shift+K",
                        &Quillaby::onUncommentLine, {});
-        separatorTokens.push_back(menus.addSeparator(kMenu));
+        addSeparator(menus);
         registerBlockOp(commands, menus, "comment.block", "Block Comment", "Ctrl+Shift+Q", &Quillaby::onBlockComment,
                         {{"macos", "Meta+Shift+Q"}});
         registerBlockOp(commands, menus, "comment.unblock", "Block Uncomment", "", &Quillaby::onBlockUncomment, {});
-        if (logger)
-            logger->log(LogLevel::Info, "Comment plugin initialised.");
+        logInitialised("Comment plugin initialised.");
         return true;
-    }
-
-    void shutdown() override
-    {
-        releaseTokens();
-        editor = nullptr;
-        logger = nullptr;
-        statusBar = nullptr;
     }
 
 private:
@@ -80,19 +71,11 @@ private:
     void registerLineOp(ICommandRegistry& commands, IMenuRegistry& menus, const char* id, const char* title,
                         const char* shortcut, Handler handler, std::map<std::string, std::string> platformShortcuts)
     {
-        CommandDescriptor descriptor;
-        descriptor.id = id;
-        descriptor.title = title;
-        descriptor.shortcut = shortcut;
-        descriptor.category = "Comment";
-        descriptor.platformShortcuts = std::move(platformShortcuts);
-        descriptor.requiresEditor = true;
-        descriptor.requiresWritableEditor = true;
-        commandTokens.push_back(commands.registerCommand(std::move(descriptor), [this, handler] { (this->*handler)(); }));
-        menuItemTokens.push_back(menus.addItem(std::string(kMenu) + "/" + title, id));
+        addCommand(commands, menus, id, title, shortcut, std::move(platformShortcuts),
+                   [this, handler] { (this->*handler)(); });
     }
 
-    // Block commands register the same way; the name keeps the two families apart.
+    // The block commands register the same way.
     void registerBlockOp(ICommandRegistry& commands, IMenuRegistry& menus, const char* id, const char* title,
                          const char* shortcut, Handler handler, std::map<std::string, std::string> platformShortcuts)
     {
@@ -119,14 +102,12 @@ private:
 
     void runLineCommand(LineOperation operation)
     {
-        if (!editor || editor->activeDocument() == 0) {
-            show(kNoDocument);
+        const std::uint64_t doc = activeDocumentOr(kNoDocument);
+        if (doc == 0)
             return;
-        }
-        const std::uint64_t doc = editor->activeDocument();
         const comment::Syntax syntax = currentSyntax();
         if (syntax.line.empty()) {
-            show(kNoLineSyntax);
+            warn(kNoLineSyntax);
             return;
         }
         const std::string text = editor->text(doc);
@@ -141,19 +122,17 @@ private:
 
     void runBlockCommand(BlockOperation operation)
     {
-        if (!editor || editor->activeDocument() == 0) {
-            show(kNoDocument);
+        const std::uint64_t doc = activeDocumentOr(kNoDocument);
+        if (doc == 0)
             return;
-        }
-        const std::uint64_t doc = editor->activeDocument();
         const comment::Syntax syntax = currentSyntax();
         if (syntax.blockStart.empty() || syntax.blockEnd.empty()) {
-            show(kNoBlockSyntax);
+            warn(kNoBlockSyntax);
             return;
         }
         const MatchRange selection = editor->selectionRange(doc);
         if (selection.start < 0 || selection.start >= selection.end) {
-            show(kNeedsSelection);
+            warn(kNeedsSelection);
             return;
         }
         apply(doc, operation(editor->text(doc), selection.start, selection.end, syntax));
@@ -163,35 +142,9 @@ private:
     // valid; a refused replacement does not stop the others.
     void apply(std::uint64_t doc, std::vector<comment::Edit> const& edits)
     {
-        SearchOptions literal;
-        literal.wrapAround = true;
         for (auto edit = edits.rbegin(); edit != edits.rend(); ++edit)
-            editor->replaceTarget(doc, {edit->start, edit->end}, edit->replacement, literal);
+            editor->replaceTarget(doc, {edit->start, edit->end}, edit->replacement, literal());
     }
-
-    void show(const char* message) const
-    {
-        if (statusBar)
-            statusBar->showMessage(QCoreApplication::translate("Quillaby", message).toStdString(), 0,
-                                   StatusLevel::Warning);
-    }
-
-    void releaseTokens()
-    {
-        for (auto* tokens : {&separatorTokens, &menuItemTokens}) {
-            while (!tokens->empty())
-                tokens->pop_back();
-        }
-        while (!commandTokens.empty())
-            commandTokens.pop_back();
-    }
-
-    IEditorService* editor = nullptr;
-    ILogger* logger = nullptr;
-    IStatusBar* statusBar = nullptr;
-    std::vector<CommandToken> commandTokens;
-    std::vector<MenuToken> menuItemTokens;
-    std::vector<MenuToken> separatorTokens;
 };
 
 } // namespace

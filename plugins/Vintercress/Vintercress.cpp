@@ -3,6 +3,7 @@
 // leaves the converted main selection selected.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -12,9 +13,8 @@
 #include <QObject>
 #include <QString>
 
-#include "plugin/IPlugin.h"
-#include "plugin/IPluginContext.h"
 #include "plugin/IPluginFactory.h"
+#include "plugins/EditingCommandPlugin.h"
 #include "plugins/Vintercress/engine/ConvertCase.h"
 
 namespace {
@@ -35,9 +35,12 @@ QString ignoringEngine(QString const& text, std::mt19937&)
     return transform(text);
 }
 
-class Vintercress final : public IPlugin {
+class Vintercress final : public zoq::editing::EditingCommandPlugin {
 public:
-    ~Vintercress() override { releaseTokens(); }
+    Vintercress()
+        : EditingCommandPlugin("Vintercress", "Convert Case", "Edit/Convert Case to")
+    {
+    }
 
     PluginInfo info() const override
     {
@@ -46,11 +49,8 @@ public:
 
     bool initialize(IPluginContext& context) override
     {
-        editor = &context.editorService();
-        logger = &context.logger();
-        statusBar = &context.statusBar();
-        std::random_device device("/dev/urandom");
-        rng.seed(device());
+        takeServices(context);
+        seed(rng);
         ICommandRegistry& commands = context.commandRegistry();
         IMenuRegistry& menus = context.menuRegistry();
         registerOp(commands, menus, "convertcase.upper", "UPPERCASE", "Ctrl+Shift+U",
@@ -68,56 +68,36 @@ public:
         registerOp(commands, menus, "convertcase.invert", "iNVERT cASE", "", ignoringEngine<convertcase::invertCase>,
                    "");
         registerOp(commands, menus, "convertcase.random", "ranDOm CasE", "", convertcase::randomCase, "");
-        if (logger)
-            logger->log(LogLevel::Info, "Convert Case plugin initialised.");
+        logInitialised("Convert Case plugin initialised.");
         return true;
-    }
-
-    void shutdown() override
-    {
-        releaseTokens();
-        editor = nullptr;
-        logger = nullptr;
-        statusBar = nullptr;
     }
 
 private:
     void registerOp(ICommandRegistry& commands, IMenuRegistry& menus, const char* id, const char* title,
                     const char* shortcut, CaseTransform transform, const char* macShortcut)
     {
-        CommandDescriptor descriptor;
-        descriptor.id = id;
-        descriptor.title = title;
-        descriptor.shortcut = shortcut;
-        descriptor.category = "Convert Case";
+        std::map<std::string, std::string> platform;
         if (*macShortcut != '\0')
-            descriptor.platformShortcuts["macos"] = macShortcut;
-        descriptor.requiresEditor = true;
-        descriptor.requiresWritableEditor = true;
-        commandTokens.push_back(commands.registerCommand(
-            std::move(descriptor), [this, transform = std::move(transform)] { convert(transform); }));
-        menuItemTokens.push_back(menus.addItem(std::string("Edit/Convert Case to/") + title, id));
+            platform["macos"] = macShortcut;
+        addCommand(commands, menus, id, title, shortcut, std::move(platform),
+                   [this, transform = std::move(transform)] { convert(transform); });
     }
 
     // Each selection is converted by itself, from the last to the first so
     // that the earlier ranges stay where they are.
     void convert(CaseTransform const& transform)
     {
-        if (!editor || editor->activeDocument() == 0) {
-            show(kNoDocument);
+        const std::uint64_t doc = activeDocumentOr(kNoDocument);
+        if (doc == 0)
             return;
-        }
-        const std::uint64_t doc = editor->activeDocument();
         const MatchRange main = editor->selectionRange(doc);
         if (main.start < 0 || main.start >= main.end) {
-            show(kNeedsSelection);
+            warn(kNeedsSelection);
             return;
         }
         std::vector<MatchRange> ranges = editor->selectionRanges(doc);
         if (ranges.empty())
             ranges.push_back(main);
-        SearchOptions literal;
-        literal.wrapAround = true;
         std::int64_t mainStart = main.start;
         std::int64_t mainEnd = -1;
         bool changed = false;
@@ -131,7 +111,7 @@ private:
                       .toStdString();
             std::int64_t end = range->end;
             if (after != before) {
-                end = editor->replaceTarget(doc, *range, after, literal);
+                end = editor->replaceTarget(doc, *range, after, literal());
                 if (end < 0)
                     return;
                 changed = true;
@@ -150,27 +130,7 @@ private:
             editor->setSelection(doc, {mainStart, mainEnd});
     }
 
-    void show(const char* message) const
-    {
-        if (statusBar)
-            statusBar->showMessage(QCoreApplication::translate("Vintercress", message).toStdString(), 0,
-                                   StatusLevel::Warning);
-    }
-
-    void releaseTokens()
-    {
-        while (!menuItemTokens.empty())
-            menuItemTokens.pop_back();
-        while (!commandTokens.empty())
-            commandTokens.pop_back();
-    }
-
-    IEditorService* editor = nullptr;
-    ILogger* logger = nullptr;
-    IStatusBar* statusBar = nullptr;
     std::mt19937 rng;
-    std::vector<CommandToken> commandTokens;
-    std::vector<MenuToken> menuItemTokens;
 };
 
 } // namespace

@@ -31,6 +31,8 @@
 
 namespace plugintest {
 
+using IEditorViewPtr = ZOQ::IEditorView*;
+
 // Call from initTestCase, before the first window.
 inline void prepareEnvironment(const QTemporaryDir& sandbox, const QString& pluginFile)
 {
@@ -164,5 +166,21 @@ inline void clearStatus(ZOQ::MainWindow& window)
 {
     window.privateState()->statusBar->clearMessage();
 }
+
+// A test's window with the plug-in, and a folder for the files it opens.
+struct Session {
+    QTemporaryDir sandbox;
+    QTemporaryDir files;
+    std::unique_ptr<ZOQ::MainWindow> window;
+    QStringList menu; // the plug-in's menu path, such as {"Edit", "Lines"}
+
+    QStringList entry(const QString& title) const { return QStringList(menu) << title; }
+    IEditorViewPtr open(const QByteArray& bytes, const QString& name = QStringLiteral("text.txt"))
+    {
+        return openFile(*window, files, name, bytes);
+    }
+    void runMenu(const QString& title) { runFromMenu(*window, entry(title)); }
+    void run(const QString& title, bool fromPalette) { plugintest::run(*window, entry(title), fromPalette); }
+};
 
 } // namespace plugintest

@@ -7,31 +7,22 @@
 
 using namespace ZOQ;
 
-namespace {
-
-QStringList entry(const QString& title)
-{
-    return {"Edit", "Lines", title};
-}
-
-} // namespace
-
 class TestLinesPlugin : public QObject {
     Q_OBJECT
 
-    QTemporaryDir sandbox;
-    QTemporaryDir files;
-    std::unique_ptr<MainWindow> window;
+    plugintest::Session session;
+    std::unique_ptr<MainWindow>& window = session.window;
 
-    IEditorView* open(const QByteArray& bytes, const QString& name = "lines.txt")
-    {
-        return plugintest::openFile(*window, files, name, bytes);
-    }
-
-    void runMenu(const QString& title) { plugintest::runFromMenu(*window, entry(title)); }
+    IEditorView* open(const QByteArray& bytes, const QString& name = "lines.txt") { return session.open(bytes, name); }
+    QStringList entry(const QString& title) const { return session.entry(title); }
+    void runMenu(const QString& title) { session.runMenu(title); }
 
 private slots:
-    void initTestCase() { plugintest::prepareEnvironment(sandbox, ZOQ_PLUGIN_FILE); }
+    void initTestCase()
+    {
+        session.menu = QStringList{"Edit", "Lines"};
+        plugintest::prepareEnvironment(session.sandbox, ZOQ_PLUGIN_FILE);
+    }
 
     void init()
     {
@@ -150,7 +141,7 @@ private slots:
         QCOMPARE(plugintest::textOf(*view), QByteArray("a\r\nb\nc"));
         QCOMPARE(window->saveDocumentChecked(window->privateState()->activeDocumentId()).status,
                  SaveOutcome::Status::Saved);
-        QFile saved(files.filePath("mixed.txt"));
+        QFile saved(session.files.filePath("mixed.txt"));
         QVERIFY(saved.open(QIODevice::ReadOnly));
         QCOMPARE(saved.readAll(), QByteArray("a\r\nb\nc"));
     }

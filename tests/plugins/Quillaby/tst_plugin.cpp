@@ -5,29 +5,21 @@
 
 using namespace ZOQ;
 
-namespace {
-
-QStringList entry(const QString& title)
-{
-    return {"Edit", "Comment", title};
-}
-
-} // namespace
-
 class TestCommentPlugin : public QObject {
     Q_OBJECT
 
-    QTemporaryDir sandbox;
-    QTemporaryDir files;
-    std::unique_ptr<MainWindow> window;
+    plugintest::Session session;
+    std::unique_ptr<MainWindow>& window = session.window;
 
-    IEditorView* open(const QString& name, const QByteArray& bytes)
-    {
-        return plugintest::openFile(*window, files, name, bytes);
-    }
+    IEditorView* open(const QString& name, const QByteArray& bytes) { return session.open(bytes, name); }
+    QStringList entry(const QString& title) const { return session.entry(title); }
 
 private slots:
-    void initTestCase() { plugintest::prepareEnvironment(sandbox, ZOQ_PLUGIN_FILE); }
+    void initTestCase()
+    {
+        session.menu = QStringList{"Edit", "Comment"};
+        plugintest::prepareEnvironment(session.sandbox, ZOQ_PLUGIN_FILE);
+    }
 
     void init()
     {
