@@ -20,6 +20,7 @@ packages=(
   editorconfig
   fonts-dejavu-core xauth xvfb
   poppler-utils
+  locales
 )
 
 as_root() {
