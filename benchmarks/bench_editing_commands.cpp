@@ -238,6 +238,8 @@ int editorChild(const std::string& file, const std::string& cppFile)
 
 int main(int argc, char** argv)
 {
+    // Lines appear as they are measured, also through a pipe.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     if (argc == 4 && std::strcmp(argv[1], "--editor") == 0)
         return editorChild(argv[2], argv[3]);
     const long count = argc > 1 ? std::atol(argv[1]) : 1000000;
