@@ -21,7 +21,10 @@
 #include <vector>
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
+#include <QLabel>
+#include <QTimer>
 #include <QTemporaryDir>
 
 #include "app/MainWindow.h"
@@ -190,6 +193,16 @@ int editorChild(const std::string& file, const std::string& cppFile)
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName("Quorvane");
     QCoreApplication::setApplicationName("Tarnwick");
+    // A message box would stop the run; close it and say so.
+    QTimer dismisser;
+    QObject::connect(&dismisser, &QTimer::timeout, [] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            std::printf("  (closed a dialog: %s: %s)\n", qPrintable(dialog->windowTitle()),
+                        qPrintable(dialog->findChild<QLabel*>() ? dialog->findChild<QLabel*>()->text() : QString()));
+            dialog->reject();
+        }
+    });
+    dismisser.start(200);
     ZOQ::MainWindow window;
     window.setMessageSink([](const char*, const QString&, const QString&) {});
     window.show();
