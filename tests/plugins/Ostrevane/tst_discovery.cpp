@@ -3,20 +3,13 @@
 #include <map>
 #include <set>
 
+#include "DiscoveryTestSupport.h"
 #include "plugins/Ostrevane/discovery/Discovery.h"
 
 using namespace ZOQ;
 using lsp::HostPlatform;
 
 namespace {
-
-QStringList qlist(const std::vector<std::string>& strings)
-{
-    QStringList list;
-    for (const std::string& s : strings)
-        list.append(QString::fromStdString(s));
-    return list;
-}
 
 lsp::VarLookup varsOf(std::map<std::string, std::string> vars)
 {
@@ -106,18 +99,18 @@ void TestDiscovery::pathLists()
     QFETCH(HostPlatform, platform);
     QFETCH(QString, text);
     QFETCH(QStringList, folders);
-    QCOMPARE(qlist(lsp::splitPathList(text.toStdString(), platform)), folders);
+    QCOMPARE(test::qlist(lsp::splitPathList(text.toStdString(), platform)), folders);
 }
 
 void TestDiscovery::suffixes()
 {
-    QCOMPARE(qlist(lsp::executableSuffixes(HostPlatform::Linux, varsOf({{"PATHEXT", ".EXE"}}))), QStringList{""});
-    QCOMPARE(qlist(lsp::executableSuffixes(HostPlatform::MacOS, {})), QStringList{""});
-    QCOMPARE(qlist(lsp::executableSuffixes(HostPlatform::Windows, {})), (QStringList{"", ".exe", ".cmd", ".bat", ".com"}));
-    QCOMPARE(qlist(lsp::executableSuffixes(HostPlatform::Windows, varsOf({{"PATHEXT", ""}}))),
+    QCOMPARE(test::qlist(lsp::executableSuffixes(HostPlatform::Linux, varsOf({{"PATHEXT", ".EXE"}}))), QStringList{""});
+    QCOMPARE(test::qlist(lsp::executableSuffixes(HostPlatform::MacOS, {})), QStringList{""});
+    QCOMPARE(test::qlist(lsp::executableSuffixes(HostPlatform::Windows, {})), (QStringList{"", ".exe", ".cmd", ".bat", ".com"}));
+    QCOMPARE(test::qlist(lsp::executableSuffixes(HostPlatform::Windows, varsOf({{"PATHEXT", ""}}))),
         (QStringList{"", ".exe", ".cmd", ".bat", ".com"}));
-    QCOMPARE(qlist(lsp::executableSuffixes(HostPlatform::Windows, varsOf({{"PATHEXT", "EXE;.exe"}}))), (QStringList{"", ".exe"}));
-    QCOMPARE(qlist(lsp::executableSuffixes(HostPlatform::Windows, varsOf({{"PATHEXT", ".COM;.EXE;BAT"}}))),
+    QCOMPARE(test::qlist(lsp::executableSuffixes(HostPlatform::Windows, varsOf({{"PATHEXT", "EXE;.exe"}}))), (QStringList{"", ".exe"}));
+    QCOMPARE(test::qlist(lsp::executableSuffixes(HostPlatform::Windows, varsOf({{"PATHEXT", ".COM;.EXE;BAT"}}))),
         (QStringList{"", ".com", ".exe", ".bat"}));
 }
 
@@ -178,34 +171,34 @@ void TestDiscovery::globFolders()
         {"/p", {"x1", "x2"}},
         {"/p/x1", {"y1", "z"}},
         {"/p/x2", {"y2", "y1"}}});
-    QCOMPARE(qlist(lsp::expandGlobDirs("/opt/*/bin", lister)), (QStringList{"/opt/c/bin", "/opt/B/bin", "/opt/a/bin"}));
-    QCOMPARE(qlist(lsp::expandGlobDirs("/opt/*/bin", {})), QStringList{});
-    QCOMPARE(qlist(lsp::expandGlobDirs("/opt/x/bin/", {})), QStringList{"/opt/x/bin"});
-    QCOMPARE(qlist(lsp::expandGlobDirs("/l/llvm-*", lister)), (QStringList{"/l/llvm-18", "/l/llvm-17"}));
-    QCOMPARE(qlist(lsp::expandGlobDirs("/l/3.*", lister)), (QStringList{"/l/3.9", "/l/3.12"}));
-    QCOMPARE(qlist(lsp::expandGlobDirs("/p/x*/y*/bin", lister)),
+    QCOMPARE(test::qlist(lsp::expandGlobDirs("/opt/*/bin", lister)), (QStringList{"/opt/c/bin", "/opt/B/bin", "/opt/a/bin"}));
+    QCOMPARE(test::qlist(lsp::expandGlobDirs("/opt/*/bin", {})), QStringList{});
+    QCOMPARE(test::qlist(lsp::expandGlobDirs("/opt/x/bin/", {})), QStringList{"/opt/x/bin"});
+    QCOMPARE(test::qlist(lsp::expandGlobDirs("/l/llvm-*", lister)), (QStringList{"/l/llvm-18", "/l/llvm-17"}));
+    QCOMPARE(test::qlist(lsp::expandGlobDirs("/l/3.*", lister)), (QStringList{"/l/3.9", "/l/3.12"}));
+    QCOMPARE(test::qlist(lsp::expandGlobDirs("/p/x*/y*/bin", lister)),
         (QStringList{"/p/x2/y2/bin", "/p/x2/y1/bin", "/p/x1/y1/bin"}));
-    QCOMPARE(qlist(lsp::expandGlobDirs("/none/*/bin", lister)), QStringList{});
+    QCOMPARE(test::qlist(lsp::expandGlobDirs("/none/*/bin", lister)), QStringList{});
 }
 
 void TestDiscovery::ecosystemFolders()
 {
     const auto lister = listerOf({{"/h/Library/Python", {"3.11", "3.9", "2.7"}}});
-    QCOMPARE(qlist(lsp::ecosystemRoots(HostPlatform::Linux, varsOf({{"HOME", "/h"}, {"NPM_CONFIG_PREFIX", "~/npm/"}}), lister)),
+    QCOMPARE(test::qlist(lsp::ecosystemRoots(HostPlatform::Linux, varsOf({{"HOME", "/h"}, {"NPM_CONFIG_PREFIX", "~/npm/"}}), lister)),
         (QStringList{"/usr/local/bin", "/usr/lib/llvm/bin", "/home/linuxbrew/.linuxbrew/bin", "/h/.cargo/bin", "/h/go/bin",
             "/h/.local/bin", "/h/.npm-global/bin", "/h/.dotnet/tools", "/h/npm/bin"}));
-    QCOMPARE(qlist(lsp::ecosystemRoots(HostPlatform::MacOS, varsOf({{"HOME", "/h"}}), lister)),
+    QCOMPARE(test::qlist(lsp::ecosystemRoots(HostPlatform::MacOS, varsOf({{"HOME", "/h"}}), lister)),
         (QStringList{"/opt/homebrew/bin", "/opt/homebrew/opt/llvm/bin", "/usr/local/bin", "/usr/local/opt/llvm/bin",
             "/h/.cargo/bin", "/h/go/bin", "/h/.local/bin", "/h/.npm-global/bin", "/h/.dotnet/tools",
             "/h/Library/Python/3.9/bin", "/h/Library/Python/3.11/bin"}));
     // Without a home folder only the fixed folders and a prefix that names no home remain.
-    QCOMPARE(qlist(lsp::ecosystemRoots(HostPlatform::MacOS, varsOf({{"NPM_CONFIG_PREFIX", "/usr/npm"}}), lister)),
+    QCOMPARE(test::qlist(lsp::ecosystemRoots(HostPlatform::MacOS, varsOf({{"NPM_CONFIG_PREFIX", "/usr/npm"}}), lister)),
         (QStringList{"/opt/homebrew/bin", "/opt/homebrew/opt/llvm/bin", "/usr/local/bin", "/usr/local/opt/llvm/bin", "/usr/npm/bin"}));
-    QCOMPARE(qlist(lsp::ecosystemRoots(HostPlatform::MacOS, varsOf({{"NPM_CONFIG_PREFIX", "~/npm"}}), lister)).size(), 4);
+    QCOMPARE(test::qlist(lsp::ecosystemRoots(HostPlatform::MacOS, varsOf({{"NPM_CONFIG_PREFIX", "~/npm"}}), lister)).size(), 4);
     const auto windows = lsp::ecosystemRoots(HostPlatform::Windows,
         varsOf({{"APPDATA", "C:\\Users\\a\\AppData\\Roaming\\"}, {"USERPROFILE", "C:\\Users\\a"}, {"ProgramFiles", ""}}),
         listerOf({{"C:/Users/a/AppData/Roaming/Python", {"Python311", "Other"}}}));
-    QCOMPARE(qlist(windows),
+    QCOMPARE(test::qlist(windows),
         (QStringList{"C:/Users/a/AppData/Roaming/npm", "C:/Users/a/.cargo/bin", "C:/Users/a/go/bin", "C:/Users/a/.dotnet/tools",
             "C:/Users/a/AppData/Roaming/Python/Python311/Scripts"}));
 }
@@ -214,12 +207,12 @@ void TestDiscovery::uniqueFolders()
 {
     std::vector<std::string> mac = {"/Opt/x"};
     lsp::appendUniqueDirs(mac, {"/opt/x", "/opt/x/", "", "/opt/y", "/opt/y"}, HostPlatform::MacOS);
-    QCOMPARE(qlist(mac), (QStringList{"/Opt/x", "/opt/x", "/opt/y"}));
+    QCOMPARE(test::qlist(mac), (QStringList{"/Opt/x", "/opt/x", "/opt/y"}));
     std::vector<std::string> windows = {"c:/tools/bin"};
     lsp::appendUniqueDirs(windows, {"C:\\Tools\\Bin\\", "D:\\x"}, HostPlatform::Windows);
-    QCOMPARE(qlist(windows), (QStringList{"c:/tools/bin", "D:\\x"}));
+    QCOMPARE(test::qlist(windows), (QStringList{"c:/tools/bin", "D:\\x"}));
     // Duplicates already in the first list go too; the order of first sight stays.
-    QCOMPARE(qlist(lsp::mergePathDirs({"/a", "/b", "/a/"}, {"/c", "/b"}, HostPlatform::Linux)), (QStringList{"/a", "/b", "/c"}));
+    QCOMPARE(test::qlist(lsp::mergePathDirs({"/a", "/b", "/a/"}, {"/c", "/b"}, HostPlatform::Linux)), (QStringList{"/a", "/b", "/c"}));
 }
 
 void TestDiscovery::specFolders()
@@ -235,13 +228,13 @@ void TestDiscovery::specFolders()
 
     const lsp::ServerSpec mac = lsp::toServerSpec(config, vars, HostPlatform::MacOS);
     QCOMPARE(mac.command, std::string("srv"));
-    QCOMPARE(qlist(mac.aliases), QStringList{"srv2"});
+    QCOMPARE(test::qlist(mac.aliases), QStringList{"srv2"});
     QCOMPARE(mac.docsAnchor, std::string("srv-docs"));
-    QCOMPARE(qlist(mac.searchDirs), (QStringList{"/h/bin", "/opt/srv", "/h/sdk/tools"}));
-    QCOMPARE(qlist(lsp::toServerSpec(config, varsOf({}), HostPlatform::MacOS).searchDirs), QStringList{"/opt/srv"});
-    QCOMPARE(qlist(lsp::toServerSpec(config, vars, HostPlatform::Linux).searchDirs), QStringList{"/linux/only"});
+    QCOMPARE(test::qlist(mac.searchDirs), (QStringList{"/h/bin", "/opt/srv", "/h/sdk/tools"}));
+    QCOMPARE(test::qlist(lsp::toServerSpec(config, varsOf({}), HostPlatform::MacOS).searchDirs), QStringList{"/opt/srv"});
+    QCOMPARE(test::qlist(lsp::toServerSpec(config, vars, HostPlatform::Linux).searchDirs), QStringList{"/linux/only"});
     // No home expansion on Windows.
-    QCOMPARE(qlist(lsp::toServerSpec(config, vars, HostPlatform::Windows).searchDirs), (QStringList{"C:\\PF\\Srv", "~/win"}));
+    QCOMPARE(test::qlist(lsp::toServerSpec(config, vars, HostPlatform::Windows).searchDirs), (QStringList{"C:\\PF\\Srv", "~/win"}));
     QCOMPARE(&lsp::searchDirsFor(config, HostPlatform::Linux), &config.searchDirsLinux);
 }
 
@@ -268,7 +261,7 @@ void TestDiscovery::searchOrder()
     QVERIFY(!missing.found);
     QVERIFY(missing.path.empty());
     QCOMPARE(missing.docsAnchor, std::string("cpp"));
-    QCOMPARE(qlist(tried),
+    QCOMPARE(test::qlist(tried),
         (QStringList{"/p/clangd", "/p/clangd.exe", "/p/clangd-18", "/p/clangd-18.exe", "clangd", "clangd.exe", "clangd-18",
             "clangd-18.exe", "C:\\w\\clangd", "C:\\w\\clangd.exe", "C:\\w\\clangd-18", "C:\\w\\clangd-18.exe", "/spec/clangd",
             "/spec/clangd.exe", "/spec/clangd-18", "/spec/clangd-18.exe", "/e/clangd", "/e/clangd.exe", "/e/clangd-18",

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "DiscoveryTestSupport.h"
 #include "LspTestSupport.h"
 #include "plugins/Ostrevane/discovery/Discovery.h"
 #include "plugins/Ostrevane/discovery/HostEnvironment.h"
@@ -16,19 +17,6 @@ namespace {
 
 constexpr int kWaitMs = 30000;
 
-void writeFile(const QString& path, const QByteArray& content, QFileDevice::Permissions permissions)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
-    file.write(content);
-    file.close();
-    QVERIFY(file.setPermissions(permissions));
-}
-
-constexpr auto kReadable = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
-constexpr auto kRunnable = kReadable | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
-
 std::optional<std::string> valueIn(const Environment& environment, const std::string& name)
 {
     for (const auto& [key, value] : environment) {
@@ -36,14 +24,6 @@ std::optional<std::string> valueIn(const Environment& environment, const std::st
             return value;
     }
     return std::nullopt;
-}
-
-QStringList qlist(const std::vector<std::string>& strings)
-{
-    QStringList list;
-    for (const std::string& s : strings)
-        list.append(QString::fromStdString(s));
-    return list;
 }
 
 int linesIn(const QString& path)
@@ -105,10 +85,10 @@ void TestHostEnvironment::clangdOnlyOnTheLoginShellsPath()
     const QString runs = tmp.path() + "/runs";
     const QString loginFolder = QFileInfo(clangd_).path();
     // A clangd that is not a program, alone on our own search path.
-    writeFile(first + "/clangd", "#!/bin/sh\necho fake\n", kReadable);
+    test::writeFile(first + "/clangd", "#!/bin/sh\necho fake\n", test::kReadableFile);
     // The login shell: counts its runs and reports a search path of its own.
-    writeFile(tmp.path() + "/login-shell",
-        "#!/bin/bash\necho run >> \"$ZOQ_TEST_SHELL_RUNS\"\necho \"  /nonexistent:$ZOQ_TEST_LOGIN_PATH  \"\n", kRunnable);
+    test::writeFile(tmp.path() + "/login-shell",
+        "#!/bin/bash\necho run >> \"$ZOQ_TEST_SHELL_RUNS\"\necho \"  /nonexistent:$ZOQ_TEST_LOGIN_PATH  \"\n", test::kRunnableFile);
     qputenv("PATH", first.toLocal8Bit());
     qputenv("SHELL", (tmp.path() + "/login-shell").toLocal8Bit());
     qputenv("ZOQ_TEST_SHELL_RUNS", runs.toLocal8Bit());
@@ -131,7 +111,7 @@ void TestHostEnvironment::clangdOnlyOnTheLoginShellsPath()
     QVERIFY(found.resolution.found);
     QCOMPARE(QString::fromStdString(found.resolution.path), loginFolder + "/clangd");
     QCOMPARE(linesIn(runs), 1);
-    QCOMPARE(qlist(host.loginShellDirs()), (QStringList{"/nonexistent", loginFolder}));
+    QCOMPARE(test::qlist(host.loginShellDirs()), (QStringList{"/nonexistent", loginFolder}));
 
     // Later searches use what the shell said.
     QVERIFY(lsp::discoverServer(candidates, host).resolution.found);
@@ -140,7 +120,7 @@ void TestHostEnvironment::clangdOnlyOnTheLoginShellsPath()
 
     const QStringList effective = QString::fromStdString(host.effectivePath()).split(':');
     QCOMPARE(effective.mid(0, 3), (QStringList{first, "/nonexistent", loginFolder}));
-    QCOMPARE(effective.mid(3), qlist(host.ecosystemDirs()));
+    QCOMPARE(effective.mid(3), test::qlist(host.ecosystemDirs()));
     const Environment environment = host.serverEnvironment();
     QCOMPARE(valueIn(environment, "PATH"), host.effectivePath());
     QCOMPARE(valueIn(environment, "SHELL"), (tmp.path() + "/login-shell").toStdString());
@@ -165,7 +145,7 @@ void TestHostEnvironment::nonExecutableProgramIsSkipped()
     const QString plain = tmp.path() + "/plain";
     const QString folder = tmp.path() + "/folder";
     const QString real = tmp.path() + "/real";
-    writeFile(plain + "/clangd", "#!/bin/sh\n", kReadable);
+    test::writeFile(plain + "/clangd", "#!/bin/sh\n", test::kReadableFile);
     QVERIFY(QDir().mkpath(folder + "/clangd"));
     QVERIFY(QDir().mkpath(real));
     QVERIFY(QFile::link(clangd_, real + "/clangd"));
@@ -181,7 +161,7 @@ void TestHostEnvironment::nonExecutableProgramIsSkipped()
     QVERIFY(!host.hasProgram("no-such-program-here"));
 
     // Once it may be run, the first one on the path is taken.
-    QVERIFY(QFile::setPermissions(plain + "/clangd", kRunnable));
+    QVERIFY(QFile::setPermissions(plain + "/clangd", test::kRunnableFile));
     QCOMPARE(lsp::QtLspHostEnvironment([] { return std::string(); }).programPath("clangd"),
         std::optional<std::string>((plain + "/clangd").toStdString()));
 }
@@ -192,7 +172,7 @@ void TestHostEnvironment::loginShellProbedAtMostOnce()
     const QString process = tmp.path() + "/process";
     const QString shellOnly = tmp.path() + "/shell-only";
     QVERIFY(QDir().mkpath(process));
-    writeFile(shellOnly + "/tool", "#!/bin/sh\n", kRunnable);
+    test::writeFile(shellOnly + "/tool", "#!/bin/sh\n", test::kRunnableFile);
     qputenv("PATH", (process + ":" + process + "/").toLocal8Bit());
 
     int calls = 0;
@@ -207,8 +187,8 @@ void TestHostEnvironment::loginShellProbedAtMostOnce()
 
     const lsp::DiscoveryEnv extended = host.extendedDiscoveryEnv();
     QCOMPARE(calls, 1);
-    QCOMPARE(qlist(extended.pathDirs), (QStringList{process, shellOnly}));
-    QCOMPARE(qlist(host.discoveryEnv().pathDirs), (QStringList{process, process + "/"}));
+    QCOMPARE(test::qlist(extended.pathDirs), (QStringList{process, shellOnly}));
+    QCOMPARE(test::qlist(host.discoveryEnv().pathDirs), (QStringList{process, process + "/"}));
     // Duplicates of our own path stay; the shell's adds only what is new.
     QCOMPARE(QString::fromStdString(host.effectivePath()).split(':').mid(0, 3), (QStringList{process, process + "/", shellOnly}));
     // A program only the shell knows is still unknown to programPath.
@@ -222,7 +202,7 @@ void TestHostEnvironment::loginShellProbedAtMostOnce()
         ++failed;
         return std::string();
     });
-    QCOMPARE(qlist(silent.extendedDiscoveryEnv().pathDirs), QStringList{process});
+    QCOMPARE(test::qlist(silent.extendedDiscoveryEnv().pathDirs), QStringList{process});
     silent.extendedDiscoveryEnv();
     QCOMPARE(failed, 1);
     QVERIFY(silent.loginShellDirs().empty());
@@ -241,9 +221,9 @@ void TestHostEnvironment::withoutPath()
     QVERIFY(host.processDirs().empty());
     const lsp::DiscoveryEnv env = host.discoveryEnv();
     QVERIFY(env.pathDirs.empty());
-    QCOMPARE(qlist(env.extraDirs), qlist(host.ecosystemDirs()));
+    QCOMPARE(test::qlist(env.extraDirs), test::qlist(host.ecosystemDirs()));
     QCOMPARE(env.suffixes, std::vector<std::string>{std::string()});
-    QVERIFY(qlist(env.extraDirs).contains(local));
+    QVERIFY(test::qlist(env.extraDirs).contains(local));
     QCOMPARE(host.programPath("clangd"), std::optional<std::string>((local + "/clangd").toStdString()));
     QFile::remove(local + "/clangd");
 }
@@ -279,8 +259,8 @@ void TestHostEnvironment::fileTests()
 {
     QTemporaryDir tmp;
     const std::string root = tmp.path().toStdString();
-    writeFile(tmp.path() + "/App.SLN", {}, kReadable);
-    writeFile(tmp.path() + "/hidden/.secret.sln", {}, kReadable);
+    test::writeFile(tmp.path() + "/App.SLN", {}, test::kReadableFile);
+    test::writeFile(tmp.path() + "/hidden/.secret.sln", {}, test::kReadableFile);
     QVERIFY(QDir().mkpath(tmp.path() + "/folder/sub.sln"));
 
     lsp::QtLspHostEnvironment host([] { return std::string(); });

@@ -6,6 +6,7 @@
 
 #include <set>
 
+#include "DiscoveryTestSupport.h"
 #include "plugins/Ostrevane/discovery/FileUris.h"
 #include "plugins/Ostrevane/discovery/HostEnvironment.h"
 #include "plugins/Ostrevane/discovery/ProjectRoot.h"
@@ -41,14 +42,6 @@ ProjectProbe probeOf(const lsp::ILspHostEnvironment& host)
     };
     probe.isEditorConfigRoot = [&host](const std::string& path) { return host.isEditorConfigRoot(path); };
     return probe;
-}
-
-void writeFile(const QString& path, const QByteArray& content = {})
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
-    file.write(content);
 }
 
 using Paths = std::set<std::string>;
@@ -189,8 +182,8 @@ void TestProjectRoots::markersOnATemporaryTree()
     };
 
     // A root .editorconfig is the weakest marker; one that does not declare the root is none.
-    writeFile(w + "/repo/.editorconfig", "# top\nroot = true\n[*]\nindent_size = 2\n");
-    writeFile(w + "/repo/pkg/.editorconfig", "[*]\nroot = true\n");
+    test::writeFile(w + "/repo/.editorconfig", "# top\nroot = true\n[*]\nindent_size = 2\n");
+    test::writeFile(w + "/repo/pkg/.editorconfig", "[*]\nroot = true\n");
     QCOMPARE(rootOf("repo/pkg/src"), w + "/repo");
     // ".git" (here a folder) comes before it.
     QDir().mkpath(w + "/repo/pkg/.git");
@@ -198,17 +191,17 @@ void TestProjectRoots::markersOnATemporaryTree()
     // A solution file in any letter case, before ".git"; a folder that ends in .sln is no file.
     QDir().mkpath(w + "/repo/pkg/src/fake.sln");
     QCOMPARE(rootOf("repo/pkg/src"), w + "/repo/pkg");
-    writeFile(w + "/repo/Tools.SLN");
+    test::writeFile(w + "/repo/Tools.SLN");
     QCOMPARE(rootOf("repo/pkg/src"), w + "/repo");
     // package.json in the folder itself, before the solution.
-    writeFile(w + "/repo/pkg/src/package.json", "{}");
+    test::writeFile(w + "/repo/pkg/src/package.json", "{}");
     QCOMPARE(rootOf("repo/pkg/src"), w + "/repo/pkg/src");
     // CMakeLists.txt takes the outermost one.
-    writeFile(w + "/repo/pkg/CMakeLists.txt");
-    writeFile(w + "/repo/CMakeLists.txt");
+    test::writeFile(w + "/repo/pkg/CMakeLists.txt");
+    test::writeFile(w + "/repo/CMakeLists.txt");
     QCOMPARE(rootOf("repo/pkg/src"), w + "/repo");
     // A compilation database anywhere up the tree wins.
-    writeFile(w + "/repo/pkg/compile_commands.json", "[]");
+    test::writeFile(w + "/repo/pkg/compile_commands.json", "[]");
     QCOMPARE(rootOf("repo/pkg/src"), w + "/repo/pkg");
 }
 
@@ -238,8 +231,8 @@ void TestProjectRoots::editorConfigRoot()
 
     // The same through a real file; only its first 4096 bytes are read.
     QTemporaryDir tmp;
-    writeFile(tmp.path() + "/.editorconfig", text);
-    writeFile(tmp.path() + "/late/.editorconfig", QByteArray(5000, '#').replace(4095, 1, "\n") + "\n" + text);
+    test::writeFile(tmp.path() + "/.editorconfig", text);
+    test::writeFile(tmp.path() + "/late/.editorconfig", QByteArray(5000, '#').replace(4095, 1, "\n") + "\n" + text);
     lsp::QtLspHostEnvironment host([] { return std::string(); });
     QCOMPARE(host.isEditorConfigRoot((tmp.path() + "/.editorconfig").toStdString()), root);
     QCOMPARE(host.isEditorConfigRoot((tmp.path() + "/late/.editorconfig").toStdString()), false);

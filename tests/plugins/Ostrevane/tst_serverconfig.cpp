@@ -3,6 +3,7 @@
 #include <limits>
 #include <set>
 
+#include "DiscoveryTestSupport.h"
 #include "plugins/Ostrevane/discovery/ServerConfig.h"
 
 using namespace ZOQ;
@@ -17,14 +18,6 @@ ServerConfig config(std::string language, std::string command, std::int32_t prio
     c.command = std::move(command);
     c.priority = priority;
     return c;
-}
-
-QStringList qlist(const std::vector<std::string>& strings)
-{
-    QStringList list;
-    for (const std::string& s : strings)
-        list.append(QString::fromStdString(s));
-    return list;
 }
 
 QStringList commandsOf(const std::vector<const ServerConfig*>& configs)
@@ -90,15 +83,15 @@ void TestServerConfig::readsEveryKey()
     QVERIFY(c);
     QCOMPARE(c->language, std::string("cpp"));
     QCOMPARE(c->command, std::string("clangd"));
-    QCOMPARE(qlist(c->aliases), QStringList{"clangd-14"});
-    QCOMPARE(qlist(c->args), (QStringList{"--stdio", " x "}));
-    QCOMPARE(qlist(c->extensions), (QStringList{".CPP", "h"}));
+    QCOMPARE(test::qlist(c->aliases), QStringList{"clangd-14"});
+    QCOMPARE(test::qlist(c->args), (QStringList{"--stdio", " x "}));
+    QCOMPARE(test::qlist(c->extensions), (QStringList{".CPP", "h"}));
     QCOMPARE(c->languageId, std::string("c++"));
     QCOMPARE(c->languageIds, (std::map<std::string, std::string>{{".c", "c"}}));
-    QCOMPARE(qlist(c->projectMarkers), QStringList{"compile_commands.json"});
-    QCOMPARE(qlist(c->searchDirs), QStringList{"C:/LLVM/bin"});
-    QCOMPARE(qlist(c->searchDirsMac), QStringList{"/opt/llvm"});
-    QCOMPARE(qlist(c->searchDirsLinux), QStringList{"/usr/lib/llvm/bin"});
+    QCOMPARE(test::qlist(c->projectMarkers), QStringList{"compile_commands.json"});
+    QCOMPARE(test::qlist(c->searchDirs), QStringList{"C:/LLVM/bin"});
+    QCOMPARE(test::qlist(c->searchDirsMac), QStringList{"/opt/llvm"});
+    QCOMPARE(test::qlist(c->searchDirsLinux), QStringList{"/usr/lib/llvm/bin"});
     QCOMPARE(c->docsAnchor, std::string("cpp"));
     QCOMPARE(c->projectHint, std::string(" hint "));
     QCOMPARE(c->compileCommandsArg, std::string("--compile-commands-dir=${dir}"));
@@ -111,7 +104,7 @@ void TestServerConfig::wrongTypesReadAsDefaults()
         "args": ["--stdio", 3, null, "-v"], "aliases": "x", "languageId": 7,
         "languageIds": {".TSX": "typescriptreact", ".js": 1, ".tsx": "later"}, "priority": 2.5})");
     QVERIFY(c);
-    QCOMPARE(qlist(c->args), (QStringList{"--stdio", "-v"}));
+    QCOMPARE(test::qlist(c->args), (QStringList{"--stdio", "-v"}));
     QVERIFY(c->aliases.empty());
     QVERIFY(c->languageId.empty());
     // The first key in the object's order keeps its value.
@@ -136,7 +129,7 @@ void TestServerConfig::mergeReplacesInPlace()
     const auto merged = lsp::mergeServerConfigs(shipped, {user, config("rust", "clangd"), later, config("python", "pylsp")});
     QCOMPARE(merged.size(), std::size_t(4));
     QCOMPARE(merged[0].command, std::string("CLANGD"));
-    QCOMPARE(qlist(merged[0].args), QStringList{"--later"});
+    QCOMPARE(test::qlist(merged[0].args), QStringList{"--later"});
     QCOMPARE(merged[1].command, std::string("pyright-langserver"));
     QCOMPARE(merged[2].language, std::string("rust"));
     QCOMPARE(merged[3].command, std::string("pylsp"));
@@ -263,9 +256,9 @@ void TestServerConfig::launchArguments()
     ServerConfig c = config("cpp", "clangd");
     c.args = {"--path=${unknown}", "--data=${dataDir}", "--index=${dataDir}/${rootHash}", "${dir}", "plain"};
     c.compileCommandsArg = "--compile-commands-dir=${dir}";
-    QCOMPARE(qlist(lsp::expandLaunchArgs(c, {})),
+    QCOMPARE(test::qlist(lsp::expandLaunchArgs(c, {})),
         (QStringList{"--path=${unknown}", "--data=${dataDir}", "--index=${dataDir}/${rootHash}", "${dir}", "plain"}));
-    QCOMPARE(qlist(lsp::expandLaunchArgs(c, {"/d", "0123", "/p/build"})),
+    QCOMPARE(test::qlist(lsp::expandLaunchArgs(c, {"/d", "0123", "/p/build"})),
         (QStringList{"--path=${unknown}", "--data=/d", "--index=/d/0123", "/p/build", "plain",
             "--compile-commands-dir=/p/build"}));
 }
@@ -274,9 +267,9 @@ void TestServerConfig::suspiciousArguments()
 {
     ServerConfig c = config("x", "y");
     c.args = {"--a --b", "--a", "two words", "--log-file=/tmp/my file.log", "-x  value", "/opt/a -b/server", "x   -y"};
-    QCOMPARE(qlist(lsp::suspiciousArgs(c, {})), (QStringList{"--a --b", "/opt/a -b/server", "x   -y"}));
+    QCOMPARE(test::qlist(lsp::suspiciousArgs(c, {})), (QStringList{"--a --b", "/opt/a -b/server", "x   -y"}));
     const auto exists = [](const std::string& path) { return path == "/opt/a -b/server"; };
-    QCOMPARE(qlist(lsp::suspiciousArgs(c, exists)), (QStringList{"--a --b", "x   -y"}));
+    QCOMPARE(test::qlist(lsp::suspiciousArgs(c, exists)), (QStringList{"--a --b", "x   -y"}));
 }
 
 void TestServerConfig::missingMarker()
@@ -309,7 +302,7 @@ void TestServerConfig::userArgumentLine()
 {
     QFETCH(QString, line);
     QFETCH(QStringList, args);
-    QCOMPARE(qlist(lsp::splitCommandArguments(line.toStdString())), args);
+    QCOMPARE(test::qlist(lsp::splitCommandArguments(line.toStdString())), args);
 }
 
 QTEST_GUILESS_MAIN(TestServerConfig)

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "DiscoveryTestSupport.h"
 #include "fileio/FilePermissions.h"
 #include "plugin/ILogger.h"
 #include "plugins/Ostrevane/discovery/ServerConfigLoading.h"
@@ -24,14 +25,6 @@ public:
     }
     QStringList lines;
 };
-
-void writeFile(const QString& path, const QByteArray& content)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
-    file.write(content);
-}
 
 QByteArray definition(const char* language, const char* command, const char* more = "")
 {
@@ -108,9 +101,9 @@ void TestServerConfigLoading::userFolderOverShippedOne()
     qputenv("ZOQ_RESOURCE_DIR", ZOQ_SOURCE_DIR "/resources");
     QTemporaryDir tmp;
     const QString user = tmp.path() + "/lsp-servers";
-    writeFile(user + "/broken.json", "[]");
-    writeFile(user + "/my-clangd.json", definition("cpp", "Clangd", ", \"args\": [\"--log=verbose\"]"));
-    writeFile(user + "/ccls.json", definition("cpp", "ccls", ", \"priority\": 20"));
+    test::writeFile(user + "/broken.json", "[]");
+    test::writeFile(user + "/my-clangd.json", definition("cpp", "Clangd", ", \"args\": [\"--log=verbose\"]"));
+    test::writeFile(user + "/ccls.json", definition("cpp", "ccls", ", \"priority\": 20"));
 
     std::vector<std::string> none;
     const auto shippedOnly = lsp::loadConfigsFrom(lsp::shippedServerDir(), none);
@@ -143,16 +136,16 @@ void TestServerConfigLoading::folderRules()
     QTemporaryDir tmp;
     const QString shipped = tmp.path() + "/shipped";
     const QString user = tmp.path() + "/user";
-    writeFile(shipped + "/z.json", "{\"language\": ");
-    writeFile(shipped + "/a.json", definition("a", "lower"));
-    writeFile(shipped + "/B.json", definition("b", "upper"));
-    writeFile(shipped + "/readme.txt", definition("c", "text"));
-    writeFile(user + "/Clangd.JSON", definition("cpp", "clangd", ", \"args\": [\"--stdio --log=verbose\", \"--ok\"]"));
+    test::writeFile(shipped + "/z.json", "{\"language\": ");
+    test::writeFile(shipped + "/a.json", definition("a", "lower"));
+    test::writeFile(shipped + "/B.json", definition("b", "upper"));
+    test::writeFile(shipped + "/readme.txt", definition("c", "text"));
+    test::writeFile(user + "/Clangd.JSON", definition("cpp", "clangd", ", \"args\": [\"--stdio --log=verbose\", \"--ok\"]"));
     QVERIFY(QDir().mkpath(user + "/extra.json"));
-    writeFile(user + "/.hidden.json", definition("hidden", "hidden"));
+    test::writeFile(user + "/.hidden.json", definition("hidden", "hidden"));
     const QString spaced = user + "/my tools -x";
     QVERIFY(QDir().mkpath(spaced));
-    writeFile(user + "/spaced.json", "{\"language\": \"s\", \"command\": \"s\", \"args\": [\"" + spaced.toUtf8() + "\"]}");
+    test::writeFile(user + "/spaced.json", "{\"language\": \"s\", \"command\": \"s\", \"args\": [\"" + spaced.toUtf8() + "\"]}");
 
     RecordingLogger logger;
     const auto loaded = lsp::loadServerConfigs(shipped, user, logger);
@@ -190,8 +183,8 @@ void TestServerConfigLoading::languageOptions()
 void TestServerConfigLoading::unreadableFile()
 {
     QTemporaryDir tmp;
-    writeFile(tmp.path() + "/locked.json", definition("cpp", "clangd"));
-    writeFile(tmp.path() + "/open.json", definition("py", "pylsp"));
+    test::writeFile(tmp.path() + "/locked.json", definition("cpp", "clangd"));
+    test::writeFile(tmp.path() + "/open.json", definition("py", "pylsp"));
     QVERIFY(QFile::setPermissions(tmp.path() + "/locked.json", QFileDevice::Permissions()));
     QVERIFY(test::enforceFilePermissions());
     std::vector<std::string> warnings;
