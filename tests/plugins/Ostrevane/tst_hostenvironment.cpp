@@ -265,6 +265,8 @@ void TestHostEnvironment::fileTests()
 
     lsp::QtLspHostEnvironment host([] { return std::string(); });
     QCOMPARE(host.platform(), lsp::currentPlatform());
+    // On the real search path, as a shell would find it.
+    QCOMPARE(host.programPath("clangd").value_or(std::string()), QStandardPaths::findExecutable(QStringLiteral("clangd")).toStdString());
     QVERIFY(host.hasFileWithExtension(root, ".sln"));
     QVERIFY(!host.hasFileWithExtension(root + "/hidden", ".sln"));
     QVERIFY(!host.hasFileWithExtension(root + "/folder", ".sln"));
