@@ -6,7 +6,7 @@
 
 #include "mainwindow/MainWindow.h"
 #include "services/MainWindowEditorService.h"
-#include "app/serviceplugin/ServiceTestSupport.h"
+#include "app/services/serviceplugin/ServiceTestSupport.h"
 #include "editor/IEditorView.h"
 #include "shared/search/SearchController.h"
 
