@@ -72,6 +72,24 @@ std::optional<QJsonObject> topObject(std::string_view bytes, std::string* error)
     return document.object();
 }
 
+// The objects of the array under key at the top level, each read by read;
+// entries that are no objects, or that read refuses, are dropped.
+template <typename Entry, typename Read>
+std::vector<Entry> readEntries(std::string_view bytes, std::string* error, const char* key, Read read)
+{
+    const std::optional<QJsonObject> top = topObject(bytes, error);
+    if (!top)
+        return {};
+    std::vector<Entry> entries;
+    for (const QJsonValue& value : top->value(QLatin1String(key)).toArray()) {
+        if (!value.isObject())
+            continue;
+        if (std::optional<Entry> entry = read(*top, value.toObject()))
+            entries.push_back(std::move(*entry));
+    }
+    return entries;
+}
+
 template <typename Entry, typename Parse>
 std::vector<Entry> loadFolder(const std::string& dir, std::vector<LoadProblem>* problems, Parse parse)
 {
@@ -90,25 +108,16 @@ std::vector<Entry> loadFolder(const std::string& dir, std::vector<LoadProblem>* 
 
 std::vector<Snippet> parseSnippetFile(std::string_view bytes, std::string* error)
 {
-    const std::optional<QJsonObject> top = topObject(bytes, error);
-    if (!top)
-        return {};
-    const std::vector<std::string> defaultScopes = toStringList(top->value(QLatin1String("language")));
-    std::vector<Snippet> snippets;
-    for (const QJsonValue& value : top->value(QLatin1String("snippets")).toArray()) {
-        if (!value.isObject())
-            continue;
-        const QJsonObject entry = value.toObject();
+    return readEntries<Snippet>(bytes, error, "snippets", [](const QJsonObject& top, const QJsonObject& entry) {
         Snippet snippet;
         snippet.prefix = utf8(entry.value(QLatin1String("prefix")).toString());
         snippet.description = utf8(entry.value(QLatin1String("description")).toString());
-        snippet.scopes = entry.contains(QLatin1String("scopes")) ? toStringList(entry.value(QLatin1String("scopes")))
-                                                                 : defaultScopes;
+        // The file's "language" list stands in for an entry without scopes of its own.
+        snippet.scopes = toStringList(entry.contains(QLatin1String("scopes")) ? entry.value(QLatin1String("scopes"))
+                                                                              : top.value(QLatin1String("language")));
         snippet.body = joinLines(toStringList(entry.value(QLatin1String("body"))));
-        if (!snippet.prefix.empty() && !snippet.body.empty())
-            snippets.push_back(std::move(snippet));
-    }
-    return snippets;
+        return snippet.prefix.empty() || snippet.body.empty() ? std::nullopt : std::optional<Snippet>(snippet);
+    });
 }
 
 std::string serializeSnippetFile(const std::vector<Snippet>& snippets)
@@ -142,22 +151,14 @@ std::string serializeSnippetFile(const std::vector<Snippet>& snippets)
 
 std::vector<FileTemplate> parseTemplateFile(std::string_view bytes, std::string* error)
 {
-    const std::optional<QJsonObject> top = topObject(bytes, error);
-    if (!top)
-        return {};
-    std::vector<FileTemplate> templates;
-    for (const QJsonValue& value : top->value(QLatin1String("templates")).toArray()) {
-        if (!value.isObject())
-            continue;
-        const QJsonObject entry = value.toObject();
+    return readEntries<FileTemplate>(bytes, error, "templates", [](const QJsonObject&, const QJsonObject& entry) {
         FileTemplate fileTemplate;
         fileTemplate.name = utf8(entry.value(QLatin1String("name")).toString());
         fileTemplate.suggestedName = utf8(entry.value(QLatin1String("suggestedName")).toString());
         fileTemplate.body = joinLines(toStringList(entry.value(QLatin1String("body"))));
-        if (!fileTemplate.name.empty() && !fileTemplate.body.empty())
-            templates.push_back(std::move(fileTemplate));
-    }
-    return templates;
+        return fileTemplate.name.empty() || fileTemplate.body.empty() ? std::nullopt
+                                                                      : std::optional<FileTemplate>(fileTemplate);
+    });
 }
 
 std::vector<JsonFile> readJsonFiles(const std::string& dir, std::vector<LoadProblem>* problems)

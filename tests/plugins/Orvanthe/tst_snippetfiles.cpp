@@ -15,20 +15,16 @@
 #include "plugins/Orvanthe/engine/SnippetEngine.h"
 #include "plugins/Orvanthe/engine/SnippetFiles.h"
 #include "plugins/Orvanthe/engine/SnippetStore.h"
+#include "plugins/PluginTestFiles.h"
 #include "plugins/Orvanthe/engine/UserSnippetFile.h"
 
 using namespace ZOQ::snippets;
+using plugintest::write;
 
 Q_DECLARE_METATYPE(std::vector<Snippet>)
 
 namespace {
 
-void write(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
-}
 
 QByteArray read(const QString& path)
 {

@@ -22,41 +22,23 @@
 #include "SnippetsTestSupport.h"
 #include "app/IClipboard.h"
 #include "app/MainWindowFixture.h"
-#include "app/MainWindowMenuBridge.h"
 #include "app/StderrCapture.h"
 #include "app/UiServiceTestSupport.h"
 #include "editor/IEditorView.h"
 #include "fileio/FilePermissions.h"
 #include "plugins/Orvanthe/engine/SnippetFiles.h"
+#include "plugins/PluginMenus.h"
+#include "plugins/PluginTestFiles.h"
 
 using namespace ZOQ;
+using plugintest::menuItem;
+using plugintest::write;
 using uitest::ScriptedProvider;
 
 namespace {
 
 constexpr const char* kFori = R"({"snippets": [{"prefix": "fori", "scopes": ["cpp"],
     "body": ["for (${1:i} = 0; $1 < ${2:n}; ++$1) {", "\t$0", "}"]}]})";
-
-void write(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
-}
-
-QAction* menuItem(const QMenuBar* bar, const QString& menuKey, const QString& text)
-{
-    for (QAction* top : bar->actions()) {
-        if (!top->menu() || MainWindowMenuBridge::logicalKeyOf(top) != menuKey)
-            continue;
-        for (QAction* action : top->menu()->actions()) {
-            if (MainWindowMenuBridge::stripMnemonic(action->text()) == text)
-                return action;
-        }
-    }
-    return nullptr;
-}
 
 QString selected(IEditorView& view)
 {

@@ -8,8 +8,10 @@
 
 #include "plugins/Orvanthe/engine/SnippetController.h"
 #include "plugins/Orvanthe/engine/SnippetStore.h"
+#include "plugins/PluginTestFiles.h"
 
 using namespace ZOQ::snippets;
+using plugintest::write;
 
 namespace {
 
@@ -31,12 +33,6 @@ std::string bodyOf(const Snippet* found)
     return found ? found->body : std::string("(none)");
 }
 
-void write(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
-}
 
 } // namespace
 
