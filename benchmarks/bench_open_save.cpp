@@ -1,36 +1,214 @@
-// Opens large UTF-8 files through the main window's Open path and saves one,
-// printing the time until the text is shown and the peak memory; then, when
-// SciTE, xvfb-run and /usr/bin/time are installed, lets SciTE (built on the
-// same editing component) open the same files for comparison.
-//   bench_open_save [sizes in MB, default "100 1024"]
-// Each open runs in a child process of its own, so every peak starts afresh.
+// The window-level comparison with SciTE (built on the same editing
+// component): both programs are started, interleaved, on the same files under
+// an X display this benchmark starts itself, and are measured from outside in
+// the same way, as a user waits for them:
+//  - time to an idle window: from the start of the process to its last burst of
+//    CPU work before it stays quiet (every thread counted), with its window shown;
+//  - peak memory (VmHWM), also above the program's own empty window;
+//  - the longest the window took to answer a _NET_WM_PING (both toolkits answer
+//    it from their event loop), which shows a frozen window;
+//  - then, in the 1 GiB file, real key presses (XTest): the first completion,
+//    a keystroke on the last line and Ctrl+End; in 100 MiB, a save after an edit.
+//   bench_open_save [--quick] [--runs N] [--program PATH]
+// --quick leaves out the 1 GiB file. The inputs are written to a temporary
+// folder and removed at the end.
+#include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
-#include <QApplication>
-#include <QDialog>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QByteArray>
+#include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
-#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QTimer>
 
-#include "mainwindow/MainWindow.h"
-#include "editor/IEditorView.h"
+// Xlib last: its macros (Status, Bool, ...) clash with Qt's names.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 namespace {
 
-long peakRssKb()
+using Clock = std::chrono::steady_clock;
+
+double secondsBetween(Clock::time_point from, Clock::time_point to)
 {
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    while (status >> key) {
-        if (key == "VmHWM:") {
+    return std::chrono::duration<double>(to - from).count();
+}
+
+// ---- inputs ----------------------------------------------------------------
+
+bool writeRepeated(const QString& path, const QByteArray& block, qint64 bytes, const QByteArray& head = {})
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(head) != head.size())
+        return false;
+    qint64 left = bytes - head.size();
+    while (left > 0) {
+        const qint64 n = std::min<qint64>(left, block.size());
+        if (file.write(block.constData(), n) != n)
+            return false;
+        left -= n;
+    }
+    return true;
+}
+
+QByteArray plainBlock(const char* cafe)
+{
+    QByteArray block;
+    for (int line = 0; block.size() < (1 << 20); ++line)
+        block += "line " + QByteArray::number(line) + " with some text, caf" + cafe + " and numbers 0123456789\n";
+    return block;
+}
+
+// A 100 MiB C++ file made of this repository's own sources, so the lexer sees real code.
+QByteArray cppBlock()
+{
+    QByteArray block;
+    QDirIterator it(QStringLiteral(ZOQ_SOURCE_DIR "/editor"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+                    QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext() && block.size() < (8 << 20)) {
+        QFile file(it.next());
+        if (file.open(QIODevice::ReadOnly))
+            block += file.readAll();
+    }
+    return block;
+}
+
+struct Input {
+    std::string name;
+    QString path;
+    qint64 bytes = 0;
+};
+
+// ---- the X display ---------------------------------------------------------
+
+struct Display_ {
+    Display* x = nullptr;
+    pid_t server = 0;
+    std::string name;
+    Atom protocols = 0, ping = 0, pid = 0;
+};
+
+Display_ startDisplay()
+{
+    Display_ d;
+    for (int n = 91; n < 200; ++n) {
+        if (QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(n))
+            || QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
+            continue;
+        d.name = ":" + std::to_string(n);
+        d.server = fork();
+        if (d.server == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL); // gone with the benchmark, however it ends
+            const int null = open("/dev/null", O_RDWR);
+            dup2(null, 1);
+            dup2(null, 2);
+            execlp("Xvfb", "Xvfb", d.name.c_str(), "-screen", "0", "1600x1000x24", "-nolisten", "tcp", "-noreset",
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        for (int i = 0; i < 200 && !d.x; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+            int status = 0;
+            if (waitpid(d.server, &status, WNOHANG) == d.server)
+                break;
+            d.x = XOpenDisplay(d.name.c_str());
+        }
+        if (d.x)
+            break;
+    }
+    if (d.x) {
+        d.protocols = XInternAtom(d.x, "WM_PROTOCOLS", False);
+        d.ping = XInternAtom(d.x, "_NET_WM_PING", False);
+        d.pid = XInternAtom(d.x, "_NET_WM_PID", False);
+        XSelectInput(d.x, DefaultRootWindow(d.x), SubstructureNotifyMask);
+    }
+    return d;
+}
+
+long windowPid(Display_& d, Window w)
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    long pid = -1;
+    if (XGetWindowProperty(d.x, w, d.pid, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) == Success
+        && data && count == 1 && format == 32)
+        pid = static_cast<long>(*reinterpret_cast<unsigned long*>(data));
+    if (data)
+        XFree(data);
+    return pid;
+}
+
+// The process's shown top-level window that answers pings (a window manager's
+// frame is not there to stand between: no window manager runs).
+Window shownWindowOf(Display_& d, pid_t pid)
+{
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    Window found = 0;
+    if (!XQueryTree(d.x, DefaultRootWindow(d.x), &root, &parent, &children, &count))
+        return 0;
+    for (unsigned int i = 0; i < count && !found; ++i) {
+        XWindowAttributes attributes;
+        if (windowPid(d, children[i]) == pid && XGetWindowAttributes(d.x, children[i], &attributes)
+            && attributes.map_state == IsViewable && !attributes.override_redirect && attributes.width > 200)
+            found = children[i];
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+// ---- a watched process -----------------------------------------------------
+
+std::uint64_t cpuNanoseconds(pid_t pid)
+{
+    std::uint64_t total = 0;
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    DIR* dir = opendir(tasks.c_str());
+    if (!dir)
+        return 0;
+    while (dirent* entry = readdir(dir)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        std::ifstream stat(tasks + "/" + entry->d_name + "/schedstat");
+        std::uint64_t running = 0;
+        if (stat >> running)
+            total += running;
+    }
+    closedir(dir);
+    return total;
+}
+
+long statusKb(pid_t pid, const char* key)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string word;
+    while (status >> word) {
+        if (word == key) {
             long kb = 0;
             status >> kb;
             return kb;
@@ -40,170 +218,411 @@ long peakRssKb()
     return -1;
 }
 
-bool writeSample(const QString& path, qint64 megabytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    QByteArray block;
-    for (int line = 0; block.size() < (1 << 20); ++line)
-        block += "line " + QByteArray::number(line) + " with some text, caf\xC3\xA9 and numbers 0123456789\n";
-    block.truncate(1 << 20);
-    block[block.size() - 1] = '\n';
-    for (qint64 i = 0; i < megabytes; ++i) {
-        if (file.write(block) != block.size())
-            return false;
-    }
-    return true;
-}
-
-double secondsSince(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// The child: one window, one file. Memory is counted from the shown, empty window.
-int openInChild(const QString& path)
-{
-    const double megabytes = double(QFileInfo(path).size()) / double(1 << 20);
-    // A warning box would stop the run; close it and say so.
-    QTimer dismisser;
-    QObject::connect(&dismisser, &QTimer::timeout, [] {
-        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-            std::printf("  (closed a dialog: %s)\n", qPrintable(dialog->windowTitle()));
-            dialog->reject();
-        }
-    });
-    dismisser.start(200);
-    ZOQ::MainWindow window;
-    window.show();
-    QCoreApplication::processEvents();
-    const long before = peakRssKb();
-    const auto start = std::chrono::steady_clock::now();
-    const std::uint64_t id = window.openFileAsDocument(path);
-    QCoreApplication::processEvents(); // the text is on screen
-    const double open = secondsSince(start);
-    const long peak = peakRssKb();
-    std::printf("  Tarnwick open: %.2f s to text shown, peak %.2fx the file over the empty window (%ld MB)\n", open,
-                double(peak - before) / 1024.0 / megabytes, (peak - before) / 1024);
-    if (id == 0 || megabytes > 200)
-        return id == 0 ? 1 : 0;
-    ZOQ::IEditorView* view = window.currentEditor();
-    view->appendText("one more line\n");
-    const long edited = peakRssKb();
-    const auto saveStart = std::chrono::steady_clock::now();
-    const ZOQ::SaveOutcome outcome = window.saveDocumentChecked(id);
-    std::printf("  Tarnwick save: %.2f s (%s), peak %.2fx the file over the empty window (%.2fx after the edit)\n",
-                secondsSince(saveStart), outcome.status == ZOQ::SaveOutcome::Status::Saved ? "saved" : "not saved",
-                double(peakRssKb() - before) / 1024.0 / megabytes, double(edited - before) / 1024.0 / megabytes);
-    window.closeAllDocumentsForQuit();
-    return 0;
-}
-
-struct TimedRun {
+struct Watch {
+    double seconds = 0;     // to the last burst of work before the quiet
+    double cpuSeconds = 0;  // CPU used in that time, all threads
+    double longestPing = 0; // the longest wait for the window to answer
+    bool popup = false;     // a pop-up window was shown meanwhile
+    double popupSeconds = 0;
     bool ok = false;
-    double seconds = 0;
-    double peakMb = 0;
 };
 
-// SciTE under a virtual X server, quitting from its Lua start-up script once
-// it has shown the text. /usr/bin/time gives the wall time and the peak.
-TimedRun runScite(const QString& file, const QString& script, const QString& home)
-{
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home);
-    process.setProcessEnvironment(env);
-    process.start(QStringLiteral("xvfb-run"),
-                  {QStringLiteral("-a"), QStringLiteral("/usr/bin/time"), QStringLiteral("-f"),
-                   QStringLiteral("ZOQTIME %e %M"), QStringLiteral("scite"),
-                   QStringLiteral("-ext.lua.startup.script=") + script,
-                   // Read the file before showing anything, as Tarnwick does.
-                   QStringLiteral("-background.open.size=100000000000"), QStringLiteral("-save.session=0"), file});
-    if (!process.waitForFinished(600000))
-        return {};
-    for (const QByteArray& line : process.readAllStandardError().split('\n')) {
-        if (line.startsWith("ZOQTIME ")) {
-            const QList<QByteArray> fields = line.split(' ');
-            if (fields.size() >= 3)
-                return {true, fields[1].toDouble(), fields[2].toDouble() / 1024.0};
+class Program {
+public:
+    Program(Display_& display, std::string label) : d_(display), label_(std::move(label)) {}
+    ~Program() { stop(); }
+    const std::string& label() const { return label_; }
+
+    bool start(const std::vector<std::string>& argv, const QString& home)
+    {
+        home_ = home;
+        QDir().mkpath(home);
+        started_ = Clock::now();
+        pid_ = fork();
+        if (pid_ == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            const QByteArray h = home.toLocal8Bit();
+            setenv("HOME", h.constData(), 1);
+            setenv("DISPLAY", d_.name.c_str(), 1);
+            for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME",
+                                  "XDG_RUNTIME_DIR", "QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "QT_WIDGETS_RHI"})
+                unsetenv(v);
+            const int null = open("/dev/null", O_RDWR);
+            dup2(null, 0);
+            dup2(null, 1);
+            dup2(null, 2);
+            std::vector<char*> args;
+            for (const std::string& a : argv)
+                args.push_back(const_cast<char*>(a.c_str()));
+            args.push_back(nullptr);
+            execvp(args[0], args.data());
+            _exit(127);
+        }
+        return pid_ > 0;
+    }
+
+    // Waits until the window is shown and the process has been quiet for a
+    // while; times from `from` (the start when not given).
+    Watch waitIdle(std::optional<Clock::time_point> from = std::nullopt, double limit = 120)
+    {
+        const Clock::time_point begin = from.value_or(started_);
+        const std::uint64_t cpuBegin = from ? cpuAtFrom_ : 0;
+        constexpr auto kSample = std::chrono::milliseconds(5);
+        constexpr double kQuiet = 0.4;               // seconds without a burst
+        constexpr std::uint64_t kBurst = 1'500'000;  // ns of CPU in one sample
+        Watch watch;
+        Clock::time_point lastBusy = begin;
+        std::uint64_t lastBusyCpu = cpuBegin, previous = cpuNanoseconds(pid_);
+        Clock::time_point pingSent{};
+        bool pingOut = false;
+        bool answered = false; // the window has answered a ping
+        int samples = 0;
+        for (;;) {
+            std::this_thread::sleep_for(kSample);
+            const Clock::time_point now = Clock::now();
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = 0;
+                return watch;
+            }
+            const std::uint64_t cpu = cpuNanoseconds(pid_);
+            if (cpu - previous > kBurst) {
+                lastBusy = now;
+                lastBusyCpu = cpu;
+            }
+            previous = cpu;
+            if (!window_)
+                window_ = shownWindowOf(d_, pid_);
+            while (XPending(d_.x)) {
+                XEvent event;
+                XNextEvent(d_.x, &event);
+                if (event.type == ClientMessage && static_cast<Atom>(event.xclient.data.l[0]) == d_.ping
+                    && static_cast<Window>(event.xclient.data.l[2]) == window_ && pingOut) {
+                    pingOut = false;
+                    answered = true;
+                    watch.longestPing = std::max(watch.longestPing, secondsBetween(pingSent, now));
+                } else if (event.type == MapNotify && event.xmap.override_redirect && window_ && !watch.popup) {
+                    watch.popup = true;
+                    watch.popupSeconds = secondsBetween(begin, now);
+                }
+            }
+            if (window_ && answered && secondsBetween(lastBusy, now) > kQuiet) {
+                watch.ok = true;
+                watch.seconds = secondsBetween(begin, lastBusy);
+                watch.cpuSeconds = double(lastBusyCpu - cpuBegin) / 1e9;
+                return watch;
+            }
+            if (window_ && !pingOut) {
+                XEvent ping{};
+                ping.xclient.type = ClientMessage;
+                ping.xclient.window = window_;
+                ping.xclient.message_type = d_.protocols;
+                ping.xclient.format = 32;
+                ping.xclient.data.l[0] = static_cast<long>(d_.ping);
+                ping.xclient.data.l[1] = CurrentTime;
+                ping.xclient.data.l[2] = static_cast<long>(window_);
+                XSendEvent(d_.x, window_, False, NoEventMask, &ping);
+                XFlush(d_.x);
+                pingSent = now;
+                pingOut = true;
+            }
+            if (pingOut)
+                watch.longestPing = std::max(watch.longestPing, secondsBetween(pingSent, now));
+            if (debug_ && ++samples % 20 == 0)
+                std::printf("    [%.2f s] window %lx, ping %s, quiet %.2f s, cpu %.3f s\n", secondsBetween(begin, now),
+                            window_, pingOut ? "waiting" : "answered", secondsBetween(lastBusy, now),
+                            double(cpu - cpuBegin) / 1e9);
+            if (secondsBetween(begin, now) > limit)
+                return watch;
         }
     }
-    return {};
+
+    // Presses keys (XTest) into the window, then waits for the quiet.
+    Watch press(const std::vector<std::pair<unsigned int, bool>>& keys)
+    {
+        XSetInputFocus(d_.x, window_, RevertToParent, CurrentTime);
+        XSync(d_.x, False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        cpuAtFrom_ = cpuNanoseconds(pid_);
+        const Clock::time_point from = Clock::now();
+        for (const auto& [keysym, control] : keys) {
+            const KeyCode code = XKeysymToKeycode(d_.x, keysym);
+            const KeyCode ctrl = XKeysymToKeycode(d_.x, XK_Control_L);
+            if (control)
+                XTestFakeKeyEvent(d_.x, ctrl, True, CurrentTime);
+            XTestFakeKeyEvent(d_.x, code, True, CurrentTime);
+            XTestFakeKeyEvent(d_.x, code, False, CurrentTime);
+            if (control)
+                XTestFakeKeyEvent(d_.x, ctrl, False, CurrentTime);
+        }
+        XFlush(d_.x);
+        return waitIdle(from, 300);
+    }
+
+    long peakKb() const { return statusKb(pid_, "VmHWM:"); }
+
+    void stop()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        pid_ = 0;
+        window_ = 0;
+        if (!home_.isEmpty())
+            QDir(home_).removeRecursively();
+        home_.clear();
+    }
+
+private:
+    Display_& d_;
+    std::string label_;
+    QString home_;
+    pid_t pid_ = 0;
+    Window window_ = 0;
+    Clock::time_point started_{};
+    std::uint64_t cpuAtFrom_ = 0;
+    bool debug_ = qEnvironmentVariableIsSet("ZOQ_BENCH_DEBUG");
+};
+
+// ---- the runs --------------------------------------------------------------
+
+struct Figures {
+    std::vector<double> seconds, peakMb, ping, cpu, popup;
+    void add(const Watch& w, double peak)
+    {
+        seconds.push_back(w.seconds);
+        peakMb.push_back(peak);
+        ping.push_back(w.longestPing);
+        cpu.push_back(w.cpuSeconds);
+        popup.push_back(w.popup ? w.popupSeconds : -1);
+    }
+};
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+double lowest(const std::vector<double>& values)
+{
+    return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
+}
+
+double highest(const std::vector<double>& values)
+{
+    return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
+}
+
+struct Peer {
+    std::string label;
+    std::function<std::vector<std::string>(const QString& file)> command;
+};
+
+void row(const char* work, const Figures& ours, const Figures& theirs, double oursBase, double theirsBase,
+         bool memory = true)
+{
+    const double a = median(ours.seconds), b = median(theirs.seconds);
+    std::printf("%-34s %7.3f s (%5.2f-%5.2f)  %7.3f s  %5.2fx", work, a, lowest(ours.seconds), highest(ours.seconds), b,
+                b > 0 ? a / b : 0.0);
+    if (memory) {
+        const double ma = median(ours.peakMb) - oursBase, mb = median(theirs.peakMb) - theirsBase;
+        std::printf("  | +%6.0f MB  +%6.0f MB  %5.2fx", ma, mb, mb > 0 ? ma / mb : 0.0);
+    }
+    std::printf("  | ping %4.0f / %4.0f ms\n", highest(ours.ping) * 1000, highest(theirs.ping) * 1000);
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    std::setvbuf(stdout, nullptr, _IONBF, 0); // progress shows even when a run is cut short
-    if (argc == 3 && std::string(argv[1]) == "--child") {
-        QApplication app(argc, argv);
-        // Settings as the program keeps them, in the child's own home folder.
-        QApplication::setOrganizationName(QStringLiteral("Quorvane"));
-        QApplication::setApplicationName(QStringLiteral("TarnwickBench"));
-        QSettings::setDefaultFormat(QSettings::IniFormat);
-        return openInChild(QString::fromLocal8Bit(argv[2]));
-    }
-
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
     QCoreApplication app(argc, argv);
-    QList<qint64> sizes;
-    for (int i = 1; i < argc; ++i)
-        sizes << QString::fromLocal8Bit(argv[i]).toLongLong();
-    if (sizes.isEmpty())
-        sizes = {100, 1024};
-    QTemporaryDir dir;
+    bool quick = false;
+    std::string only; // run only the files whose names hold this
+    int runs = 3;
+    QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/../tarnwick");
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--quick")
+            quick = true;
+        else if (a == "--runs" && i + 1 < argc)
+            runs = std::max(1, std::atoi(argv[++i]));
+        else if (a == "--program" && i + 1 < argc)
+            program = QString::fromLocal8Bit(argv[++i]);
+        else if (a == "--only" && i + 1 < argc)
+            only = argv[++i];
+    }
+    program = QFileInfo(program).canonicalFilePath();
+    if (program.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("scite")).isEmpty()
+        || QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) {
+        std::printf("needs the built tarnwick, scite and Xvfb (apt-get install scite xvfb)\n");
+        return 1;
+    }
+    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/bench_open_save-XXXXXX"));
     if (!dir.isValid())
         return 1;
-    const QString home = dir.filePath(QStringLiteral("home"));
-    QDir().mkpath(home + QStringLiteral("/.config"));
+    Display_ display = startDisplay();
+    if (!display.x) {
+        std::printf("could not start Xvfb\n");
+        return 1;
+    }
+    std::printf("display %s, %d interleaved runs, program %s\n", display.name.c_str(), runs, qPrintable(program));
 
-    const bool scite = !QStandardPaths::findExecutable(QStringLiteral("scite")).isEmpty()
-        && !QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty() && QFileInfo::exists("/usr/bin/time");
-    const QString script = dir.filePath(QStringLiteral("quit.lua"));
-    const QString empty = dir.filePath(QStringLiteral("empty.txt"));
-    TimedRun sciteBase;
-    if (scite) {
-        QFile lua(script);
-        QFile(empty).open(QIODevice::WriteOnly);
-        if (lua.open(QIODevice::WriteOnly))
-            lua.write("local done = false\n"
-                      "function OnUpdateUI()\n"
-                      "  if not done then done = true; scite.MenuCommand(IDM_QUIT) end\n"
-                      "end\n");
-        lua.close();
-        sciteBase = runScite(empty, script, home);
-    } else {
-        std::printf("(SciTE, xvfb-run or /usr/bin/time is missing: no comparison; apt-get install scite xvfb time)\n");
+    std::vector<Input> inputs;
+    auto make = [&](const std::string& name, const QByteArray& block, qint64 bytes, const QByteArray& head = {}) {
+        if (!only.empty() && name.find(only) == std::string::npos)
+            return;
+        const QString path = dir.filePath(QString::fromStdString(name));
+        if (!writeRepeated(path, block, bytes, head)) {
+            std::printf("cannot write %s\n", qPrintable(path));
+            std::exit(1);
+        }
+        inputs.push_back({name, path, bytes});
+    };
+    const qint64 MiB = 1 << 20;
+    const QByteArray utf8 = plainBlock("\xC3\xA9");
+    make("utf8-100M.txt", utf8, 100 * MiB);
+    if (!quick)
+        make("utf8-1G.txt", utf8, 1024 * MiB);
+    make("latin1-100M.txt", plainBlock("\xE9"), 100 * MiB);
+    {
+        const QString text = QString::fromUtf8(utf8);
+        const QByteArray utf16(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+        make("utf16-100M.txt", utf16, 100 * MiB, QByteArray("\xFF\xFE", 2));
+    }
+    {
+        QByteArray line = plainBlock("\xC3\xA9");
+        line.replace('\n', ' ');
+        QByteArray head;
+        make("line-20M.txt", line, 20 * MiB - 1, head);
+        if (!inputs.empty() && inputs.back().name == "line-20M.txt") {
+            QFile file(inputs.back().path);
+            if (file.open(QIODevice::Append))
+                file.write("\n");
+        }
+    }
+    make("code-100M.cpp", cppBlock(), 100 * MiB);
+
+    const std::vector<Peer> peers = {
+        {"Tarnwick",
+         [&](const QString& file) {
+             std::vector<std::string> a{program.toStdString()};
+             if (!file.isEmpty())
+                 a.push_back(file.toStdString());
+             return a;
+         }},
+        // SciTE styles files above 10 MB only when told, as Tarnwick does.
+        {"SciTE",
+         [](const QString& file) {
+             std::vector<std::string> a{"scite", "-file.size.no.styles=4000000000", "-file.size.large=4000000000",
+                                        "-save.session=0", "-autocompleteword.automatic=1"};
+             if (!file.isEmpty())
+                 a.push_back(file.toStdString());
+             return a;
+         }},
+    };
+    auto home = [&](int peer) { return dir.filePath(QStringLiteral("home-%1").arg(peer)); };
+
+    // One start, measured: idle window, peak; the program is left running for `after`.
+    auto openOnce = [&](int peer, const QString& file, Figures& figures,
+                        const std::function<void(Program&)>& after = {}) {
+        Program p(display, peers[peer].label);
+        if (!p.start(peers[peer].command(file), home(peer)))
+            return;
+        const Watch w = p.waitIdle();
+        if (!w.ok) {
+            std::printf("  %s did not reach an idle window\n", p.label().c_str());
+            return;
+        }
+        figures.add(w, double(p.peakKb()) / 1024.0);
+        if (after)
+            after(p);
+    };
+
+    std::vector<std::string> works = {"start with no file"};
+    for (const Input& input : inputs)
+        works.push_back("open " + input.name);
+    std::vector<std::vector<Figures>> figures(works.size(), std::vector<Figures>(2));
+    // Interactive figures: [work][peer].
+    const std::vector<std::string> keyWorks = {"Ctrl+End in 1 GiB", "one key on the last line of 1 GiB",
+                                               "first completion (2 letters) in 1 GiB",
+                                               "first letter of a word in 100 MiB", "save 100 MiB after one edit"};
+    std::vector<std::vector<Figures>> keys(keyWorks.size(), std::vector<Figures>(2));
+    std::vector<std::vector<double>> completionPeakAbove(2);
+
+    // A first start of each, not counted, fills the system's caches (fonts, libraries).
+    for (int peer = 0; peer < 2; ++peer) {
+        Figures unused;
+        openOnce(peer, QString(), unused);
+    }
+    for (int run = 0; run < runs; ++run) {
+        std::printf("run %d of %d\n", run + 1, runs);
+        for (std::size_t w = 0; w < works.size(); ++w) {
+            for (int k = 0; k < 2; ++k) {
+                const int peer = (run + int(w) + k) % 2; // alternate who goes first
+                const QString file = w == 0 ? QString() : inputs[w - 1].path;
+                const std::string& name = w == 0 ? std::string() : inputs[w - 1].name;
+                std::function<void(Program&)> after;
+                if (name == "utf8-1G.txt") {
+                    after = [&, peer](Program& p) {
+                        const long openPeak = p.peakKb();
+                        Watch end = p.press({{XK_End, true}});
+                        keys[0][peer].add(end, 0);
+                        std::vector<double> perKey;
+                        Watch key;
+                        for (int i = 0; i < 3; ++i) {
+                            key = p.press({{XK_space, false}});
+                            keys[1][peer].add(key, 0);
+                        }
+                        p.press({{XK_Return, false}});
+                        Watch completion = p.press({{XK_l, false}, {XK_i, false}});
+                        keys[2][peer].add(completion, 0);
+                        completionPeakAbove[peer].push_back(double(p.peakKb() - openPeak) / 1024.0);
+                    };
+                } else if (name == "utf8-100M.txt") {
+                    after = [&, peer](Program& p) {
+                        p.press({{XK_End, true}});
+                        keys[3][peer].add(p.press({{XK_l, false}}), 0);
+                        p.press({{XK_Escape, false}});
+                        keys[4][peer].add(p.press({{XK_s, true}}), 0);
+                    };
+                }
+                openOnce(peer, file, figures[w][peer], after);
+                const Figures& f = figures[w][peer];
+                if (!f.seconds.empty())
+                    std::printf("  %-9s %-26s %6.3f s (CPU %6.3f s), peak %6.0f MB, longest ping %5.0f ms\n",
+                                peers[peer].label.c_str(), w == 0 ? "(no file)" : name.c_str(), f.seconds.back(),
+                                f.cpu.back(), f.peakMb.back(), f.ping.back() * 1000);
+            }
+        }
     }
 
-    for (const qint64 megabytes : sizes) {
-        const QString path = dir.filePath(QStringLiteral("sample-%1mb.txt").arg(megabytes));
-        if (!writeSample(path, megabytes)) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-            return 1;
-        }
-        std::printf("%lld MB:\n", static_cast<long long>(megabytes));
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), home);
-        if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
-            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::ForwardedOutputChannel);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), path});
-        child.waitForFinished(-1);
-        if (scite && sciteBase.ok) {
-            const TimedRun run = runScite(path, script, home);
-            if (run.ok)
-                std::printf("  SciTE open:    %.2f s to text shown (start-up taken off), peak %.2fx the file over "
-                            "its empty window (%.0f MB)\n",
-                            run.seconds - sciteBase.seconds, (run.peakMb - sciteBase.peakMb) / double(megabytes),
-                            run.peakMb - sciteBase.peakMb);
-            else
-                std::printf("  SciTE did not finish\n");
-        }
-        QFile::remove(path);
+    const double base0 = median(figures[0][0].peakMb), base1 = median(figures[0][1].peakMb);
+    std::printf("\nmedian of %d runs (range of ours); memory is the peak above the program's own empty window;\n"
+                "ping is the longest the window took to answer (from its first showing)\n",
+                runs);
+    std::printf("%-34s %-24s %-9s %-6s  | %-9s %-9s %-5s\n", "work", "Tarnwick", "SciTE", "ratio", "Tarnwick",
+                "SciTE", "ratio");
+    row("start with no file", figures[0][0], figures[0][1], 0, 0);
+    for (std::size_t w = 1; w < works.size(); ++w)
+        row(works[w].c_str(), figures[w][0], figures[w][1], base0, base1);
+    std::printf("\nin the open file, time from the key press to the quiet; CPU of all threads\n");
+    for (std::size_t k = 0; k < keyWorks.size(); ++k) {
+        row(keyWorks[k].c_str(), keys[k][0], keys[k][1], 0, 0, false);
+        std::printf("%-34s CPU %7.1f ms  %7.1f ms\n", "", median(keys[k][0].cpu) * 1000, median(keys[k][1].cpu) * 1000);
     }
+    std::printf("first completion: pop-up shown after %.3f s / %.3f s; peak above the open figure +%.0f MB / +%.0f MB\n",
+                median(keys[2][0].popup), median(keys[2][1].popup), median(completionPeakAbove[0]),
+                median(completionPeakAbove[1]));
+
+    XCloseDisplay(display.x);
+    kill(display.server, SIGTERM);
+    waitpid(display.server, nullptr, 0);
+    for (const Input& input : inputs)
+        QFile::remove(input.path);
     return 0;
 }

@@ -1,10 +1,12 @@
-// Reading and decoding, and encoding and writing, of large text files.
+// Reading and decoding (by the reader the window opens files with), and
+// encoding and writing, of large text files, beside wc -l.
 //   bench_textfileio [size in MB] [folder]
 // Each case runs in a child process of its own so that its peak memory can
 // be told apart; the parent prints MB/s and the peak resident size.
 
 #include "fileio/AtomicWrite.h"
 #include "fileio/EncodedRead.h"
+#include "fileio/FileTextReader.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -100,16 +102,30 @@ int runCase(const char* name, const QString& path)
         QFile::remove(path + QStringLiteral(".out"));
         return 0;
     }
+    // The reader the window opens files with, its blocks gathered as the
+    // window's document gathers them.
     std::string text;
-    EncodingId id = EncodingId::Unknown;
-    encread::ConversionReport conversion;
     timer.start();
-    if (!encread::readFileAsUtf8(path, text, &id, &conversion))
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
         return 1;
+    encread::FileTextReader reader(file);
+    if (!reader.start())
+        return 1;
+    text.reserve(reader.sizeHint());
+    for (;;) {
+        const std::optional<std::string_view> block = reader.next();
+        if (!block)
+            return 1;
+        if (block->empty())
+            break;
+        text.append(*block);
+    }
     const qint64 elapsed = timer.nsecsElapsed();
-    const std::string label = std::string("read ") + name + " (" + std::string(ZOQ::encoding::toString(id)) + ")";
+    const std::string label =
+        std::string("read ") + name + " (" + std::string(ZOQ::encoding::toString(reader.encoding())) + ")";
     report(label.c_str(), fileMb, elapsed, fileMb);
-    return conversion.complete ? 0 : 1;
+    return text.empty() ? 1 : 0;
 }
 
 double timeWcL(const QString& path)
@@ -162,9 +178,10 @@ int main(int argc, char** argv)
         child.setProcessChannelMode(QProcess::ForwardedChannels);
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--case"), QString::fromLatin1(c.name), path});
         child.waitForFinished(-1);
-        if (std::strcmp(c.name, "utf-8") == 0)
-            std::printf("%-34s %8.1f MB/s %8.3f s\n", "wc -l on the UTF-8 file", double(megabytes) / timeWcL(path),
-                        timeWcL(path));
+        if (std::strcmp(c.name, "utf-8") == 0) {
+            const double wc = timeWcL(path);
+            std::printf("%-34s %8.1f MB/s %8.3f s\n", "wc -l on the UTF-8 file", double(megabytes) / wc, wc);
+        }
         if (child.exitCode() != 0)
             std::printf("  case %s failed\n", c.name);
         for (const char* target : c.writeAs) {

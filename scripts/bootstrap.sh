@@ -24,6 +24,7 @@ packages=(
   diffutils
   cmark
   locales
+  scite libxtst-dev
 )
 
 as_root() {
