@@ -1,6 +1,8 @@
 // Entry point of the Tarnwick program.
 #include <cstdio>
+#include <filesystem>
 #include <memory>
+#include <vector>
 
 #include <QApplication>
 #include <QDir>
@@ -27,6 +29,9 @@
 #include "shell/Version.h"
 #include "shell/WindowRendering.h"
 #include "pluginhost/LibraryLoadObserver.h"
+#include "pluginhost/PluginFolders.h"
+#include "shell/HostPaths.h"
+#include "shared/ResourceDir.h"
 #include "shared/ExecutablePath.h"
 
 namespace {
@@ -41,20 +46,26 @@ void printLine(const QString& text)
     std::fflush(stdout);
 }
 
-// Qt reads the attribute only before the application object exists.
+// Qt reads the attribute only before the application object exists. The
+// folders are those the plug-in host discovers plug-ins in, and the build
+// tree's, beside the program.
 void probeSharedOpenGL()
 {
-    const QString executable = platform::executablePath();
-    if (!executable.isEmpty()) {
-        const QString folder = QFileInfo(QFileInfo(executable).absolutePath()).canonicalFilePath();
-        if (!folder.isEmpty() && pluginsRequireSharedOpenGL(folder + QStringLiteral("/Plugins"))) {
+    std::vector<std::filesystem::path> folders
+        = plugin_host::pluginFoldersFromEnvironment(resourceDir().toStdString(), hostpaths::userPluginsFolder());
+    if (const QString executable = platform::executablePath(); !executable.isEmpty())
+        folders.emplace_back(QFileInfo(executable).absolutePath().toStdString() + "/Plugins");
+    QStringList seen;
+    for (const std::filesystem::path& folder : folders) {
+        const QString canonical = QFileInfo(QString::fromStdString(folder.string())).canonicalFilePath();
+        if (canonical.isEmpty() || seen.contains(canonical))
+            continue;
+        seen.append(canonical);
+        if (pluginsRequireSharedOpenGL(canonical)) {
             QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
             return;
         }
     }
-    const QString perUser = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
-    if (!perUser.isEmpty() && pluginsRequireSharedOpenGL(perUser + QStringLiteral("/Plugins")))
-        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
 // Qt Widgets reads QT_WIDGETS_RHI when the application object is created.
@@ -70,7 +81,10 @@ void chooseWindowComposition(int argc, char* argv[])
     }
     const char* variable = "QT_WIDGETS_RHI";
     const bool inherited = qEnvironmentVariableIsSet(variable);
-    const wr::Decision decision = wr::decide(wr::modeFromArguments(argc, argv), stored, inherited);
+    const bool software = wr::softwareOpenGL(qgetenv("LIBGL_ALWAYS_SOFTWARE").toStdString(),
+                                             qgetenv("GALLIUM_DRIVER").toStdString(), wr::gpuDevicePresent());
+    const std::optional<wr::Mode> argument = wr::modeFromArguments(argc, argv);
+    const wr::Decision decision = wr::decide(argument, stored, inherited, software);
     const std::string platform = wr::platformName(argc, argv, qgetenv("QT_QPA_PLATFORM").toStdString());
     if (decision.action == wr::EnvAction::SetRhi && !wr::gpuCompositionAvailable(platform)) {
         qInfo("window composition: cpu (the %s platform has no GPU composition)", platform.c_str());
@@ -89,6 +103,8 @@ void chooseWindowComposition(int argc, char* argv[])
         qInfo("window composition: left to the inherited %s=%s", variable, qgetenv(variable).constData());
     else if (inherited)
         qInfo("window composition: %s (--rendering overrode the inherited %s)", mode.c_str(), variable);
+    else if (!argument && !stored && software)
+        qInfo("window composition: cpu (OpenGL would be drawn in software)");
     else
         qInfo("window composition: %s", mode.c_str());
 }

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include <QTimer>
+
 namespace ZOQ::completion {
 
 const WordBytes& wordBytes()
@@ -68,11 +70,21 @@ std::vector<plugin::CompletionItem> KeywordProvider::complete(plugin::Completion
 BufferWordProvider::BufferWordProvider(std::function<std::vector<std::string>()> texts) : texts_(std::move(texts)) {}
 
 BufferWordProvider::BufferWordProvider(BufferDocuments documents)
-    : documents_(std::move(documents)), index_(std::make_unique<BufferWordIndex>())
+    : documents_(std::move(documents)), index_(std::make_unique<BufferWordIndex>()), pump_(std::make_unique<QTimer>())
 {
+    pump_->setInterval(1);
+    QObject::connect(pump_.get(), &QTimer::timeout, [this] {
+        if (!index_->advance(documents_()))
+            pump_->stop();
+    });
 }
 
 BufferWordProvider::~BufferWordProvider() = default;
+
+bool BufferWordProvider::indexing() const
+{
+    return index_ && index_->indexing();
+}
 
 std::vector<plugin::CompletionItem> BufferWordProvider::complete(plugin::CompletionRequest const& request)
 {
@@ -81,6 +93,8 @@ std::vector<plugin::CompletionItem> BufferWordProvider::complete(plugin::Complet
     PrefixCollector collector(request.prefix);
     if (documents_) {
         index_->collect(documents_(), request.doc, collector);
+        if (index_->indexing() && !pump_->isActive())
+            pump_->start();
         return collector.items(2);
     }
     const auto texts = texts_();

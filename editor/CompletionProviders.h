@@ -93,10 +93,18 @@ struct BufferDocument {
     // The lines around the caret, read for the document being typed in when it
     // is too long to index again at every keystroke; may be empty.
     std::function<std::string()> nearCaret;
+    // The bytes from one offset up to another, for reading a long document a
+    // chunk at a time; where not given, the document is read whole.
+    std::function<std::string(std::int64_t from, std::int64_t to)> range;
 };
 using BufferDocuments = std::function<std::vector<BufferDocument>()>;
 
 class BufferWordIndex;
+}
+
+class QTimer;
+
+namespace ZOQ::completion {
 
 class KeywordProvider : public plugin::ICompletionProvider {
 public:
@@ -111,15 +119,19 @@ class BufferWordProvider : public plugin::ICompletionProvider {
 public:
     // Splits every text at each request.
     explicit BufferWordProvider(std::function<std::vector<std::string>()> texts);
-    // Keeps an index of the documents' words between requests (BufferWordIndex).
+    // Keeps an index of the documents' words between requests (BufferWordIndex);
+    // long documents are indexed from the event loop, a chunk per pass.
     explicit BufferWordProvider(BufferDocuments documents);
     ~BufferWordProvider() override;
     std::vector<plugin::CompletionItem> complete(plugin::CompletionRequest const& request) override;
+    // Whether long documents are still being indexed.
+    bool indexing() const;
 
 private:
     std::function<std::vector<std::string>()> texts_;
     BufferDocuments documents_;
     std::unique_ptr<BufferWordIndex> index_;
+    std::unique_ptr<QTimer> pump_;
 };
 
 } // namespace ZOQ::completion

@@ -25,6 +25,8 @@ struct RecordedMarker {
 
 std::string ScintillaEditorView::textInRange(std::int64_t start, std::int64_t end) const
 {
+    start = std::max<std::int64_t>(start, 0);
+    end = std::min<std::int64_t>(end, send(SCI_GETLENGTH));
     if (start >= end)
         return {};
     // The component writes a terminating NUL after the range.

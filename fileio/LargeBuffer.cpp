@@ -1,31 +1,20 @@
 #include "fileio/LargeBuffer.h"
 
-#include "shared/HugePages.h"
-
 namespace ZOQ::encread::detail {
-namespace {
 
-constexpr std::size_t kLarge = memory::kHugePageWorthy;
-
-} // namespace
-
+// Exactly the size asked for: the growth a plain resize may add would be
+// hundreds of megabytes of a large file's buffer.
 void resizeLarge(std::string& buffer, std::size_t size)
 {
-    if (size >= kLarge && buffer.capacity() < size) {
-        const std::size_t used = buffer.size();
+    if (buffer.capacity() < size)
         buffer.reserve(size);
-        memory::adviseHugePages(buffer.data() + used, buffer.capacity() - used);
-    }
     buffer.resize(size);
 }
 
 void resizeLarge(QByteArray& buffer, qsizetype size)
 {
-    if (std::size_t(size) >= kLarge && buffer.capacity() < size) {
-        const qsizetype used = buffer.size();
+    if (buffer.capacity() < size)
         buffer.reserve(size);
-        memory::adviseHugePages(buffer.data() + used, std::size_t(buffer.capacity() - used));
-    }
     buffer.resize(size);
 }
 

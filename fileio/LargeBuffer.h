@@ -7,9 +7,7 @@
 
 namespace ZOQ::encread::detail {
 
-// Resize a buffer that may be hundreds of megabytes. Faulting in that much
-// fresh memory page by page costs more than reading the file; on Linux the
-// buffer asks for huge pages first.
+// Resize a buffer that may be hundreds of megabytes, to exactly that size.
 void resizeLarge(std::string& buffer, std::size_t size);
 void resizeLarge(QByteArray& buffer, qsizetype size);
 

@@ -1,6 +1,8 @@
 #include "shell/WindowRendering.h"
 
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "shared/AsciiCase.h"
 
@@ -58,13 +60,13 @@ std::optional<Mode> modeFromArguments(int argc, const char* const* argv)
     return modeFromName(*value);
 }
 
-Decision decide(std::optional<Mode> argumentMode, std::optional<Mode> storedMode, bool inherited)
+Decision decide(std::optional<Mode> argumentMode, std::optional<Mode> storedMode, bool inherited, bool softwareOpenGL)
 {
     if (argumentMode == Mode::Gpu)
         return {Mode::Gpu, EnvAction::SetRhi};
     if (argumentMode == Mode::Cpu)
         return {Mode::Cpu, inherited ? EnvAction::UnsetRhi : EnvAction::NoChange};
-    const Mode mode = storedMode.value_or(Mode::Gpu);
+    const Mode mode = storedMode.value_or(softwareOpenGL && !inherited ? Mode::Cpu : Mode::Gpu);
     if (inherited)
         return {mode, EnvAction::KeepInherited};
     return {mode, mode == Mode::Gpu ? EnvAction::SetRhi : EnvAction::NoChange};
@@ -88,6 +90,31 @@ bool gpuCompositionAvailable(std::string_view platform)
             return false;
     }
     return true;
+}
+
+bool softwareOpenGL(std::string_view alwaysSoftware, std::string_view galliumDriver, bool gpuDevice)
+{
+    if (!alwaysSoftware.empty() && alwaysSoftware != "0" && asciiLower(alwaysSoftware) != "false")
+        return true;
+    const std::string driver = asciiLower(galliumDriver);
+    if (driver == "llvmpipe" || driver == "softpipe" || driver == "swrast" || driver == "lavapipe")
+        return true;
+    return !gpuDevice;
+}
+
+bool gpuDevicePresent()
+{
+#if defined(__linux__)
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("renderD", 0) == 0 || name.rfind("card", 0) == 0)
+            return true;
+    }
+    return std::filesystem::exists("/dev/nvidia0", error);
+#else
+    return true;
+#endif
 }
 
 } // namespace ZOQ::window_rendering

@@ -25,7 +25,17 @@ std::string_view nameOf(Mode mode);
 std::optional<Mode> modeFromName(std::string_view text);
 // The last --rendering value of the raw process arguments, before "--".
 std::optional<Mode> modeFromArguments(int argc, const char* const* argv);
-Decision decide(std::optional<Mode> argumentMode, std::optional<Mode> storedMode, bool inherited);
+// With neither an argument nor a stored choice, a software OpenGL renderer
+// means composing in software: GPU composition on it only costs memory and time.
+Decision decide(std::optional<Mode> argumentMode, std::optional<Mode> storedMode, bool inherited,
+                bool softwareOpenGL = false);
+
+// Whether OpenGL would be drawn in software: Mesa told so (LIBGL_ALWAYS_SOFTWARE,
+// GALLIUM_DRIVER), or no GPU device to draw with.
+bool softwareOpenGL(std::string_view alwaysSoftware, std::string_view galliumDriver, bool gpuDevice);
+// Whether the machine has a GPU device that OpenGL can use (on Linux, a DRM or
+// NVIDIA device node); looks at device nodes only, loads no OpenGL.
+bool gpuDevicePresent();
 
 // The Qt platform plug-in a run will use, as far as it is known before the application
 // object exists: a -platform argument, else QT_QPA_PLATFORM (without its options);

@@ -1,6 +1,8 @@
 #include <QtTest>
 
+#include <algorithm>
 #include <map>
+#include <thread>
 
 #include "editor/CompletionProviders.h"
 #include "editor/CompletionWordIndex.h"
@@ -17,6 +19,7 @@ struct Documents {
     std::map<std::uint64_t, std::string> texts;
     std::map<std::uint64_t, std::string> nearCaret;
     std::map<std::uint64_t, int> reads;
+    std::map<std::uint64_t, int> ranges;
     std::map<std::uint64_t, std::uint64_t> revisions;
 
     std::vector<BufferDocument> list()
@@ -32,6 +35,13 @@ struct Documents {
                 return texts[id];
             };
             document.nearCaret = [this, id = id] { return nearCaret[id]; };
+            document.range = [this, id = id](std::int64_t from, std::int64_t to) {
+                const std::string& all = texts[id];
+                from = std::clamp<std::int64_t>(from, 0, std::int64_t(all.size()));
+                to = std::clamp<std::int64_t>(to, from, std::int64_t(all.size()));
+                ++ranges[id];
+                return all.substr(std::size_t(from), std::size_t(to - from));
+            };
             out.push_back(std::move(document));
         }
         return out;
@@ -44,6 +54,16 @@ std::vector<std::string> texts(const std::vector<plugin::CompletionItem>& items)
     for (const auto& item : items)
         out.push_back(item.text);
     return out;
+}
+
+// Drives the background index of long documents as the event loop would, until done.
+bool finish(BufferWordIndex& index, Documents& open)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (index.advance(open.list()) && clock.elapsed() < 30000)
+        std::this_thread::yield();
+    return !index.indexing();
 }
 
 plugin::CompletionRequest request(std::uint64_t doc, const char* prefix)
@@ -152,6 +172,105 @@ private slots:
         QCOMPARE(ask("ke", 2), (std::vector<std::string>{"keeper", "keepsake", "kettle"}));
         QCOMPARE(ask("ke", 2), (std::vector<std::string>{"keeper", "keepsake", "kettle"}));
         QCOMPARE(open.reads[1], 2);
+    }
+
+    // A long document is read a chunk at a time in the background: a request
+    // never reads it whole, is answered at once from what is ready, and once
+    // the index is done gives what splitting the whole text gives.
+    void longDocumentIndexedInChunks_data()
+    {
+        QTest::addColumn<int>("chunk");
+        QTest::newRow("chunks shorter than a word") << 4;
+        QTest::newRow("chunks of a few words") << 16;
+        QTest::newRow("chunks longer than the text") << 4096;
+    }
+    void longDocumentIndexedInChunks()
+    {
+        QFETCH(int, chunk);
+        Documents open;
+        for (int i = 0; i < 40; ++i)
+            open.texts[1] += "alpha alphabet Alpine al_" + std::to_string(i) + " beta\n";
+        open.texts[1] += "altogether";
+        open.texts[2] = "alps";
+        open.nearCaret[1] = "alcove";
+        BufferWordIndex::Limits limits;
+        limits.wholeBytes = 64;
+        limits.chunkBytes = chunk;
+        BufferWordIndex index(limits);
+        auto ask = [&](const char* prefix, std::uint64_t typingIn) {
+            PrefixCollector collector(prefix);
+            index.collect(open.list(), typingIn, collector);
+            return texts(collector.items(2));
+        };
+        // Typed in: the words near the caret answer while nothing else is ready.
+        QCOMPARE(ask("al", 1), (std::vector<std::string>{"alcove", "alps"}));
+        QVERIFY(index.indexing());
+        QVERIFY(finish(index, open));
+        QCOMPARE(open.reads[1], 0);
+        QVERIFY(open.ranges[1] >= 1);
+
+        std::vector<std::string> all{open.texts[1], open.texts[2]};
+        BufferWordProvider splitting([&all] { return all; });
+        const auto wanted = texts(splitting.complete(request(2, "al")));
+        QCOMPARE(ask("al", 2), wanted);
+        QVERIFY(std::find(wanted.begin(), wanted.end(), "al_39") != wanted.end());
+
+        // Changed while not typed in: indexed again, in the background again.
+        open.texts[1] += " alder";
+        QCOMPARE(ask("ald", 2), std::vector<std::string>{});
+        QVERIFY(finish(index, open));
+        QCOMPARE(ask("ald", 2), std::vector<std::string>{"alder"});
+        QCOMPARE(open.reads[1], 0);
+    }
+
+    // The words kept for a long document are bounded; the scan still ends, and
+    // a document closed during its scan ends it too.
+    void longDocumentWordsAreBounded()
+    {
+        Documents open;
+        for (int i = 0; i < 5000; ++i)
+            open.texts[1] += "word" + std::to_string(i) + " ";
+        BufferWordIndex::Limits limits;
+        limits.wholeBytes = 64;
+        limits.chunkBytes = 256;
+        limits.wordCap = 64 * 100;
+        BufferWordIndex index(limits);
+        auto ask = [&](const char* prefix) {
+            PrefixCollector collector(prefix);
+            index.collect(open.list(), 2, collector);
+            return texts(collector.items(2));
+        };
+        ask("wo");
+        QVERIFY(finish(index, open));
+        const std::size_t kept = ask("wo").size();
+        QVERIFY2(kept > 10 && kept <= 100, std::to_string(kept).c_str());
+
+        open.texts[1] += "more";
+        ask("wo");
+        QVERIFY(index.indexing());
+        open.texts.erase(1);
+        QVERIFY(!index.advance(open.list()));
+        QCOMPARE(index.indexedDocuments(), std::size_t(1));
+        ask("wo");
+        QCOMPARE(index.indexedDocuments(), std::size_t(0));
+    }
+
+    // Through the provider and a real view: the first request does not wait for
+    // a long document, and the event loop completes the index.
+    void providerCompletesLongDocumentFromTheEventLoop()
+    {
+        auto view = createEditorView();
+        std::string text;
+        while (text.size() < std::size_t(BufferWordIndex::Limits{}.wholeBytes) + 4096)
+            text += "filler words here\n";
+        text += "zebrafish zebra\n";
+        view->setText(text);
+        view->setCaretPosition({0, 0, 0});
+        BufferWordProvider provider([&view] { return std::vector<BufferDocument>{bufferDocumentFor(1, *view)}; });
+        const auto first = texts(provider.complete(request(2, "ze")));
+        QVERIFY(first.empty());
+        QTRY_COMPARE_WITH_TIMEOUT(texts(provider.complete(request(2, "ze"))), (std::vector<std::string>{"zebra", "zebrafish"}),
+                                  20000);
     }
 
     void viewRecordReadsAroundTheCaret()

@@ -105,25 +105,32 @@ private slots:
         QTest::addColumn<int>("argument");
         QTest::addColumn<int>("stored");
         QTest::addColumn<bool>("inherited");
+        QTest::addColumn<bool>("software");
         QTest::addColumn<int>("mode");
         QTest::addColumn<int>("action");
         const int set = int(wr::EnvAction::SetRhi), unset = int(wr::EnvAction::UnsetRhi),
                   keep = int(wr::EnvAction::NoChange), inheritedValue = int(wr::EnvAction::KeepInherited);
-        QTest::newRow("gpu argument") << 0 << 1 << true << 0 << set;
-        QTest::newRow("cpu argument, inherited") << 1 << 0 << true << 1 << unset;
-        QTest::newRow("cpu argument") << 1 << -1 << false << 1 << keep;
-        QTest::newRow("nothing, inherited") << -1 << -1 << true << 0 << inheritedValue;
-        QTest::newRow("stored cpu, inherited") << -1 << 1 << true << 1 << inheritedValue;
-        QTest::newRow("nothing at all") << -1 << -1 << false << 0 << set;
-        QTest::newRow("stored gpu") << -1 << 0 << false << 0 << set;
-        QTest::newRow("stored cpu") << -1 << 1 << false << 1 << keep;
+        QTest::newRow("gpu argument") << 0 << 1 << true << false << 0 << set;
+        QTest::newRow("cpu argument, inherited") << 1 << 0 << true << false << 1 << unset;
+        QTest::newRow("cpu argument") << 1 << -1 << false << false << 1 << keep;
+        QTest::newRow("nothing, inherited") << -1 << -1 << true << false << 0 << inheritedValue;
+        QTest::newRow("stored cpu, inherited") << -1 << 1 << true << false << 1 << inheritedValue;
+        QTest::newRow("nothing at all") << -1 << -1 << false << false << 0 << set;
+        QTest::newRow("stored gpu") << -1 << 0 << false << false << 0 << set;
+        QTest::newRow("stored cpu") << -1 << 1 << false << false << 1 << keep;
+        // A software OpenGL renderer changes only the default; every explicit choice stays.
+        QTest::newRow("software, nothing at all") << -1 << -1 << false << true << 1 << keep;
+        QTest::newRow("software, stored gpu") << -1 << 0 << false << true << 0 << set;
+        QTest::newRow("software, gpu argument") << 0 << -1 << false << true << 0 << set;
+        QTest::newRow("software, inherited") << -1 << -1 << true << true << 0 << inheritedValue;
     }
     void decide()
     {
         QFETCH(int, argument);
         QFETCH(int, stored);
         QFETCH(bool, inherited);
-        const wr::Decision decision = wr::decide(fromCode(argument), fromCode(stored), inherited);
+        QFETCH(bool, software);
+        const wr::Decision decision = wr::decide(fromCode(argument), fromCode(stored), inherited, software);
         QTEST(static_cast<int>(decision.mode), "mode");
         QTEST(static_cast<int>(decision.action), "action");
     }
@@ -149,6 +156,28 @@ private slots:
         const std::string name = wr::platformName(argv.count(), argv.data(), environment.toStdString());
         QTEST(QString::fromStdString(name), "platform");
         QTEST(wr::gpuCompositionAvailable(name), "gpu");
+    }
+
+    void software_data()
+    {
+        QTest::addColumn<QString>("alwaysSoftware");
+        QTest::addColumn<QString>("gallium");
+        QTest::addColumn<bool>("device");
+        QTest::addColumn<bool>("software");
+        QTest::newRow("a GPU device") << "" << "" << true << false;
+        QTest::newRow("no GPU device") << "" << "" << false << true;
+        QTest::newRow("Mesa told to draw in software") << "1" << "" << true << true;
+        QTest::newRow("told not to") << "0" << "" << false << true;
+        QTest::newRow("told false") << "false" << "" << true << false;
+        QTest::newRow("llvmpipe chosen") << "" << "LLVMpipe" << true << true;
+        QTest::newRow("a hardware driver chosen") << "" << "radeonsi" << true << false;
+    }
+    void software()
+    {
+        QFETCH(QString, alwaysSoftware);
+        QFETCH(QString, gallium);
+        QFETCH(bool, device);
+        QTEST(wr::softwareOpenGL(alwaysSoftware.toStdString(), gallium.toStdString(), device), "software");
     }
 
     void names()
