@@ -110,8 +110,15 @@ struct Display_ {
     Atom protocols = 0, ping = 0, pid = 0;
 };
 
+// A window may go between listing it and asking for its properties; that is no error here.
+int ignoreXError(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
 Display_ startDisplay()
 {
+    XSetErrorHandler(ignoreXError);
     Display_ d;
     for (int n = 91; n < 200; ++n) {
         if (QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(n))
@@ -142,7 +149,8 @@ Display_ startDisplay()
         d.protocols = XInternAtom(d.x, "WM_PROTOCOLS", False);
         d.ping = XInternAtom(d.x, "_NET_WM_PING", False);
         d.pid = XInternAtom(d.x, "_NET_WM_PID", False);
-        XSelectInput(d.x, DefaultRootWindow(d.x), SubstructureNotifyMask);
+        // GTK answers a ping with SubstructureNotify, Qt with StructureNotify.
+        XSelectInput(d.x, DefaultRootWindow(d.x), SubstructureNotifyMask | StructureNotifyMask);
     }
     return d;
 }
@@ -245,8 +253,12 @@ public:
             setenv("HOME", h.constData(), 1);
             setenv("DISPLAY", d_.name.c_str(), 1);
             for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME",
-                                  "XDG_RUNTIME_DIR", "QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "QT_WIDGETS_RHI"})
+                                  "QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "QT_WIDGETS_RHI"})
                 unsetenv(v);
+            // A runtime folder of its own: no other running instance takes the file over.
+            const std::string runtime = h.toStdString() + "/runtime";
+            mkdir(runtime.c_str(), 0700);
+            setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
             const int null = open("/dev/null", O_RDWR);
             dup2(null, 0);
             dup2(null, 1);

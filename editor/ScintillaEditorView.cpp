@@ -316,8 +316,28 @@ void ScintillaEditorView::onModified(int type, std::int64_t position, std::int64
     if (inserted || deleted) {
         ++revision;
         paragraphCache = {};
-        if (linesAdded != 0)
+        if (linesAdded != 0) {
             appliedPlanValid = false;
+            // Where the markers can be now: lines after the edit's line move by
+            // linesAdded, deleted ones join a line next to it, and the edit's
+            // own line may keep its marker or pass it on (at a line start).
+            const std::int64_t line = send(SCI_LINEFROMPOSITION, static_cast<std::uintptr_t>(position));
+            if (markedFirstLine <= markedLastLine) {
+                if (linesAdded > 0) {
+                    if (markedFirstLine > line)
+                        markedFirstLine += linesAdded;
+                    if (markedLastLine >= line)
+                        markedLastLine += linesAdded;
+                } else {
+                    const std::int64_t gone = -linesAdded;
+                    if (markedFirstLine >= line)
+                        markedFirstLine = markedFirstLine <= line + gone ? std::max<std::int64_t>(line - 1, 0)
+                                                                         : markedFirstLine - gone;
+                    if (markedLastLine >= line)
+                        markedLastLine = markedLastLine <= line + gone ? line : markedLastLine - gone;
+                }
+            }
+        }
         if (urlHighlightEnabled && !urlHighlightPosted) {
             // Restyled once after the edits of one event, not inside each one's notification.
             urlHighlightPosted = true;

@@ -331,6 +331,10 @@ private:
     bool appliedPlanValid = false;
     bool applyingParagraphMarkers = false;
     bool paragraphMarkersDirty = false;
+    // The lines the paragraph markers set last may be on now, moved with the
+    // edits since; first > last when none are set.
+    std::int64_t markedFirstLine = 0;
+    std::int64_t markedLastLine = -1;
     ParagraphCache paragraphCache;
     std::int32_t paragraphMarker = 24;
     std::shared_ptr<editor::ParagraphMarkerPool> paragraphMarkerPool;

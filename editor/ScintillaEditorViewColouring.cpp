@@ -360,6 +360,8 @@ void ScintillaEditorView::setParagraphHighlightMode(HighlightMode mode)
     highlightMode = mode;
     if (paragraphMarker >= 0)
         send(SCI_MARKERDELETEALL, static_cast<std::uintptr_t>(paragraphMarker));
+    markedFirstLine = 0;
+    markedLastLine = -1;
     forgetParagraphState();
     if (mode != HighlightMode::None)
         updateParagraphHighlight();
@@ -532,10 +534,27 @@ void ScintillaEditorView::updateParagraphHighlight()
     }
     applyingParagraphMarkers = true;
     const auto marker = static_cast<std::intptr_t>(paragraphMarker);
-    send(SCI_MARKERDELETEALL, static_cast<std::uintptr_t>(marker));
+    // Clearing every line costs a pass over all of them, at each caret move in
+    // a file of millions of lines: clear only where the markers can be, unless
+    // something else moved them.
+    constexpr std::int64_t kClearEachLineLimit = 4096;
+    if (!paragraphMarkersDirty && markedLastLine - markedFirstLine < kClearEachLineLimit) {
+        // A line that took in a deleted line's marker holds it twice; one delete takes one.
+        const std::intptr_t mask = std::intptr_t{1} << paragraphMarker;
+        for (std::int64_t line = markedFirstLine; line <= markedLastLine; ++line) {
+            while ((send(SCI_MARKERGET, static_cast<std::uintptr_t>(line)) & mask) != 0)
+                send(SCI_MARKERDELETE, static_cast<std::uintptr_t>(line), marker);
+        }
+    } else {
+        send(SCI_MARKERDELETEALL, static_cast<std::uintptr_t>(marker));
+    }
+    markedFirstLine = 0;
+    markedLastLine = -1;
     if (plan.hasLines()) {
         for (std::int64_t line = plan.firstLine; line <= plan.lastLine; ++line)
             send(SCI_MARKERADD, static_cast<std::uintptr_t>(line), marker);
+        markedFirstLine = plan.firstLine;
+        markedLastLine = plan.lastLine;
     }
     applyingParagraphMarkers = false;
     paragraphMarkersDirty = false;
@@ -563,6 +582,8 @@ void ScintillaEditorView::releaseParagraphMarker()
     if (paragraphMarker < 0)
         return;
     send(SCI_MARKERDELETEALL, static_cast<std::uintptr_t>(paragraphMarker));
+    markedFirstLine = 0;
+    markedLastLine = -1;
     if (paragraphMarkerPool) {
         auto& pool = paragraphMarkerPool->free;
         if (std::find(pool.begin(), pool.end(), paragraphMarker) == pool.end())

@@ -281,6 +281,48 @@ private slots:
         QVERIFY(!view->isParagraphHighlightEnabled());
     }
 
+    // Only the lines the markers may be on are cleared at a caret move: after
+    // edits that move those lines, the old highlight still goes whole.
+    void highlightMovesAfterEditsThatMoveLines_data()
+    {
+        QTest::addColumn<QString>("edit"); // at the start of this line: insert or delete
+        QTest::addColumn<int>("editLine");
+        QTest::addColumn<int>("lines"); // lines inserted (>0) or deleted (<0)
+        QTest::newRow("lines inserted above") << "insert" << 1 << 3;
+        QTest::newRow("lines deleted above") << "delete" << 1 << -2;
+        QTest::newRow("lines deleted across the highlight") << "delete" << 4 << -3;
+        QTest::newRow("lines inserted in the highlight") << "insert" << 5 << 2;
+        QTest::newRow("lines inserted below") << "insert" << 8 << 2;
+    }
+    void highlightMovesAfterEditsThatMoveLines()
+    {
+        QFETCH(QString, edit);
+        QFETCH(int, editLine);
+        QFETCH(int, lines);
+        for (const auto mode : {IEditorView::HighlightMode::Line, IEditorView::HighlightMode::Paragraph}) {
+            auto view = makeView("l0\nl1\nl2\n\nl4\nl5\nl6\n\nl8\nl9\nl10\n");
+            view->setParagraphHighlightMode(mode);
+            view->setCaretPosition({5, 0, 0});
+            view->updateParagraphHighlight();
+            const std::int64_t at = view->positionForLine(editLine);
+            if (lines > 0)
+                sci(*view, SCI_INSERTTEXT, static_cast<std::uintptr_t>(at),
+                    reinterpret_cast<std::intptr_t>(std::string(std::size_t(lines), '\n').c_str()));
+            else
+                sci(*view, SCI_DELETERANGE, static_cast<std::uintptr_t>(at), -lines);
+            view->setCaretPosition({view->lineCount() - 2, 0, 0});
+            view->updateParagraphHighlight();
+            const auto plan = view->planParagraphHighlight();
+            const std::intptr_t mask = std::intptr_t{1} << view->paragraphMarkerNumber();
+            QCOMPARE(sci(*view, SCI_MARKERNEXT, 0, mask), plan.firstLine);
+            QCOMPARE(sci(*view, SCI_MARKERPREVIOUS, 1000, mask), plan.lastLine);
+            std::int64_t marked = 0;
+            for (std::int64_t line = 0; line < view->lineCount(); ++line)
+                marked += (sci(*view, SCI_MARKERGET, static_cast<std::uintptr_t>(line)) & mask) != 0;
+            QCOMPARE(marked, plan.lastLine - plan.firstLine + 1);
+        }
+    }
+
     void paragraphScanStopsAtTwoThousandLines()
     {
         std::string text;
