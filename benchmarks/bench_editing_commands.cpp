@@ -33,6 +33,8 @@
 #include "plugins/Pellucor/engine/LineSort.h"
 #include "plugins/Pellucor/engine/Lines.h"
 
+#include "ProcessStatus.h"
+
 namespace {
 
 using zoq::lines::Line;
@@ -166,17 +168,7 @@ void report(const char* what, const Run& mine, const char* peerName, const Run& 
 
 long statusKb(const char* key)
 {
-    std::ifstream status("/proc/self/status");
-    std::string word;
-    while (status >> word) {
-        if (word == key) {
-            long kb = 0;
-            status >> kb;
-            return kb;
-        }
-        status.ignore(1 << 16, '\n');
-    }
-    return -1;
+    return ZOQ::bench::statusKb("/proc/self/status", key);
 }
 
 void resetPeak()

@@ -47,6 +47,8 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include "ProcessStatus.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -213,17 +215,7 @@ std::uint64_t cpuNanoseconds(pid_t pid)
 
 long statusKb(pid_t pid, const char* key)
 {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string word;
-    while (status >> word) {
-        if (word == key) {
-            long kb = 0;
-            status >> kb;
-            return kb;
-        }
-        status.ignore(1 << 16, '\n');
-    }
-    return -1;
+    return ZOQ::bench::statusKb("/proc/" + std::to_string(pid) + "/status", key);
 }
 
 struct Watch {

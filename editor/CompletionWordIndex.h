@@ -38,7 +38,7 @@ struct WordIndexLimits {
     std::int64_t liveBytes = 256 * 1024;
     std::int64_t wholeBytes = 4 * 1024 * 1024;
     std::int64_t chunkBytes = 1024 * 1024;
-    std::int64_t wordShare = 16;             // a long document's words take at most 1/wordShare of its length
+    std::int64_t wordShare = 2;              // a long document's words take at most 1/wordShare of its length
     std::int64_t wordCap = 64 * 1024 * 1024; // and at most this many bytes
 };
 
