@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <utility>
+
 namespace ZOQ::plugin {
 
 Retranslator::Retranslator(QObject* parent) : QObject(parent) {}
@@ -38,6 +40,14 @@ void Retranslator::row(QFormLayout* form, QWidget* field, std::function<QString(
         if (auto* label = qobject_cast<QLabel*>(form->labelForField(field)))
             label->setText(text());
     });
+}
+
+void Retranslator::add(std::function<void()> action)
+{
+    if (!action)
+        return;
+    action();
+    actions_.push_back(std::move(action));
 }
 
 bool Retranslator::eventFilter(QObject* watched, QEvent* event)

@@ -157,6 +157,24 @@ private slots:
         changeLanguage(&page);
     }
 
+    void addedActionsRunNowAndAfterTheRowsOnEveryLanguageChange()
+    {
+        Page page;
+        auto* form = new QFormLayout(&page);
+        Retranslator* r = Retranslator::installOn(&page);
+        QStringList order;
+        r->row(form, new QLineEdit(&page), [&] {
+            order << QStringLiteral("row");
+            return QStringLiteral("x");
+        });
+        r->add([&] { order << QStringLiteral("action"); });
+        r->add(std::function<void()>());
+        QCOMPARE(order, (QStringList{QStringLiteral("row"), QStringLiteral("action")}));
+        order.clear();
+        changeLanguage(&page);
+        QCOMPARE(order, (QStringList{QStringLiteral("row"), QStringLiteral("action")}));
+    }
+
     void otherEventsAreIgnored()
     {
         Page page;

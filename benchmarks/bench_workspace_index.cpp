@@ -1,0 +1,202 @@
+// The workspace index on trees of 10 000, 100 000 and 500 000 files, beside
+// `find ROOT -type f | wc -l` and `rg --files ROOT` in the same run, and the
+// latency of a save with a 500 000-entry index.
+//   bench_workspace_index [folder for the generated trees]
+// Each walk is a process of its own (ours re-runs this program), so that wall
+// time and peak memory are measured the same way for all three.
+
+#include "plugins/Nettlewyn/index/WorkspaceIndex.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+struct Measured {
+    double seconds = 0;
+    double cpuSeconds = 0;
+    double peakMegabytes = 0;
+    bool ok = false;
+};
+
+// Runs a command with its standard output in a file and measures it from
+// outside: wall time, CPU time and the child's own peak resident size.
+Measured runMeasured(std::vector<std::string> const& command, fs::path const& output)
+{
+    std::vector<char*> argv;
+    for (std::string const& arg : command)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const auto start = Clock::now();
+    pid_t pid = 0;
+    Measured m;
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+        posix_spawn_file_actions_destroy(&actions);
+        return m;
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    m.seconds = secondsSince(start);
+    m.peakMegabytes = double(usage.ru_maxrss) / 1024.0;
+    m.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    m.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    return m;
+}
+
+long firstNumber(fs::path const& output)
+{
+    std::ifstream in(output);
+    long value = -1;
+    in >> value;
+    return value;
+}
+
+long lineCount(fs::path const& output)
+{
+    std::ifstream in(output);
+    long lines = 0;
+    std::string line;
+    while (std::getline(in, line))
+        ++lines;
+    return lines;
+}
+
+// A source tree's shape: folders two levels deep, 50 files each.
+void makeTree(fs::path const& root, long files)
+{
+    if (fs::exists(root / ".complete"))
+        return;
+    fs::remove_all(root);
+    long made = 0;
+    for (long outer = 0; made < files; ++outer) {
+        for (long inner = 0; inner < 100 && made < files; ++inner) {
+            const fs::path dir = root / ("pkg" + std::to_string(outer)) / ("mod" + std::to_string(inner));
+            fs::create_directories(dir);
+            for (int f = 0; f < 50 && made < files; ++f, ++made) {
+                const std::string path = (dir / ("file" + std::to_string(f) + ".cpp")).string();
+                const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                if (fd >= 0)
+                    ::close(fd);
+            }
+        }
+    }
+    std::ofstream(root / ".complete") << files;
+}
+
+// The child: one walk as the plug-in's scan thread does it.
+int walk(char const* root)
+{
+    const ZOQ::workspace::FileIndex index = ZOQ::workspace::scanWorkspaceFiles(
+        QString::fromLocal8Bit(root), ZOQ::workspace::defaultSkipDirs(), ZOQ::workspace::kMaximumFileLimit, {});
+    std::printf("%zu\n", index.size());
+    return 0;
+}
+
+// The child: a full index, then what the save handler does for each save: a
+// copy of the index and one appended entry.
+int saves(char const* root)
+{
+    const QString base = QString::fromLocal8Bit(root);
+    const ZOQ::workspace::FileIndex index = ZOQ::workspace::scanWorkspaceFiles(
+        base, ZOQ::workspace::defaultSkipDirs(), ZOQ::workspace::kMaximumFileLimit + 1, {});
+    std::vector<double> times;
+    for (int i = 0; i < 21; ++i) {
+        const auto start = Clock::now();
+        ZOQ::workspace::FileIndex copy = index;
+        const bool added = ZOQ::workspace::addFileToIndex(copy, base + QStringLiteral("/saved%1.txt").arg(i), base,
+                                                          ZOQ::workspace::fileSystemIgnoresCase(),
+                                                          ZOQ::workspace::kMaximumFileLimit + 1);
+        times.push_back(secondsSince(start) * 1000.0);
+        if (!added)
+            return 1;
+    }
+    std::sort(times.begin(), times.end());
+    std::printf("%zu %.3f %.3f %.3f\n", index.size(), times[times.size() / 2], times.front(), times.back());
+    return 0;
+}
+
+void compare(fs::path const& self, fs::path const& root, long files, fs::path const& folder)
+{
+    const fs::path out = folder / "out.txt";
+    // One unmeasured listing warms the directory cache for all three.
+    runMeasured({"find", root.string(), "-type", "f"}, out);
+    const Measured ours = runMeasured({self.string(), "--walk", root.string()}, out);
+    const long ourCount = firstNumber(out);
+    const Measured find =
+        runMeasured({"sh", "-c", "find \"$0\" -type f | wc -l", root.string()}, out);
+    const long findCount = firstNumber(out);
+    const Measured rg = runMeasured({"rg", "--files", root.string()}, out);
+    const long rgCount = lineCount(out);
+
+    std::printf("\n%ld files\n", files);
+    std::printf("  %-22s %8s %9s %9s %9s\n", "", "files", "wall", "cpu", "peak");
+    auto row = [](char const* who, long count, Measured const& m) {
+        std::printf("  %-22s %8ld %8.3fs %8.3fs %6.1f MB%s\n", who, count, m.seconds, m.cpuSeconds, m.peakMegabytes,
+                    m.ok ? "" : "  FAILED");
+    };
+    row("ours (walk)", ourCount, ours);
+    row("find -type f | wc -l", findCount, find);
+    row("rg --files", rgCount, rg);
+    std::printf("  ratio ours/find: %.2fx wall, %.2fx cpu; ours/rg: %.2fx wall, %.2fx cpu\n", ours.seconds / find.seconds,
+                ours.cpuSeconds / find.cpuSeconds, ours.seconds / rg.seconds, ours.cpuSeconds / rg.cpuSeconds);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 3 && std::strcmp(argv[1], "--walk") == 0)
+        return walk(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "--saves") == 0)
+        return saves(argv[2]);
+
+    const fs::path folder = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / "zoq-bench-workspace";
+    fs::create_directories(folder);
+    const fs::path self = fs::canonical("/proc/self/exe");
+    for (long files : {10000L, 100000L, 500000L}) {
+        const fs::path root = folder / ("tree-" + std::to_string(files));
+        makeTree(root, files);
+        compare(self, root, files, folder);
+    }
+
+    const fs::path out = folder / "saves.txt";
+    const Measured m = runMeasured({self.string(), "--saves", (folder / "tree-500000").string()}, out);
+    std::ifstream in(out);
+    long entries = 0;
+    double median = 0, fastest = 0, slowest = 0;
+    in >> entries >> median >> fastest >> slowest;
+    std::printf("\nsave with a %ld-entry index (copy and append, as the save handler does)\n", entries);
+    std::printf("  median %.2f ms, fastest %.2f ms, slowest %.2f ms (21 saves)%s\n", median, fastest, slowest,
+                m.ok ? "" : "  FAILED");
+    return 0;
+}
