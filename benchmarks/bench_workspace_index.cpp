@@ -5,6 +5,7 @@
 // Each walk is a process of its own (ours re-runs this program), so that wall
 // time and peak memory are measured the same way for all three.
 
+#include "MeasuredRun.h"
 #include "plugins/Nettlewyn/index/WorkspaceIndex.h"
 
 #include <algorithm>
@@ -18,59 +19,19 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
 namespace {
 
+using bench::Measured;
+using bench::runMeasured;
 using Clock = std::chrono::steady_clock;
 
 double secondsSince(Clock::time_point start)
 {
     return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-struct Measured {
-    double seconds = 0;
-    double cpuSeconds = 0;
-    double peakMegabytes = 0;
-    bool ok = false;
-};
-
-// Runs a command with its standard output in a file and measures it from
-// outside: wall time, CPU time and the child's own peak resident size.
-Measured runMeasured(std::vector<std::string> const& command, fs::path const& output)
-{
-    std::vector<char*> argv;
-    for (std::string const& arg : command)
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const auto start = Clock::now();
-    pid_t pid = 0;
-    Measured m;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-        posix_spawn_file_actions_destroy(&actions);
-        return m;
-    }
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    m.seconds = secondsSince(start);
-    m.peakMegabytes = double(usage.ru_maxrss) / 1024.0;
-    m.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    m.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    posix_spawn_file_actions_destroy(&actions);
-    return m;
 }
 
 long firstNumber(fs::path const& output)

@@ -83,8 +83,13 @@ Nettlewyn::~Nettlewyn()
         cancelFlag->store(true, std::memory_order_release);
     waitForScanThreads();
     contextObject.reset();
-    // The tokens go in the order shutdown uses.
-    subscriptions.clear();
+    releaseTokens();
+}
+
+void Nettlewyn::releaseTokens()
+{
+    while (!subscriptions.empty())
+        subscriptions.pop_back();
     pageToken.reset();
     refreshIndexItem.reset();
     refreshIndexCommand.reset();
@@ -164,16 +169,7 @@ void Nettlewyn::shutdown()
     watcher.reset();
     contextObject.reset();
 
-    while (!subscriptions.empty())
-        subscriptions.pop_back();
-    pageToken.reset();
-    refreshIndexItem.reset();
-    refreshIndexCommand.reset();
-    openFolderItem.reset();
-    closeFolderItem.reset();
-    openFolderCommand.reset();
-    closeFolderCommand.reset();
-    dockToken.reset();
+    releaseTokens();
 
     if (settings != nullptr)
         settings->sync();

@@ -56,6 +56,7 @@ private:
     void publishRoot();
     void log(plugin::LogLevel level, QString const& message) const;
     void waitForScanThreads();
+    void releaseTokens();
 
     plugin::IEditorService* editorService = nullptr;
     plugin::ILogger* logger = nullptr;

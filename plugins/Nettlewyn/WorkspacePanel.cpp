@@ -55,6 +55,25 @@ QString askName(plugin::IPromptService* service, char const* id, QString const& 
     return answer ? QString::fromStdString(*answer) : QString();
 }
 
+// QFile::moveToTrash, except that a trash folder that cannot be made is a
+// failure: Qt 6.4 then moves the entry into "files/" below the working folder
+// and reports success. Such a move is undone.
+bool moveToTrash(QString const& path)
+{
+    QString inTrash;
+    if (!QFile::moveToTrash(path, &inTrash))
+        return false;
+    if (QFileInfo(inTrash).isAbsolute())
+        return true;
+    const QFileInfo stray(inTrash);
+    QDir().rename(stray.filePath(), path);
+    const QDir strayBase = QFileInfo(stray.path()).dir();
+    QFile::remove(strayBase.filePath(QStringLiteral("info/") + stray.fileName() + QStringLiteral(".trashinfo")));
+    strayBase.rmdir(QStringLiteral("files"));
+    strayBase.rmdir(QStringLiteral("info"));
+    return false;
+}
+
 bool askYesNo(plugin::IPromptService* service, char const* id, QString const& caption, QString const& text)
 {
     return service != nullptr && service->askYesNo(plugin::QuestionRequest{id, utf8(caption), utf8(text), false});
@@ -226,7 +245,7 @@ void WorkspacePanel::deletePath(QString path)
     if (!askYesNo(promptService, "workspace.deleteConfirm", tr("Delete"),
                   tr("Delete '%1'?\nThis moves it to the Recycle Bin if possible.").arg(name)))
         return;
-    if (QFile::moveToTrash(path))
+    if (moveToTrash(path))
         return;
     // The first answer agreed to the trash only: deleting for good is asked
     // for separately, and not deleting is the default.

@@ -91,15 +91,20 @@ std::vector<std::string> parseList(std::string const& text)
     return list;
 }
 
-std::string joinList(std::vector<std::string> const& list)
+std::string joinStrings(std::vector<std::string> const& list, std::string const& separator)
 {
     std::string joined;
-    for (std::string const& item : list) {
-        if (!joined.empty())
-            joined += ';';
-        joined += item;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (i > 0)
+            joined += separator;
+        joined += list[i];
     }
     return joined;
+}
+
+std::string joinList(std::vector<std::string> const& list)
+{
+    return joinStrings(list, ";");
 }
 
 std::vector<std::string> loadCustom(plugin::ISettings const& settings)

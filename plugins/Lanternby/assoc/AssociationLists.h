@@ -36,6 +36,7 @@ AssociationDiff diff(std::set<std::string> const& current, std::set<std::string>
 
 // ";"-separated, normalised, repeats and invalid pieces dropped.
 std::vector<std::string> parseList(std::string const& text);
+std::string joinStrings(std::vector<std::string> const& list, std::string const& separator);
 std::string joinList(std::vector<std::string> const& list);
 std::vector<std::string> loadCustom(plugin::ISettings const& settings);
 void saveCustom(plugin::ISettings& settings, std::vector<std::string> const& list);

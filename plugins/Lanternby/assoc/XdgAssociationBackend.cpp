@@ -9,6 +9,7 @@
 #include <QProcess>
 
 #include "plugin/ISettings.h"
+#include "plugins/Lanternby/assoc/AssociationLists.h"
 #include "plugins/Lanternby/assoc/XdgMimeApps.h"
 
 namespace ZOQ::fileassoc {
@@ -250,13 +251,7 @@ AssociationStatus XdgAssociationBackend::queryStatus(AppInfo const&, std::string
 
 std::string joinExtensions(std::vector<std::string> const& list)
 {
-    std::string joined;
-    for (std::string const& extension : list) {
-        if (!joined.empty())
-            joined += ", ";
-        joined += extension;
-    }
-    return joined;
+    return joinStrings(list, ", ");
 }
 
 std::string refusedDetail(std::vector<std::string> const& list, std::string const& reason)

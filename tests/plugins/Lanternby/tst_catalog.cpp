@@ -31,7 +31,7 @@ private slots:
                 for (CatalogExtension const& extension : language.extensions) {
                     ++count;
                     extensions.insert(extension.extension);
-                    QCOMPARE(normalizeExtension(extension.extension), std::optional<std::string>(extension.extension));
+                    QVERIFY(ZOQ::fileassoc::normalizeExtension(extension.extension) == std::optional<std::string>(extension.extension));
                     QVERIFY(!extension.description.empty());
                 }
             }

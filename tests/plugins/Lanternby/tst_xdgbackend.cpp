@@ -189,7 +189,7 @@ private slots:
         XdgAssociationBackend backend(settings, {QStringLiteral("tarnwick.desktop"), tool, timeoutMs});
         const BackendResult result = backend.registerExtensions(app, {".md"});
         QVERIFY(!result.ok);
-        QCOMPARE(QString::fromStdString(result.message), message.arg(tool));
+        QCOMPARE(QString::fromStdString(result.message), message.contains(QLatin1String("%1")) ? message.arg(tool) : message);
         QVERIFY(!settings.contains("previousHandlers/.md"));
     }
 

@@ -206,6 +206,9 @@ private slots:
 
     void cleanup()
     {
+        // The next window must not open this test's folder again.
+        if (window)
+            settings().remove(QStringLiteral("plugins/org.zoq.workspace"));
         tokens.clear();
         window.reset();
         QDir(trashDir()).removeRecursively();
@@ -264,15 +267,12 @@ private slots:
         // Folders first, numbers by value; hidden entries are not shown.
         QTRY_COMPARE_WITH_TIMEOUT(rows(), (QStringList{"node_modules", "src", "img9.png", "img10.png"}), 10000);
 
-        // Activating a file opens it in the editor.
-        const int before = int(editor().openDocuments().size());
-        const QModelIndex img9 = tree->model()->index(2, 0, tree->rootIndex());
-        emit tree->activated(img9);
-        QCOMPARE(int(editor().openDocuments().size()), before + 1);
+        // Activating a file opens it in the editor; a folder only expands.
+        emit tree->activated(tree->model()->index(2, 0, tree->rootIndex()));
         QCOMPARE(QString::fromStdString(*editor().filePath(editor().activeDocument())), root + "/img9.png");
-        // A folder only expands.
+        const auto open = editor().openDocuments();
         emit tree->activated(tree->model()->index(1, 0, tree->rootIndex()));
-        QCOMPARE(int(editor().openDocuments().size()), before + 1);
+        QCOMPARE(editor().openDocuments(), open);
 
         // The same walk again publishes again but says nothing new.
         const int events = filesEvents;
@@ -410,7 +410,10 @@ private slots:
     {
         // Enough folders that the walk is still running when the window goes.
         const QString root = newFolder();
-        runShell(QStringLiteral("cd '%1' && for d in $(seq 1 1500); do mkdir d$d && touch d$d/a d$d/b; done").arg(root));
+        for (int d = 0; d < 3000; ++d) {
+            touch(root + QStringLiteral("/d%1/a").arg(d));
+            touch(root + QStringLiteral("/d%1/b").arg(d));
+        }
         prompts->directory = root;
         item("Open Folder...")->trigger();
         const int events = filesEvents;
