@@ -52,10 +52,12 @@ long lineCount(fs::path const& output)
     return lines;
 }
 
-// A source tree's shape: folders two levels deep, 50 files each.
+// A source tree's shape: folders two levels deep, 50 files each. The marker
+// of a finished tree sits beside it, where no walk counts it.
 void makeTree(fs::path const& root, long files)
 {
-    if (fs::exists(root / ".complete"))
+    const fs::path done = root.string() + ".complete";
+    if (fs::exists(done))
         return;
     fs::remove_all(root);
     long made = 0;
@@ -71,7 +73,7 @@ void makeTree(fs::path const& root, long files)
             }
         }
     }
-    std::ofstream(root / ".complete") << files;
+    std::ofstream(done) << files;
 }
 
 // The child: one walk as the plug-in's scan thread does it.

@@ -553,6 +553,9 @@ private slots:
         };
         QMetaObject::invokeMethod(panel(), "deletePath", Q_ARG(QString, root + "/first.txt"));
         QVERIFY(QFileInfo(root + "/first.txt").isFile());
+        // Nothing went to a trash of the working folder instead.
+        QVERIFY(!QFileInfo::exists(QDir::current().filePath("files")));
+        QVERIFY(!QFileInfo::exists(QDir::current().filePath("info")));
         QCOMPARE(ids, (std::vector<std::string>{"workspace.deleteConfirm", "workspace.deletePermanently"}));
         QCOMPARE(prompts->asked.back().defaultButton, Button::No);
 
