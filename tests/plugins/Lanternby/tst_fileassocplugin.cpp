@@ -188,6 +188,14 @@ private slots:
         QCOMPARE(leaf(".md")->text(2), QStringLiteral("Not registered \u2014 default: Other Editor"));
     }
 
+    void setAsDefaultAppliesTheTicks()
+    {
+        leaf(".txt")->setCheckState(0, Qt::Checked);
+        widget->findChild<QPushButton*>(QStringLiteral("setDefaultButton"))->click();
+        QCOMPARE(XdgSandbox::queryDefault("text/plain"), QStringLiteral("tarnwick.desktop"));
+        QCOMPARE(leaf(".txt")->text(2), QStringLiteral("Default"));
+    }
+
     void aRefusedChangeIsShownInTheNotice()
     {
         // No earlier handler is known for C sources: giving them back fails.
