@@ -24,6 +24,7 @@ packages=(
   diffutils
   cmark
   shared-mime-info xdg-utils ripgrep
+  locales
 )
 
 as_root() {

@@ -96,11 +96,16 @@ QWidget* FileAssociationPage::createWidget(QWidget* parent)
     activationWatcher = std::make_unique<ActivationWatcher>(*this);
     QObject* receiver = activationWatcher.get();
     auto* retranslator = plugin::Retranslator::installOn(page);
+    // Each text is set now and again on every language change.
+    auto translated = [retranslator](std::function<void()> const& setTexts) {
+        setTexts();
+        retranslator->add(setTexts);
+    };
 
     auto* intro = new QLabel(page);
     intro->setWordWrap(true);
     box->addWidget(intro);
-    retranslator->add([intro] {
+    translated([intro] {
         intro->setText(tr("Choose the file types Tarnwick should open. The ticks and the Status column show what the "
                           "system currently says, not a remembered choice \u2014 so a change made outside Tarnwick "
                           "shows up here."));
@@ -112,7 +117,7 @@ QWidget* FileAssociationPage::createWidget(QWidget* parent)
     view->header()->setStretchLastSection(true);
     view->setUniformRowHeights(true);
     view->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    retranslator->add([view] { view->setHeaderLabels({tr("File type"), tr("Extensions"), tr("Status")}); });
+    translated([view] { view->setHeaderLabels({tr("File type"), tr("Extensions"), tr("Status")}); });
     box->addWidget(view, 1);
     tree = view;
 
@@ -127,7 +132,7 @@ QWidget* FileAssociationPage::createWidget(QWidget* parent)
     customRow->addWidget(add);
     customRow->addWidget(remove);
     box->addLayout(customRow);
-    retranslator->add([edit, add, remove] {
+    translated([edit, add, remove] {
         edit->setPlaceholderText(tr("Add a custom extension, e.g. .conf"));
         add->setText(tr("Add"));
         remove->setText(tr("Remove selected"));
@@ -143,7 +148,7 @@ QWidget* FileAssociationPage::createWidget(QWidget* parent)
     defaultRow->addStretch(1);
     box->addLayout(defaultRow);
     const QString platform = QString::fromStdString(backend.platformName());
-    retranslator->add([setDefault, platform] { setDefault->setText(tr("Set as default in %1\u2026").arg(platform)); });
+    translated([setDefault, platform] { setDefault->setText(tr("Set as default in %1\u2026").arg(platform)); });
     setDefaultButton = setDefault;
 
     auto* notice = new QLabel(page);
@@ -154,11 +159,11 @@ QWidget* FileAssociationPage::createWidget(QWidget* parent)
     // The page may go before its widget: actions reaching the page check that
     // its watcher still lives.
     const QPointer<QObject> alive(receiver);
-    retranslator->add([this, alive] {
+    translated([this, alive] {
         if (alive)
             updateNotice();
     });
-    retranslator->add([this, alive] {
+    translated([this, alive] {
         if (!alive)
             return;
         if (tree && customGroup)

@@ -53,11 +53,16 @@ QWidget* WorkspaceSettingsPage::createWidget(QWidget* parent)
     auto* page = new QWidget(parent);
     auto* box = new QVBoxLayout(page);
     auto* retranslator = plugin::Retranslator::installOn(page);
+    // Each text is set now and again on every language change.
+    auto translated = [retranslator](std::function<void()> const& setTexts) {
+        setTexts();
+        retranslator->add(setTexts);
+    };
 
     auto* intro = new QLabel(page);
     intro->setWordWrap(true);
     box->addWidget(intro);
-    retranslator->add([intro] {
+    translated([intro] {
         intro->setText(tr("Directory names the workspace index never looks inside. One name per line; matched whole "
                           "and case-sensitively, at any depth. Files under these directories do not appear in Go to "
                           "File (Ctrl+P)."));
@@ -82,7 +87,7 @@ QWidget* WorkspaceSettingsPage::createWidget(QWidget* parent)
     auto* limitHelp = new QLabel(page);
     limitHelp->setWordWrap(true);
     box->addWidget(limitHelp);
-    retranslator->add([limitHelp] {
+    translated([limitHelp] {
         limitHelp->setText(tr("The walk stops once this many files have been found, so a very large folder cannot "
                               "stall the editor. Files past the limit do not appear in Go to File; the status bar "
                               "says when the limit was reached."));
@@ -96,7 +101,7 @@ QWidget* WorkspaceSettingsPage::createWidget(QWidget* parent)
     rowLayout->addWidget(restore);
     rowLayout->addStretch(1);
     box->addWidget(row);
-    retranslator->add([restore] { restore->setText(tr("Restore defaults")); });
+    translated([restore] { restore->setText(tr("Restore defaults")); });
     QObject::connect(restore, &QPushButton::clicked, page, [this] {
         if (ignoreEdit)
             ignoreEdit->setPlainText(defaultText());

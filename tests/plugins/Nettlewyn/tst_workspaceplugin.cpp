@@ -22,10 +22,10 @@
 #include <QTimer>
 #include <QTreeView>
 
-#include "app/MainWindowEditorService.h"
+#include "services/MainWindowEditorService.h"
 #include "app/MainWindowFixture.h"
-#include "app/MainWindowMenuBridge.h"
-#include "app/MainWindowStatusBar.h"
+#include "services/MainWindowMenuBridge.h"
+#include "services/MainWindowStatusBar.h"
 #include "app/UiServiceTestSupport.h"
 
 using namespace ZOQ;
