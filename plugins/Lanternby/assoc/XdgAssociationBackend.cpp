@@ -77,9 +77,9 @@ std::optional<QString> XdgAssociationBackend::typeForExtension(std::string const
     return type.name();
 }
 
-std::string XdgAssociationBackend::previousHandlerKey(std::string const& extension)
+std::string XdgAssociationBackend::previousHandlerKey(QString const& mimeType)
 {
-    return "previousHandlers/" + extension;
+    return "previousHandlers/" + utf8(mimeType);
 }
 
 bool XdgAssociationBackend::desktopFileInstalled() const
@@ -156,7 +156,7 @@ BackendResult XdgAssociationBackend::registerExtensions(AppInfo const&, std::vec
             continue;
         }
         if (planned.previousHandler && *planned.previousHandler != options.desktopId)
-            settings.setString(previousHandlerKey(planned.extension), utf8(*planned.previousHandler));
+            settings.setString(previousHandlerKey(*planned.mimeType), utf8(*planned.previousHandler));
     }
     if (!refused.empty())
         return {false, refusedDetail(refused, reason)};
@@ -179,10 +179,14 @@ BackendResult XdgAssociationBackend::unregisterExtensions(AppInfo const&, std::v
     QStringList handlers;
     std::vector<QStringList> typesOf;
     for (std::string const& extension : extensions) {
-        const std::string key = previousHandlerKey(extension);
-        const QString handler = QString::fromStdString(settings.getString(key, ""));
         const std::optional<QString> mimeType = typeForExtension(extension);
-        if (handler.isEmpty() || !mimeType) {
+        if (!mimeType) {
+            notHandedBack.push_back(extension);
+            continue;
+        }
+        const std::string key = previousHandlerKey(*mimeType);
+        const QString handler = QString::fromStdString(settings.getString(key, ""));
+        if (handler.isEmpty()) {
             notHandedBack.push_back(extension);
             continue;
         }
@@ -208,7 +212,7 @@ BackendResult XdgAssociationBackend::unregisterExtensions(AppInfo const&, std::v
 
     for (Planned const& planned : plan) {
         if (isDefault(env, planned.mimeType, planned.handler))
-            settings.remove(previousHandlerKey(planned.extension));
+            settings.remove(previousHandlerKey(planned.mimeType));
         else
             notHandedBack.push_back(planned.extension);
     }

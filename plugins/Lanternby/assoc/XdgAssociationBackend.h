@@ -15,8 +15,9 @@ namespace ZOQ::fileassoc {
 // database, the default application from the mimeapps.list files, and a new
 // default is set with `xdg-mime default` and then read back. The handler a
 // type had before is kept in the plug-in's settings under
-// "previousHandlers/<extension>" and restored while its desktop file exists.
-// Extensions of one MIME type change together.
+// "previousHandlers/<MIME type>" and restored while its desktop file exists.
+// A default belongs to the MIME type, so extensions of one type change
+// together and any of them gives the type back.
 class XdgAssociationBackend final : public IAssociationBackend {
 public:
     struct Options {
@@ -38,7 +39,7 @@ public:
     // The MIME type of files with this extension; nothing when the database
     // knows none.
     static std::optional<QString> typeForExtension(std::string const& extension);
-    static std::string previousHandlerKey(std::string const& extension);
+    static std::string previousHandlerKey(QString const& mimeType);
 
 private:
     // Empty on success, else why the defaults could not be written.

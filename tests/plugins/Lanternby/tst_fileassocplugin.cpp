@@ -180,9 +180,10 @@ private slots:
         openPage();
         QCOMPARE(leaf(".md")->checkState(0), Qt::Checked);
 
-        leaf(".md")->setCheckState(0, Qt::Unchecked);
+        // Unticking the other extension of the type gives the type back: .md goes with it.
         leaf(".markdown")->setCheckState(0, Qt::Unchecked);
         page()->apply();
+        QCOMPARE(notice(), QStringLiteral("Ticking a type makes Tarnwick the default application for it."));
         QCOMPARE(XdgSandbox::queryDefault("text/markdown"), QStringLiteral("other.desktop"));
         QCOMPARE(leaf(".md")->checkState(0), Qt::Unchecked);
         QCOMPARE(leaf(".md")->text(2), QStringLiteral("Not registered \u2014 default: Other Editor"));

@@ -125,17 +125,18 @@ private slots:
         QCOMPARE(backend.queryStatus(app, ".md").state, AssociationState::Default);
         // Extensions of one type change together.
         QCOMPARE(backend.queryStatus(app, ".markdown").state, AssociationState::Default);
-        QCOMPARE(settings.getString("previousHandlers/.md", ""), std::string("other.desktop"));
+        QCOMPARE(settings.getString("previousHandlers/text/markdown", ""), std::string("other.desktop"));
 
         // Taking it again keeps the earlier handler remembered.
         QVERIFY(backend.registerExtensions(app, {".md"}).ok);
-        QCOMPARE(settings.getString("previousHandlers/.md", ""), std::string("other.desktop"));
+        QCOMPARE(settings.getString("previousHandlers/text/markdown", ""), std::string("other.desktop"));
 
-        const BackendResult given = backend.unregisterExtensions(app, {".md"});
+        // The default is the type's: the other extension of it gives it back.
+        const BackendResult given = backend.unregisterExtensions(app, {".markdown"});
         QVERIFY2(given.ok, given.message.c_str());
         QCOMPARE(given.message, std::string());
         QCOMPARE(XdgSandbox::queryDefault("text/markdown"), QStringLiteral("other.desktop"));
-        QVERIFY(!settings.contains("previousHandlers/.md"));
+        QVERIFY(!settings.contains("previousHandlers/text/markdown"));
         QCOMPARE(backend.queryStatus(app, ".md").state, AssociationState::NotRegistered);
     }
 
@@ -165,7 +166,7 @@ private slots:
         QVERIFY(!result.ok);
         QCOMPARE(result.message, std::string(".zzqq-unknown (no content type matches this extension)"));
         QCOMPARE(XdgSandbox::queryDefault("text/markdown"), QStringLiteral("tarnwick.desktop"));
-        QCOMPARE(settings.getString("previousHandlers/.md", ""), std::string("other.desktop"));
+        QCOMPARE(settings.getString("previousHandlers/text/markdown", ""), std::string("other.desktop"));
     }
 
     void failuresOfTheToolAreReported_data()
@@ -190,7 +191,7 @@ private slots:
         const BackendResult result = backend.registerExtensions(app, {".md"});
         QVERIFY(!result.ok);
         QCOMPARE(QString::fromStdString(result.message), message.contains(QLatin1String("%1")) ? message.arg(tool) : message);
-        QVERIFY(!settings.contains("previousHandlers/.md"));
+        QVERIFY(!settings.contains("previousHandlers/text/markdown"));
     }
 
     void aMissingToolIsNamed()
@@ -206,7 +207,7 @@ private slots:
         XdgAssociationBackend backend(settings);
         // text/x-csrc had no default: nothing to remember.
         QVERIFY(backend.registerExtensions(app, {".c", ".md"}).ok);
-        QVERIFY(!settings.contains("previousHandlers/.c"));
+        QVERIFY(!settings.contains("previousHandlers/text/x-csrc"));
         // The earlier handler of .md has been removed from the system meanwhile.
         QFile::remove(sandbox.applications() + "/other.desktop");
         const BackendResult result = backend.unregisterExtensions(app, {".c", ".md"});
@@ -214,7 +215,7 @@ private slots:
         QCOMPARE(result.message, std::string("The desktop cannot hand these types back automatically: .c, .md - "
                                              "choose another application in your file manager (Open With, then set "
                                              "it as default)."));
-        QVERIFY(!settings.contains("previousHandlers/.md"));
+        QVERIFY(!settings.contains("previousHandlers/text/markdown"));
         QCOMPARE(XdgSandbox::queryDefault("text/markdown"), QStringLiteral("tarnwick.desktop"));
     }
 
@@ -222,9 +223,9 @@ private slots:
     {
         XdgAssociationBackend backend(settings);
         QVERIFY(backend.registerExtensions(app, {".md"}).ok);
-        settings.setString("previousHandlers/.md", "--help");
+        settings.setString("previousHandlers/text/markdown", "--help");
         QVERIFY(!backend.unregisterExtensions(app, {".md"}).ok);
-        QVERIFY(!settings.contains("previousHandlers/.md"));
+        QVERIFY(!settings.contains("previousHandlers/text/markdown"));
         QCOMPARE(XdgSandbox::queryDefault("text/markdown"), QStringLiteral("tarnwick.desktop"));
     }
 };
