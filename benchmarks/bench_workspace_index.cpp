@@ -1,7 +1,7 @@
 // The workspace index on trees of 10 000, 100 000 and 500 000 files, beside
 // `find ROOT -type f | wc -l` and `rg --files ROOT` in the same run, and the
 // latency of a save with a 500 000-entry index.
-//   bench_workspace_index [folder for the generated trees]
+//   bench_workspace_index [folder to keep the generated trees in]
 // Each walk is a process of its own (ours re-runs this program), so that wall
 // time and peak memory are measured the same way for all three.
 
@@ -143,7 +143,10 @@ int main(int argc, char** argv)
     if (argc == 3 && std::strcmp(argv[1], "--saves") == 0)
         return saves(argv[2]);
 
-    const fs::path folder = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / "zoq-bench-workspace";
+    // A folder given is kept, so that later runs reuse its trees; the default
+    // one is removed at the end.
+    const bool keep = argc > 1;
+    const fs::path folder = keep ? fs::path(argv[1]) : fs::temp_directory_path() / "zoq-bench-workspace";
     fs::create_directories(folder);
     const fs::path self = fs::canonical("/proc/self/exe");
     for (long files : {10000L, 100000L, 500000L}) {
@@ -161,5 +164,7 @@ int main(int argc, char** argv)
     std::printf("\nsave with a %ld-entry index (copy and append, as the save handler does)\n", entries);
     std::printf("  median %.2f ms, fastest %.2f ms, slowest %.2f ms (21 saves)%s\n", median, fastest, slowest,
                 m.ok ? "" : "  FAILED");
+    if (!keep)
+        fs::remove_all(folder);
     return 0;
 }
