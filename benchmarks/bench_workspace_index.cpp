@@ -85,26 +85,51 @@ int walk(char const* root)
     return 0;
 }
 
-// The child: a full index, then what the save handler does for each save: a
-// copy of the index and one appended entry.
+struct Spread {
+    double median = 0, fastest = 0, slowest = 0;
+};
+
+Spread spreadOf(std::vector<double> times)
+{
+    std::sort(times.begin(), times.end());
+    return {times[times.size() / 2], times.front(), times.back()};
+}
+
+// The child: a full index, then 21 saves of each kind as the save handler
+// does them: an indexed file again (nothing changes), and a new file (an
+// append in place and the copy the event carries). Beside them a copy of the
+// index before every append, as an earlier handler did.
 int saves(char const* root)
 {
+    namespace ws = ZOQ::workspace;
     const QString base = QString::fromLocal8Bit(root);
-    const ZOQ::workspace::FileIndex index = ZOQ::workspace::scanWorkspaceFiles(
-        base, ZOQ::workspace::defaultSkipDirs(), ZOQ::workspace::kMaximumFileLimit + 1, {});
-    std::vector<double> times;
+    const int limit = ws::kMaximumFileLimit + 100;
+    ws::FileIndex index = ws::scanWorkspaceFiles(base, ws::defaultSkipDirs(), ws::kMaximumFileLimit, {});
+    const QString indexed = QString::fromStdString(index[index.size() / 2].path);
+    std::vector<double> again, added, copied;
     for (int i = 0; i < 21; ++i) {
-        const auto start = Clock::now();
-        ZOQ::workspace::FileIndex copy = index;
-        const bool added = ZOQ::workspace::addFileToIndex(copy, base + QStringLiteral("/saved%1.txt").arg(i), base,
-                                                          ZOQ::workspace::fileSystemIgnoresCase(),
-                                                          ZOQ::workspace::kMaximumFileLimit + 1);
-        times.push_back(secondsSince(start) * 1000.0);
-        if (!added)
+        auto start = Clock::now();
+        if (ws::addFileToIndex(index, indexed, base, ws::fileSystemIgnoresCase(), limit))
             return 1;
+        again.push_back(secondsSince(start) * 1000.0);
+
+        start = Clock::now();
+        if (!ws::addFileToIndex(index, base + QStringLiteral("/new%1.txt").arg(i), base, ws::fileSystemIgnoresCase(),
+                                limit))
+            return 1;
+        const ws::FileIndex published = index;
+        added.push_back(secondsSince(start) * 1000.0);
+
+        start = Clock::now();
+        ws::FileIndex copy = index;
+        if (!ws::addFileToIndex(copy, base + QStringLiteral("/old%1.txt").arg(i), base, ws::fileSystemIgnoresCase(),
+                                limit))
+            return 1;
+        const ws::FileIndex publishedCopy = copy;
+        copied.push_back(secondsSince(start) * 1000.0);
     }
-    std::sort(times.begin(), times.end());
-    std::printf("%zu %.3f %.3f %.3f\n", index.size(), times[times.size() / 2], times.front(), times.back());
+    for (Spread const& s : {spreadOf(again), spreadOf(added), spreadOf(copied)})
+        std::printf("%.3f %.3f %.3f\n", s.median, s.fastest, s.slowest);
     return 0;
 }
 
@@ -158,12 +183,13 @@ int main(int argc, char** argv)
     const fs::path out = folder / "saves.txt";
     const Measured m = runMeasured({self.string(), "--saves", (folder / "tree-500000").string()}, out);
     std::ifstream in(out);
-    long entries = 0;
-    double median = 0, fastest = 0, slowest = 0;
-    in >> entries >> median >> fastest >> slowest;
-    std::printf("\nsave with a %ld-entry index (copy and append, as the save handler does)\n", entries);
-    std::printf("  median %.2f ms, fastest %.2f ms, slowest %.2f ms (21 saves)%s\n", median, fastest, slowest,
-                m.ok ? "" : "  FAILED");
+    std::printf("\nsaves with a 500000-entry index, 21 each (median, fastest, slowest)%s\n", m.ok ? "" : "  FAILED");
+    for (char const* kind : {"an indexed file again", "a new file, with the event's copy",
+                             "a new file, copied first (earlier)"}) {
+        Spread s;
+        in >> s.median >> s.fastest >> s.slowest;
+        std::printf("  %-36s %8.2f ms %8.2f ms %8.2f ms\n", kind, s.median, s.fastest, s.slowest);
+    }
     if (!keep)
         fs::remove_all(folder);
     return 0;

@@ -408,14 +408,20 @@ void Nettlewyn::onDocumentSaved(std::uint64_t doc)
     const std::optional<std::string> path = editorService->filePath(doc);
     if (!path)
         return;
-    FileIndex copy = files;
-    if (addFileToIndex(copy, QString::fromStdString(*path), root, fileSystemIgnoresCase(), fileLimit()))
-        publishFiles(std::move(copy));
+    // In place: the index changes only when the file is new, and a save of an
+    // indexed file, the usual case, copies nothing of a large index.
+    if (addFileToIndex(files, QString::fromStdString(*path), root, fileSystemIgnoresCase(), fileLimit()))
+        publishCurrentFiles();
 }
 
 void Nettlewyn::publishFiles(FileIndex index)
 {
     files = std::move(index);
+    publishCurrentFiles();
+}
+
+void Nettlewyn::publishCurrentFiles()
+{
     if (eventBus != nullptr)
         eventBus->publish(plugin::events::WorkspaceFilesChanged{files});
 }

@@ -54,6 +54,7 @@ private:
     int fileLimit() const;
     void updateMenuItems();
     void publishRoot();
+    void publishCurrentFiles();
     void log(plugin::LogLevel level, QString const& message) const;
     void waitForScanThreads();
     void releaseTokens();
