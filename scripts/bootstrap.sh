@@ -23,6 +23,7 @@ packages=(
   clangd jq patch
   diffutils
   cmark
+  shared-mime-info xdg-utils ripgrep
   locales
   scite libxtst-dev
 )
