@@ -23,6 +23,7 @@ packages=(
   clangd jq patch
   diffutils
   cmark
+  clang libclang-rt-14-dev
   locales
 )
 
