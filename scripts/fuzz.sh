@@ -4,20 +4,13 @@
 #   bash scripts/fuzz.sh [seconds] [name ...]     e.g. bash scripts/fuzz.sh 600 editorconfig
 # New inputs go to build-fuzz/corpus/<name>/, crashing ones to
 # build-fuzz/artifacts/; the seeds in fuzz/corpus/<name>/ are only read.
-set -euo pipefail
-top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 seconds="${1:-60}"
 [ "$#" -gt 0 ] && shift
-bash "$top/scripts/bootstrap.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 build="${ZOQ_FUZZ_BUILD_DIR:-$top/build-fuzz}"
-jobs="${ZOQ_JOBS:-$(nproc 2>/dev/null || echo 2)}"
-if [ ! -f "$build/build.ninja" ]; then
-  cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO='-O1 -g0 -DNDEBUG' -DCMAKE_C_FLAGS_RELWITHDEBINFO='-O1 -g0 -DNDEBUG' \
-    -DZOQ_FUZZ=ON -DZOQ_BUILD_TESTS=OFF -DZOQ_BUILD_BENCHMARKS=OFF -DZOQ_WERROR=OFF
-fi
-cmake --build "$build" -j "$jobs" --target fuzz
+zoq_build "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO='-O1 -g0 -DNDEBUG' -DCMAKE_C_FLAGS_RELWITHDEBINFO='-O1 -g0 -DNDEBUG' \
+  -DZOQ_FUZZ=ON -DZOQ_BUILD_TESTS=OFF -DZOQ_BUILD_BENCHMARKS=OFF -DZOQ_WERROR=OFF -- fuzz
 
 names=("$@")
 if [ "${#names[@]}" -eq 0 ]; then

@@ -2,19 +2,12 @@
 # Builds the tests (and the program and plug-ins they run) a second time with
 # AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/, and runs
 # them there. Arguments go to ctest.
-set -euo pipefail
-top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-bash "$top/scripts/bootstrap.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 build="${ZOQ_ASAN_BUILD_DIR:-$top/build-asan}"
-jobs="${ZOQ_JOBS:-$(nproc 2>/dev/null || echo 2)}"
-if [ ! -f "$build/build.ninja" ]; then
-  # -O1 keeps the reports exact and the build short; warnings already fail
-  # the ordinary build, and the instrumented optimiser's extra ones are noise.
-  cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO='-O1 -g0 -DNDEBUG' -DCMAKE_C_FLAGS_RELWITHDEBINFO='-O1 -g0 -DNDEBUG' \
-    -DZOQ_SANITIZE=ON -DZOQ_BUILD_BENCHMARKS=OFF -DZOQ_WERROR=OFF
-fi
-cmake --build "$build" -j "$jobs"
+# -O1 keeps the reports exact and the build short; warnings already fail the
+# ordinary build, and the instrumented optimiser's extra ones are noise.
+zoq_build "$build" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO='-O1 -g0 -DNDEBUG' -DCMAKE_C_FLAGS_RELWITHDEBINFO='-O1 -g0 -DNDEBUG' \
+  -DZOQ_SANITIZE=ON -DZOQ_BUILD_BENCHMARKS=OFF -DZOQ_WERROR=OFF
 # Leaks are not checked: Qt, fontconfig and the platform plug-ins keep
 # allocations to the end of the process by design.
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1}"

@@ -3,11 +3,9 @@
 # tests again built with AddressSanitizer and UndefinedBehaviorSanitizer
 # (build-asan/), then each fuzz target for a few seconds (build-fuzz/).
 # Arguments go to ctest.
-set -euo pipefail
-top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-bash "$top/scripts/build.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 build="${ZOQ_BUILD_DIR:-$top/build}"
-jobs="${ZOQ_JOBS:-$(nproc 2>/dev/null || echo 2)}"
+zoq_build "$build"
 step() { printf 'test: %s (%s)\n' "$1" "$(date -u +%H:%M:%S)"; }
 step "tests"
 ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@"
