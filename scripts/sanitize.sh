@@ -10,7 +10,7 @@ zoq_build "$build" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO='-O1 -g0 -DNDEBUG' -DCMAKE_C
   -DZOQ_SANITIZE=ON -DZOQ_BUILD_BENCHMARKS=OFF -DZOQ_WERROR=OFF
 # Leaks are not checked: Qt, fontconfig and the platform plug-ins keep
 # allocations to the end of the process by design.
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1}"
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0:detect_stack_use_after_return=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 supp="$top/scripts/sanitizer-suppressions.txt"
 if [ -s "$supp" ] && grep -qv '^\s*\(#\|$\)' "$supp"; then

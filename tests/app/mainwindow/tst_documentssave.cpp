@@ -307,6 +307,8 @@ void DocumentsSaveTest::aFailedSaveAsLeavesTheDocumentWhereItWasAndKeepsLaterBac
 void DocumentsSaveTest::aFailedWriteLeavesTheFileAndTheModifiedFlag()
 {
     DocumentsWindow w;
+    // Earlier tests of the run turned backups on; this save must reach the write.
+    w->privateState()->settings->remove("app/backup");
     const QString folder = file("locked");
     QDir().mkpath(folder);
     const QString path = folder + "/doc.txt";

@@ -76,7 +76,7 @@ private slots:
         ProgramRun second(kBuild);
         second.start({"two.txt:2", "--readonly"}, m_second.path());
         QVERIFY(second.waitForExit());
-        QCOMPARE(second.exitCode(), 0);
+        QVERIFY2(second.exitCode() == 0, second.stderrText().constData());
         QVERIFY2(first.waitForStderr(openedLine(m_second.filePath("two.txt")) + " read-only."),
                  first.stderrText().constData());
 
