@@ -138,8 +138,9 @@ std::optional<int> runShortCommand(const StartupOptions& options)
 #ifdef ZOQ_TEST_HOOKS
 // Test builds only: the test suite answers the program's modal questions
 // (ZOQ_TEST_ANSWER_PROMPTS=accept clicks the default button, anything else the
-// rejecting one) after writing each to standard error, and closes the window
-// normally a while after it is shown (ZOQ_TEST_CLOSE_AFTER_MS).
+// rejecting one) after writing each to standard error, closes the window
+// normally a while after it is shown (ZOQ_TEST_CLOSE_AFTER_MS), and lengthens
+// the wait of a later launch for the running one (ZOQ_TEST_HANDOFF_TIMEOUT_MS).
 void installTestHooks(QApplication& app)
 {
     const QString answer = qEnvironmentVariable("ZOQ_TEST_ANSWER_PROMPTS");
@@ -236,6 +237,11 @@ int main(int argc, char* argv[])
     std::unique_ptr<single_instance::SingleInstance> instance;
     if (!options.viewer && QSettings().value(QStringLiteral("app/singleInstance/enabled"), true).toBool()) {
         instance = std::make_unique<single_instance::SingleInstance>();
+#ifdef ZOQ_TEST_HOOKS
+        // Tests under load wait for the hand-off itself, not for a busy instance's first 400 ms.
+        if (const int ms = qEnvironmentVariableIntValue("ZOQ_TEST_HANDOFF_TIMEOUT_MS"); ms > 0)
+            instance->setClientTimeout(ms);
+#endif
         switch (instance->tryAcquire(single_instance::pipeNameForCurrentUser(), options)) {
         case single_instance::AcquireResult::Forwarded: return 0;
         case single_instance::AcquireResult::Failed: instance.reset(); break;

@@ -24,6 +24,7 @@ packages=(
   diffutils
   cmark
   shared-mime-info xdg-utils ripgrep
+  clang libclang-rt-14-dev
   locales
   scite libxtst-dev
 )

@@ -1,5 +1,6 @@
 #include "mainwindow/MainWindow.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -61,6 +62,9 @@ MainWindow::MainWindow(StartupOptions options, PluginHostMaker makeHost, QWidget
 
 MainWindow::~MainWindow()
 {
+    // Focus moves while the child widgets go, after this object has stopped
+    // being a MainWindow: no pane tracking may run then.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     for (const std::unique_ptr<EditorGroup>& group : groups)
         disconnectGroup(*group);
     noteHealthyRun();

@@ -17,8 +17,6 @@ namespace ZOQ::single_instance {
 
 namespace {
 
-constexpr int clientConnectTimeoutMs = 400;
-constexpr int clientReadTimeoutMs = 400;
 constexpr int serverReadTimeoutMs = 2000;
 
 bool peerIsCurrentUser(const QLocalSocket& socket, QString* description)
@@ -252,7 +250,7 @@ AcquireResult SingleInstance::tryAcquire(const QString& name, const StartupOptio
 
     QLocalSocket socket;
     socket.connectToServer(path, QIODevice::ReadWrite);
-    if (socket.waitForConnected(clientConnectTimeoutMs)) {
+    if (socket.waitForConnected(m_clientTimeoutMs)) {
         QString peer;
         bool forwarded = false;
         if (!peerIsCurrentUser(socket, &peer))
@@ -302,7 +300,7 @@ bool SingleInstance::forwardOnSocket(QLocalSocket& socket, const StartupOptions&
 
     QByteArray buffer;
     QByteArray body;
-    if (!readFrame(socket, buffer, body, clientReadTimeoutMs))
+    if (!readFrame(socket, buffer, body, m_clientTimeoutMs))
         return false;
     const auto envelope = decodeEnvelope(body);
     if (!envelope || envelope->type != MessageType::Ack)

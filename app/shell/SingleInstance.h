@@ -40,6 +40,9 @@ public:
     ~SingleInstance() override;
 
     AcquireResult tryAcquire(const QString& name, const StartupOptions& options);
+    // How long a later launch waits for the running instance to take the
+    // connection and to answer the handshake, each.
+    void setClientTimeout(int milliseconds) { m_clientTimeoutMs = milliseconds; }
     qint64 serverPid() const;
     // The path this instance listens on; empty when it does not listen.
     QString listeningPath() const;
@@ -57,6 +60,7 @@ public slots:
 
 private:
     QLocalServer* m_server = nullptr;
+    int m_clientTimeoutMs = 400;
 };
 
 } // namespace ZOQ::single_instance

@@ -8,8 +8,8 @@
 // The built program run as a child process, its output collected as it comes.
 class ProgramRun {
 public:
-    // The program users run, or its build that honours ZOQ_TEST_ANSWER_PROMPTS
-    // and ZOQ_TEST_CLOSE_AFTER_MS (see main.cpp).
+    // The program users run, or its build that honours ZOQ_TEST_ANSWER_PROMPTS,
+    // ZOQ_TEST_CLOSE_AFTER_MS and ZOQ_TEST_HANDOFF_TIMEOUT_MS (see main.cpp).
     enum class Build { Shipped, WithTestHooks };
 
     explicit ProgramRun(Build build = Build::Shipped) : m_build(build) {}

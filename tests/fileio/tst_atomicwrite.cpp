@@ -1,6 +1,6 @@
 #include "fileio/AtomicWrite.h"
 
-#include "fileio/FilePermissions.h"
+#include "support/FilePermissions.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -96,8 +96,11 @@ private slots:
         std::filesystem::path first = context->dataDir();
         first /= "changed";
         QCOMPARE(context->dataDir(), std::filesystem::path("/data/org.zoq.test"));
-        QCOMPARE(context->dataDir(), context->dataDir());
         QVERIFY(context->diagnosticsDir().empty());
+        auto withDiagnostics = host.makeContext("org.zoq.test", "/data/org.zoq.test", "/diag");
+        std::filesystem::path diagnostics = withDiagnostics->diagnosticsDir();
+        diagnostics /= "changed";
+        QCOMPARE(withDiagnostics->diagnosticsDir(), std::filesystem::path("/diag"));
     }
 
     void pluginSettingsKeepWritesForTheRun()

@@ -220,8 +220,13 @@ private slots:
         catalog.addTheme(light);
         QCOMPARE(catalog.themeForVariant("dark")->id, std::string("l"));
         catalog.setExtensionOverride("TXT", "a");
+        QCOMPARE(catalog.detect("r.txt", "")->id, std::string("a"));
+        // The same extension in another case replaces the override; the
+        // colorizer it names is gone, so nothing takes the file.
         catalog.setExtensionOverride("txt", "b");
-        QVERIFY(!catalog.detect("r.TXT", "") || catalog.detect("r.TXT", "")->id == "a");
+        QVERIFY(!catalog.detect("r.TXT", ""));
+        catalog.addColorizer(definition("b", {"x"}));
+        QCOMPARE(catalog.detect("r.TXT", "")->id, std::string("b"));
     }
 };
 

@@ -401,8 +401,7 @@ private slots:
 
         f.registry.importKeymap(R"({"version":1,"overrides":{"gone.one":"Ctrl+F7","gone.two":"Ctrl+F8"}})");
         const QStringList stale = f.registry.staleOverrideIds();
-        if (stale.isEmpty())
-            QSKIP("overrides of unknown commands are not kept by the registry");
+        QCOMPARE(stale, QStringList({"gone.one", "gone.two"}));
         f.button("shortcutRemoveStale")->click();
         QVERIFY(f.prompts.asked.back().text.endsWith("\n\n" + stale.join('\n')));
         QVERIFY(f.status->text().startsWith("Removed "));

@@ -376,20 +376,23 @@ private slots:
                         "    return argc > 1 ? 0 : 42;\n}\n"));
         QCOMPARE(languageOf(window, document), std::string("cpp"));
         QWidget* editor = viewOf(window, document)->nativeHost();
-        auto shoot = [&](const char* name) {
-            QTest::qWait(300);
-            const QImage image = window.screen()->grabWindow(window.winId()).toImage();
-            if (image.isNull() || !image.save(QStringLiteral(ZOQ_BINARY_DIR "/") + QLatin1String(name)))
-                return -1;
+        // The X server shows a change when it has painted it: grab until the
+        // editor's background has the expected shade.
+        QImage image;
+        int gray = -1;
+        auto grab = [&] {
+            image = window.screen()->grabWindow(window.winId()).toImage();
             const QPoint inside = editor->mapTo(&window, QPoint(editor->width() - 20, editor->height() - 20));
-            return qGray(image.pixel(inside * image.devicePixelRatio()));
+            gray = image.isNull() ? -1 : qGray(image.pixel(inside * image.devicePixelRatio()));
+            return gray;
         };
-        const int light = shoot("appearance-cpp-light.png");
+        QTRY_VERIFY2_WITH_TIMEOUT(grab() > 128, qPrintable(QStringLiteral("light %1").arg(gray)), 15000);
+        QVERIFY(image.save(QStringLiteral(ZOQ_BINARY_DIR "/appearance-cpp-light.png")));
         settingsOf(window).setValue("app/ui/theme", "dark");
         window.applyPersistedAppTheme();
         window.reapplySyntaxToAllTabs();
-        const int dark = shoot("appearance-cpp-dark.png");
-        QVERIFY2(light > 128 && dark >= 0 && dark < 128, qPrintable(QStringLiteral("light %1, dark %2").arg(light).arg(dark)));
+        QTRY_VERIFY2_WITH_TIMEOUT(grab() >= 0 && gray < 128, qPrintable(QStringLiteral("dark %1").arg(gray)), 15000);
+        QVERIFY(image.save(QStringLiteral(ZOQ_BINARY_DIR "/appearance-cpp-dark.png")));
     }
 };
 

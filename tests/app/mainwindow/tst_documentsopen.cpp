@@ -4,6 +4,7 @@
 
 #include "DocumentsFixture.h"
 #include "documents/FileDrop.h"
+#include "support/FilePermissions.h"
 
 using namespace ZOQ;
 
@@ -11,6 +12,8 @@ class DocumentsOpenTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // Before any thread starts, so that permission bits bind every one.
+    void initTestCase() { QVERIFY(test::enforceFilePermissions()); }
     void opensUtf16CrlfIntoThePristineTab();
     void opensLatin1();
     void activatesTheTabOfTheSameFileUnderAnotherName();
@@ -104,7 +107,7 @@ void DocumentsOpenTest::untitledTextIsKeptAndThePristineTabGoes()
     QVERIFY(w.tab(untitled));
     QVERIFY(id != untitled);
 
-    // A pristine untitled tab that is not current is closed when a file opens beside it.
+    // The pristine untitled tab left when the others close takes the file in.
     DocumentsWindow v;
     const std::uint64_t pristine = v->currentEditorTab()->documentId;
     v->onFileNew();
@@ -116,7 +119,8 @@ void DocumentsOpenTest::untitledTextIsKeptAndThePristineTabGoes()
     v->activeTabs()->setCurrentIndex(0);
     QVERIFY(v->openFileAsDocument(a) != 0);
     QCOMPARE(v.tabCount(), 1);
-    QVERIFY(!v.tab(pristine) || v.tab(pristine)->path == a);
+    QVERIFY(v.tab(pristine));
+    QCOMPARE(v.tab(pristine)->path, a);
 }
 
 void DocumentsOpenTest::aFolderOrUnreadableFileWarnsAndOpensNothing()
@@ -131,8 +135,7 @@ void DocumentsOpenTest::aFolderOrUnreadableFileWarnsAndOpensNothing()
     const QString locked = file("locked.txt");
     writeBytes(locked, "secret");
     QFile::setPermissions(locked, QFileDevice::WriteOwner);
-    if (QFile(locked).open(QIODevice::ReadOnly))
-        QSKIP("this user reads files without read permission");
+    QVERIFY2(!QFile(locked).open(QIODevice::ReadOnly), "permission bits do not bind");
     QCOMPARE(w->openFileAsDocument(locked), std::uint64_t(0));
     QCOMPARE(w.warnings.size(), 3);
 }

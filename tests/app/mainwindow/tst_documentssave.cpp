@@ -3,6 +3,7 @@
 #include <QTest>
 
 #include "DocumentsFixture.h"
+#include "support/FilePermissions.h"
 
 using namespace ZOQ;
 using Button = prompt::Button;
@@ -11,6 +12,8 @@ class DocumentsSaveTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // Before any thread starts, so that permission bits bind every one.
+    void initTestCase() { QVERIFY(test::enforceFilePermissions()); }
     void init();
     void savesUtf16CrlfBackAsItCame();
     void utf8IsWrittenBackByteForByte_data();
@@ -304,6 +307,8 @@ void DocumentsSaveTest::aFailedSaveAsLeavesTheDocumentWhereItWasAndKeepsLaterBac
 void DocumentsSaveTest::aFailedWriteLeavesTheFileAndTheModifiedFlag()
 {
     DocumentsWindow w;
+    // Earlier tests of the run turned backups on; this save must reach the write.
+    w->privateState()->settings->remove("app/backup");
     const QString folder = file("locked");
     QDir().mkpath(folder);
     const QString path = folder + "/doc.txt";
@@ -312,10 +317,7 @@ void DocumentsSaveTest::aFailedWriteLeavesTheFileAndTheModifiedFlag()
     w.view(id)->setText("in editor");
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     QFile::setPermissions(path, QFileDevice::ReadOwner);
-    if (QFile(path).open(QIODevice::WriteOnly | QIODevice::Append)) {
-        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        QSKIP("this user writes into read-only folders");
-    }
+    QVERIFY2(!QFile(path).open(QIODevice::WriteOnly | QIODevice::Append), "permission bits do not bind");
     w->saveTabAt(w->activeTabs()->currentIndex());
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QCOMPARE(readAll(path), QByteArray("on disk"));

@@ -139,8 +139,7 @@ private slots:
             if (a->text() == QStringLiteral("&Minimap") && a->isCheckable())
                 toggle = a;
         }
-        if (!toggle)
-            QSKIP("the window has no View menu yet");
+        QVERIFY2(toggle, "the View menu has no checkable Minimap item");
         QVERIFY(!toggle->isChecked());
         toggle->setChecked(true);
         QVERIFY(window->currentEditorTab()->minimapWidget);

@@ -192,8 +192,7 @@ private slots:
             if (a->text() == QStringLiteral("Command &Palette...") && !a->menu())
                 action = a;
         }
-        if (!action)
-            QSKIP("the window has no View menu yet");
+        QVERIFY2(action, "the View menu has no Command Palette item");
         QCOMPARE(action->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+P")));
         action->trigger();
         CommandPalette* palette = window.ensurePalette();
@@ -212,8 +211,7 @@ private slots:
             if (a->text() == QStringLiteral("&Open...") && !a->menu())
                 open = a;
         }
-        if (!open)
-            QSKIP("the window has no File menu yet");
+        QVERIFY2(open, "the File menu has no Open item");
         window.onViewCommandPalette();
         CommandPalette* palette = window.ensurePalette();
         palette->queryField()->setText("fo");

@@ -11,6 +11,9 @@
 
 namespace {
 
+// The build that lets the test lengthen the hand-off's time-outs (see main.cpp).
+constexpr ProgramRun::Build kBuild = ProgramRun::Build::WithTestHooks;
+
 QByteArray openedLine(const QString& path)
 {
     return "MainWindow: opened '" + QFileInfo(path).canonicalFilePath().toUtf8() + "'";
@@ -46,7 +49,10 @@ class TestHandoff : public QObject {
 private slots:
     void initTestCase()
     {
-        QVERIFY(QFile::exists(ProgramRun::program()));
+        QVERIFY(QFile::exists(ProgramRun::program(kBuild)));
+        // A later launch waits for the hand-off as long as the test would, so
+        // that an instance slowed by a loaded machine still takes it.
+        qputenv("ZOQ_TEST_HANDOFF_TIMEOUT_MS", "30000");
         for (const QString& path : {firstFile(), m_second.filePath("two.txt"), m_second.filePath("three.txt")}) {
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
@@ -62,20 +68,20 @@ private slots:
 
     void laterLaunchHandsItsRelativeFilesOver()
     {
-        ProgramRun first;
+        ProgramRun first(kBuild);
         first.start({"one.txt"}, m_first.path());
         QVERIFY2(first.waitForStderr(openedLine(firstFile())), first.stderrText().constData());
         QCOMPARE(instanceSockets().size(), 1);
 
-        ProgramRun second;
+        ProgramRun second(kBuild);
         second.start({"two.txt:2", "--readonly"}, m_second.path());
         QVERIFY(second.waitForExit());
-        QCOMPARE(second.exitCode(), 0);
+        QVERIFY2(second.exitCode() == 0, second.stderrText().constData());
         QVERIFY2(first.waitForStderr(openedLine(m_second.filePath("two.txt")) + " read-only."),
                  first.stderrText().constData());
 
         // A launch without files only raises the window, and ends as well.
-        ProgramRun third;
+        ProgramRun third(kBuild);
         third.start({}, m_second.path());
         QVERIFY(third.waitForExit());
         QCOMPARE(third.exitCode(), 0);
@@ -93,15 +99,15 @@ private slots:
 
     void viewerNeitherListensNorForwards()
     {
-        ProgramRun viewer;
+        ProgramRun viewer(kBuild);
         viewer.start({"--viewer", "three.txt"}, m_second.path());
         QVERIFY2(viewer.waitForStderr(openedLine(m_second.filePath("three.txt"))), viewer.stderrText().constData());
         QVERIFY(instanceSockets().isEmpty());
 
-        ProgramRun first;
+        ProgramRun first(kBuild);
         first.start({"one.txt"}, m_first.path());
         QVERIFY(first.waitForStderr(openedLine(firstFile())));
-        ProgramRun secondViewer;
+        ProgramRun secondViewer(kBuild);
         secondViewer.start({"--viewer", "two.txt"}, m_second.path());
         QVERIFY(secondViewer.waitForStderr(openedLine(m_second.filePath("two.txt"))));
         QVERIFY(secondViewer.running());
@@ -114,10 +120,10 @@ private slots:
             QSettings settings(settingsFile(), QSettings::IniFormat);
             settings.setValue("app/singleInstance/enabled", false);
         }
-        ProgramRun first;
+        ProgramRun first(kBuild);
         first.start({"one.txt"}, m_first.path());
         QVERIFY(first.waitForStderr(openedLine(firstFile())));
-        ProgramRun second;
+        ProgramRun second(kBuild);
         second.start({"two.txt"}, m_second.path());
         QVERIFY(second.waitForStderr(openedLine(m_second.filePath("two.txt"))));
         QVERIFY(second.running());

@@ -11,7 +11,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
-#include "fileio/FilePermissions.h"
+#include "support/FilePermissions.h"
 #include "plugins/Orvanthe/engine/SnippetEngine.h"
 #include "plugins/Orvanthe/engine/SnippetFiles.h"
 #include "plugins/Orvanthe/engine/SnippetStore.h"

@@ -25,7 +25,7 @@
 #include "app/shell/StderrCapture.h"
 #include "app/UiServiceTestSupport.h"
 #include "editor/IEditorView.h"
-#include "fileio/FilePermissions.h"
+#include "support/FilePermissions.h"
 #include "plugins/Orvanthe/engine/SnippetFiles.h"
 #include "plugins/PluginMenus.h"
 #include "plugins/PluginTestFiles.h"

@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "DiscoveryTestSupport.h"
-#include "fileio/FilePermissions.h"
+#include "support/FilePermissions.h"
 #include "plugin/ILogger.h"
 #include "plugins/Ostrevane/discovery/ServerConfigLoading.h"
 
