@@ -4,6 +4,7 @@
 // Each run is a process of its own (ours re-runs this program), so that wall
 // time and peak memory are measured the same way for all three.
 
+#include "MeasuredRun.h"
 #include "shared/diff/Diff.h"
 
 #include <chrono>
@@ -19,24 +20,11 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 void writeLines(fs::path const& path, std::vector<std::string> const& lines)
 {
@@ -142,43 +130,6 @@ std::vector<std::string> shortLines(std::size_t bytes, std::mt19937& random, cha
     return lines;
 }
 
-struct Measured {
-    double seconds = 0;
-    double cpuSeconds = 0; // user and system: steadier than wall time on a shared machine
-    double peakMegabytes = 0;
-    bool ok = false;
-};
-
-// Runs a program with its standard output in a file and measures it from
-// outside: wall time and the child's own peak resident size.
-Measured runMeasured(std::vector<std::string> const& command, fs::path const& output)
-{
-    std::vector<char*> argv;
-    for (std::string const& arg : command)
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const auto start = Clock::now();
-    pid_t pid = 0;
-    Measured m;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-        posix_spawn_file_actions_destroy(&actions);
-        return m;
-    }
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    m.seconds = secondsSince(start);
-    m.peakMegabytes = double(usage.ru_maxrss) / 1024.0;
-    m.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    m.ok = WIFEXITED(status) && WEXITSTATUS(status) <= 1;
-    posix_spawn_file_actions_destroy(&actions);
-    return m;
-}
-
 // GNU diff's normal output: hunks are the command lines, changed lines start
 // with "<" or ">".
 void countGnuOutput(fs::path const& output, long& hunks, long& changed)
@@ -270,7 +221,7 @@ void runPair(char const* name, fs::path const& self, fs::path const& oldPath, fs
     std::printf("  %-15s %6s %8s %6s %9s %9s %9s\n", "", "hunks", "changed", "moved", "wall", "cpu", "peak");
     auto row = [](char const* who, long h, long c, char const* m, Measured const& r) {
         std::printf("  %-15s %6ld %8ld %6s %8.3fs %8.3fs %6.1f MB%s\n", who, h, c, m, r.seconds, r.cpuSeconds,
-                    r.peakMegabytes, r.ok ? "" : "  FAILED");
+                    r.peakMegabytes, r.ok() ? "" : "  FAILED");
     };
     const std::string movedText = std::to_string(moved);
     row("ours", long(hunks), changed, movedText.c_str(), our);
@@ -349,7 +300,7 @@ int main(int argc, char** argv)
     const fs::path folder = base / ("bench-diff-" + std::to_string(getpid()));
     fs::create_directories(folder);
     for (int i = 0; i < int(std::size(pairs)); ++i) {
-        if (!runMeasured({self.string(), "--make", std::to_string(i), folder.string()}, folder / "make.out").ok) {
+        if (!runMeasured({self.string(), "--make", std::to_string(i), folder.string()}, folder / "make.out").ok()) {
             std::printf("could not write the files of %s\n", pairs[i].name);
             continue;
         }

@@ -4,13 +4,13 @@
 // Every run is a process of its own (ours re-runs this program), so wall time,
 // CPU time and peak memory are measured the same way for all.
 
+#include "MeasuredRun.h"
 #include "plugins/Gannetholm/engine/EqualityCheck.h"
 #include "plugins/Gannetholm/engine/FileSystem.h"
 #include "plugins/Gannetholm/engine/GlobFilter.h"
 #include "plugins/Gannetholm/engine/ReportWalkers.h"
 #include "plugins/Gannetholm/engine/TreePairing.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,55 +20,12 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 using namespace ZOQ::foldercompare;
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-struct Measured {
-    double seconds = 0;
-    double cpuSeconds = 0;
-    double peakMegabytes = 0;
-    int exitCode = -1;
-};
-
-Measured runMeasured(std::vector<std::string> const& command, fs::path const& output)
-{
-    std::vector<char*> argv;
-    for (std::string const& arg : command)
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    Measured m;
-    const auto start = Clock::now();
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-        posix_spawn_file_actions_destroy(&actions);
-        return m;
-    }
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    m.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    m.peakMegabytes = double(usage.ru_maxrss) / 1024.0;
-    m.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    m.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return m;
-}
 
 std::string readAll(fs::path const& path)
 {

@@ -13,6 +13,8 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
 
 #include "plugins/Gannetholm/engine/PairNode.h"
 
@@ -28,6 +30,17 @@ inline bool write(QString const& path, QByteArray const& bytes)
 inline bool makeDir(QString const& path)
 {
     return QDir().mkpath(path);
+}
+
+// Empty folders "left" and "right" of their own for the running test
+// function and data row, below `base`.
+inline bool makeSides(QTemporaryDir const& base, QString& left, QString& right)
+{
+    const QString tag = QString::fromLatin1(QTest::currentTestFunction()) + QLatin1Char('-')
+        + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'));
+    left = base.filePath(tag + QStringLiteral("/left"));
+    right = base.filePath(tag + QStringLiteral("/right"));
+    return base.isValid() && makeDir(left) && makeDir(right);
 }
 
 // One statement per difference, in the form both sides below produce:

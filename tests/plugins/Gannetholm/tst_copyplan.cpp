@@ -117,13 +117,7 @@ private slots:
 
 void TestCopyPlan::init()
 {
-    QVERIFY(dir.isValid());
-    const QString tag = QString::fromLatin1(QTest::currentTestFunction()) + QLatin1Char('-')
-        + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'));
-    left = dir.filePath(tag + QStringLiteral("/left"));
-    right = dir.filePath(tag + QStringLiteral("/right"));
-    QVERIFY(fixture::makeDir(left));
-    QVERIFY(fixture::makeDir(right));
+    QVERIFY(fixture::makeSides(dir, left, right));
 }
 
 void TestCopyPlan::oneSidedFolderIsCreatedWithEverythingInIt()

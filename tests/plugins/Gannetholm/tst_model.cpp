@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "TreeRows.h"
 #include "plugins/Gannetholm/ui/BlockFlowLayout.h"
 #include "plugins/Gannetholm/ui/DiffOnlyProxy.h"
 #include "plugins/Gannetholm/ui/FolderCompareModel.h"
@@ -78,22 +79,6 @@ std::shared_ptr<PairNode const> sampleTree()
     return root;
 }
 
-QModelIndex find(QAbstractItemModel const& model, QStringList const& names)
-{
-    QModelIndex at;
-    for (QString const& name : names) {
-        QModelIndex next;
-        for (int row = 0; row < model.rowCount(at); ++row) {
-            if (model.index(row, 0, at).data().toString() == name)
-                next = model.index(row, 0, at);
-        }
-        if (!next.isValid())
-            return {};
-        at = next;
-    }
-    return at;
-}
-
 QStringList visible(QAbstractItemModel const& model, QModelIndex const& parent = {}, QString const& prefix = {})
 {
     QStringList out;
@@ -155,14 +140,14 @@ void TestModel::structureRoundTrips()
     const auto root = sampleTree();
     model.setRoot(root);
     QCOMPARE(model.rowCount(), 5);
-    const QModelIndex deep = find(model, {"mixed", "deep"});
+    const QModelIndex deep = rowByNames(model, {"mixed", "deep"});
     QVERIFY(deep.isValid());
-    QCOMPARE(model.parent(deep), find(model, {"mixed"}));
-    QVERIFY(!model.parent(find(model, {"mixed"})).isValid());
+    QCOMPARE(model.parent(deep), rowByNames(model, {"mixed"}));
+    QVERIFY(!model.parent(rowByNames(model, {"mixed"})).isValid());
     QCOMPARE(model.rowCount(model.index(0, 1)), 0); // only column 0 has children
     PairNode const* changed = &root->children[1].children[0].children[0];
     QCOMPARE(model.nodeForIndex(model.indexForNode(changed)), changed);
-    QCOMPARE(model.indexForNode(changed), find(model, {"mixed", "deep", "changed.txt"}));
+    QCOMPARE(model.indexForNode(changed), rowByNames(model, {"mixed", "deep", "changed.txt"}));
     QVERIFY(!model.indexForNode(root.get()).isValid());
     QVERIFY(!model.indexForNode(nullptr).isValid());
     const PairNode stranger;
@@ -175,7 +160,7 @@ void TestModel::cellsShowWhatEachSideHas()
 {
     FolderCompareModel model;
     model.setRoot(sampleTree());
-    const QModelIndex left = find(model, {"left.txt"});
+    const QModelIndex left = rowByNames(model, {"left.txt"});
     auto cell = [&](QModelIndex const& at, int column, int role = Qt::DisplayRole) {
         return model.index(at.row(), column, at.parent()).data(role);
     };
@@ -187,11 +172,11 @@ void TestModel::cellsShowWhatEachSideHas()
     QCOMPARE(cell(left, 5).toString(), QString());
     QCOMPARE(cell(left, 2, Qt::TextAlignmentRole).toInt(), int(Qt::AlignRight | Qt::AlignVCenter));
     QVERIFY(!cell(left, 0, Qt::TextAlignmentRole).isValid());
-    const QModelIndex right = find(model, {"right.txt"});
+    const QModelIndex right = rowByNames(model, {"right.txt"});
     QCOMPARE(cell(right, 2).toString(), QString());
     QCOMPARE(cell(right, 3).toString(), QStringLiteral("4"));
     QCOMPARE(cell(right, 5).toString(), QString()); // time 0 shows nothing
-    const QModelIndex folderRow = find(model, {"same"});
+    const QModelIndex folderRow = rowByNames(model, {"same"});
     for (int column = 2; column < 6; ++column)
         QCOMPARE(cell(folderRow, column).toString(), QString());
     QCOMPARE(cell(folderRow, 1).toString(), QStringLiteral("Identical"));

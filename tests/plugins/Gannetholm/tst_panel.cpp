@@ -14,6 +14,7 @@
 
 #include "FolderFixture.h"
 #include "ModalScript.h"
+#include "TreeRows.h"
 #include "fileio/FilePermissions.h"
 #include "plugins/Gannetholm/engine/EqualityCheck.h"
 #include "plugins/Gannetholm/engine/TreePairing.h"
@@ -60,22 +61,7 @@ class TestPanel : public QObject {
         EqualityCheck(disk, {}).resolve(*root, left.toStdString(), right.toStdString());
         panel->setResult(root);
     }
-    QModelIndex row(QStringList const& names) const
-    {
-        QAbstractItemModel* model = tree()->model();
-        QModelIndex at;
-        for (QString const& name : names) {
-            QModelIndex next;
-            for (int r = 0; r < model->rowCount(at); ++r) {
-                if (model->index(r, 0, at).data().toString() == name)
-                    next = model->index(r, 0, at);
-            }
-            if (!next.isValid())
-                return {};
-            at = next;
-        }
-        return at;
-    }
+    QModelIndex row(QStringList const& names) const { return rowByNames(*tree()->model(), names); }
     QString currentPath() const
     {
         QStringList parts;

@@ -24,6 +24,7 @@
 
 #include "FolderFixture.h"
 #include "ModalScript.h"
+#include "TreeRows.h"
 #include "app/MainWindowFixture.h"
 #include "app/MainWindowMenuBridge.h"
 #include "fileio/FilePermissions.h"
@@ -134,22 +135,7 @@ class TestPlugin : public QObject {
         return panel()->findChild<T*>(QLatin1String(name));
     }
     QTreeView* tree() const { return part<QTreeView>("resultTree"); }
-    QModelIndex row(QStringList const& names) const
-    {
-        QAbstractItemModel* model = tree()->model();
-        QModelIndex at;
-        for (QString const& name : names) {
-            QModelIndex next;
-            for (int r = 0; r < model->rowCount(at); ++r) {
-                if (model->index(r, 0, at).data().toString() == name)
-                    next = model->index(r, 0, at);
-            }
-            if (!next.isValid())
-                return {};
-            at = next;
-        }
-        return at;
-    }
+    QModelIndex row(QStringList const& names) const { return rowByNames(*tree()->model(), names); }
     QString statusOf(QStringList const& names) const
     {
         const QModelIndex at = row(names);
@@ -189,6 +175,20 @@ class TestPlugin : public QObject {
     void waitForAnotherResult(int before)
     {
         QTRY_COMPARE_WITH_TIMEOUT(status.count(QStringLiteral("Folder comparison complete.")), before + 1, kWaitMs);
+    }
+    // "Copy to Right" from the row's context menu, answered Yes (with the
+    // read-only box ticked when asked), until the comparison after it ends.
+    void copyToRight(QStringList const& names, bool tick, QString* question = nullptr, QString* notes = nullptr,
+                     bool* offeredOverride = nullptr)
+    {
+        ModalScript script;
+        script.pickMenuEntry(QStringLiteral("Copy to Right"));
+        script.answerBox(QMessageBox::Yes, question, notes, tick, offeredOverride);
+        const int before = status.count(QStringLiteral("Folder comparison complete."));
+        tree()->setCurrentIndex(row(names));
+        emit tree()->customContextMenuRequested(tree()->visualRect(row(names)).center());
+        QTRY_VERIFY_WITH_TIMEOUT(script.done(), kWaitMs);
+        waitForAnotherResult(before);
     }
     void activate(QStringList const& names)
     {
@@ -232,11 +232,7 @@ void TestPlugin::initTestCase()
 
 void TestPlugin::init()
 {
-    const QString tag = QString::fromLatin1(QTest::currentTestFunction());
-    left = sandbox.filePath(tag + QStringLiteral("/left"));
-    right = sandbox.filePath(tag + QStringLiteral("/right"));
-    QVERIFY(fixture::makeDir(left));
-    QVERIFY(fixture::makeDir(right));
+    QVERIFY(fixture::makeSides(sandbox, left, right));
     compare.calls.clear();
     status.messages.clear();
     auto journal = std::make_shared<QStringList>();
@@ -464,15 +460,8 @@ void TestPlugin::copyRespectsReadOnlyTargetsAndComparesAgain()
     QString question;
     QString notes;
     bool offeredOverride = false;
-    ModalScript script;
-    script.pickMenuEntry(QStringLiteral("Copy to Right"));
-    script.answerBox(QMessageBox::Yes, &question, &notes, false, &offeredOverride);
-    int before = status.count(QStringLiteral("Folder comparison complete."));
-    tree()->setCurrentIndex(row({"locked.txt"}));
-    emit tree()->customContextMenuRequested(tree()->visualRect(row({"locked.txt"})).center());
-    QTRY_VERIFY_WITH_TIMEOUT(script.done(), kWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(status.messages.contains(QStringLiteral("Copied 0 file(s) (1 skipped read-only).")), kWaitMs);
-    waitForAnotherResult(before);
+    copyToRight({"locked.txt"}, false, &question, &notes, &offeredOverride);
+    QVERIFY(status.messages.contains(QStringLiteral("Copied 0 file(s) (1 skipped read-only).")));
     QCOMPARE(question, QStringLiteral("Copy 1 file(s) (%1) to:\n%2")
                            .arg(QLocale().formattedDataSize(12, 2, QLocale::DataSizeIecFormat), right));
     QCOMPARE(notes, QStringLiteral("1 existing file(s) will be overwritten.\n1 destination file(s) are read-only."));
@@ -483,26 +472,11 @@ void TestPlugin::copyRespectsReadOnlyTargetsAndComparesAgain()
     QCOMPARE(statusOf({"locked.txt"}), QStringLiteral("Different"));
 
     // Ticked, the read-only target is replaced; a one-sided file is copied across.
-    ModalScript overwrite;
-    overwrite.pickMenuEntry(QStringLiteral("Copy to Right"));
-    overwrite.answerBox(QMessageBox::Yes, nullptr, nullptr, true);
-    before = status.count(QStringLiteral("Folder comparison complete."));
-    tree()->setCurrentIndex(row({"locked.txt"}));
-    emit tree()->customContextMenuRequested(tree()->visualRect(row({"locked.txt"})).center());
-    QTRY_VERIFY_WITH_TIMEOUT(overwrite.done(), kWaitMs);
-    waitForAnotherResult(before);
+    copyToRight({"locked.txt"}, true);
     QVERIFY(status.messages.contains(QStringLiteral("Copied 1 file(s) (0 skipped read-only).")));
     QVERIFY(fixture::cmpEqual(left + "/locked.txt", right + "/locked.txt"));
     QCOMPARE(statusOf({"locked.txt"}), QStringLiteral("Identical"));
-
-    ModalScript across;
-    across.pickMenuEntry(QStringLiteral("Copy to Right"));
-    across.answerBox(QMessageBox::Yes);
-    before = status.count(QStringLiteral("Folder comparison complete."));
-    tree()->setCurrentIndex(row({"fresh.txt"}));
-    emit tree()->customContextMenuRequested(tree()->visualRect(row({"fresh.txt"})).center());
-    QTRY_VERIFY_WITH_TIMEOUT(across.done(), kWaitMs);
-    waitForAnotherResult(before);
+    copyToRight({"fresh.txt"}, false);
     QVERIFY(fixture::cmpEqual(left + "/fresh.txt", right + "/fresh.txt"));
     QCOMPARE(statusOf({"fresh.txt"}), QStringLiteral("Identical"));
 }
