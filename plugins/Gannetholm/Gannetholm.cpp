@@ -133,8 +133,8 @@ void Gannetholm::wirePanel()
     panel->compareRequested = [this](QString const& left, QString const& right) { startScan(left, right); };
     panel->openPairRequested = [this](PairNode const& node) {
         if (node.presence == Side::Both)
-            comparePaths(leftRoot + QLatin1Char('/') + QString::fromStdString(node.leftRelativePath),
-                         rightRoot + QLatin1Char('/') + QString::fromStdString(node.rightRelativePath));
+            comparePaths(leftRoot + QLatin1Char('/') + QString::fromStdString(node.sidePath(Side::Left)),
+                         rightRoot + QLatin1Char('/') + QString::fromStdString(node.sidePath(Side::Right)));
     };
     panel->compareFilesRequested = [this](QString const& left, QString const& right) { comparePaths(left, right); };
     panel->copyRequested = [this](PairNode const& node, bool toRight) { copyNode(node, toRight); };

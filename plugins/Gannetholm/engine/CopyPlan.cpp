@@ -8,7 +8,7 @@ namespace {
 
 void planFile(std::string const& source, std::string const& target, IFileSystem const& fs, CopyPlan& plan)
 {
-    const FileStat sourceStat = fs.stat(source);
+    const FileStat sourceStat = fs.statEntry(source);
     const FileStat targetStat = fs.stat(target);
     plan.files.push_back({source, target, targetStat.exists, targetStat.exists && targetStat.readOnly});
     plan.totalBytes += sourceStat.size;
@@ -20,7 +20,7 @@ void planDirectory(std::string const& source, std::string const& target, IFileSy
 {
     if (!visited.insert(fs.canonical(source)).second)
         return;
-    if (!fs.stat(target).exists)
+    if (!fs.statEntry(target).exists)
         plan.directoriesToCreate.push_back(target);
     for (DirEntry const& entry : fs.listDirectory(source)) {
         const std::string childSource = joinPath(source, entry.name);

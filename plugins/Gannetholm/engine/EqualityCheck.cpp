@@ -70,12 +70,19 @@ bool EqualityCheck::anyIgnore() const
 
 PairStatus EqualityCheck::compareFile(std::string const& leftPath, std::string const& rightPath)
 {
-    const FileStat left = fs.stat(leftPath);
-    const FileStat right = fs.stat(rightPath);
+    const FileStat left = fs.statEntry(leftPath);
+    const FileStat right = fs.statEntry(rightPath);
     if (!left.isFile || !right.isFile)
         return PairStatus::Different;
-    if (!anyIgnore() || left.size > options.maxLineDiffBytes || right.size > options.maxLineDiffBytes)
-        return left.size != right.size ? PairStatus::Different : compareBytes(leftPath, rightPath);
+    return compareSized(leftPath, left.size, rightPath, right.size);
+}
+
+PairStatus EqualityCheck::compareSized(std::string const& leftPath, std::int64_t leftSize,
+                                       std::string const& rightPath, std::int64_t rightSize)
+{
+    // Whatever is not a regular file fails to open below and so differs.
+    if (!anyIgnore() || leftSize > options.maxLineDiffBytes || rightSize > options.maxLineDiffBytes)
+        return leftSize != rightSize ? PairStatus::Different : compareBytes(leftPath, rightPath);
     const std::optional<std::string> leftContent = fs.readFile(leftPath, options.maxLineDiffBytes);
     std::optional<std::string> rightContent;
     if (leftContent)
@@ -87,7 +94,7 @@ PairStatus EqualityCheck::compareFile(std::string const& leftPath, std::string c
             // Too little memory for the line diff: the bytes still decide.
         }
     }
-    return left.size != right.size ? PairStatus::Different : compareBytes(leftPath, rightPath);
+    return leftSize != rightSize ? PairStatus::Different : compareBytes(leftPath, rightPath);
 }
 
 PairStatus EqualityCheck::compareBytes(std::string const& leftPath, std::string const& rightPath)
@@ -129,9 +136,10 @@ void EqualityCheck::resolve(PairNode& node, std::string const& leftRoot, std::st
         rollUp(node);
         return;
     }
+    // The walk has just examined both files: their sizes need no second look.
     if (node.status == PairStatus::NotCompared)
-        node.status = compareFile(joinPathKeepingBase(leftRoot, node.leftRelativePath),
-                                  joinPathKeepingBase(rightRoot, node.rightRelativePath));
+        node.status = compareSized(joinPathKeepingBase(leftRoot, node.sidePath(Side::Left)), node.leftSize,
+                                   joinPathKeepingBase(rightRoot, node.sidePath(Side::Right)), node.rightSize);
 }
 
 } // namespace ZOQ::foldercompare

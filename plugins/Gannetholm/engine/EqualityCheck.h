@@ -54,6 +54,8 @@ public:
     void resolve(PairNode& node, std::string const& leftRoot, std::string const& rightRoot);
 
 private:
+    PairStatus compareSized(std::string const& leftPath, std::int64_t leftSize, std::string const& rightPath,
+                            std::int64_t rightSize);
     PairStatus compareBytes(std::string const& leftPath, std::string const& rightPath);
 
     IFileSystem const& fs;

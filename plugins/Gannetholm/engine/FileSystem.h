@@ -42,6 +42,9 @@ public:
     virtual std::vector<DirEntry> listDirectory(std::string const& path) const = 0;
     // Follows symbolic links; all false or 0 when the path cannot be examined.
     virtual FileStat stat(std::string const& path) const = 0;
+    // The same without the test for writing (readOnly stays false): the walk
+    // examines every file this way, and only copy planning needs the test.
+    virtual FileStat statEntry(std::string const& path) const = 0;
     // Absolute, with links, "." and ".." resolved as far as the path exists;
     // the input unchanged when that fails.
     virtual std::string canonical(std::string const& path) const = 0;
@@ -57,6 +60,7 @@ class QtFileSystem final : public IFileSystem {
 public:
     std::vector<DirEntry> listDirectory(std::string const& path) const override;
     FileStat stat(std::string const& path) const override;
+    FileStat statEntry(std::string const& path) const override;
     std::string canonical(std::string const& path) const override;
     std::optional<std::string> readFile(std::string const& path, std::int64_t limit) const override;
     std::unique_ptr<IFileReader> openFile(std::string const& path) const override;

@@ -62,13 +62,23 @@ struct PairNode {
     std::int64_t rightSize = 0;
     std::int64_t leftModified = 0; // ms since the epoch; 0 when absent or unknown
     std::int64_t rightModified = 0;
-    // The entry's path under each root, written with that side's own names
-    // (paired names may differ in case); for a side that lacks the entry, the
-    // path it would have there. Both equal relativePath unless names differ.
-    std::string leftRelativePath;
-    std::string rightRelativePath;
+    // Each side's own spelling of the path, kept only where it differs from
+    // relativePath (names paired without regard to case); empty otherwise.
+    std::string leftSpelling;
+    std::string rightSpelling;
 
-    std::string const& sidePath(Side side) const { return side == Side::Right ? rightRelativePath : leftRelativePath; }
+    // The entry's path under that side's root, in that side's own names; for
+    // a side that lacks the entry, the path it would have there.
+    std::string const& sidePath(Side side) const
+    {
+        std::string const& own = side == Side::Right ? rightSpelling : leftSpelling;
+        return own.empty() ? relativePath : own;
+    }
+    void setSidePaths(std::string const& left, std::string const& right)
+    {
+        leftSpelling = left == relativePath ? std::string() : left;
+        rightSpelling = right == relativePath ? std::string() : right;
+    }
     bool hasLeft() const { return presence != Side::Right; }
     bool hasRight() const { return presence != Side::Left; }
 };

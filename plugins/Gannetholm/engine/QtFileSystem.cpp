@@ -60,13 +60,11 @@ int openRegularFile(std::string const& path, struct stat& info)
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return -1;
+    // O_NONBLOCK stays: it changes nothing for the regular files read here.
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
         return -1;
     }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0)
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     return fd;
 }
 
@@ -108,7 +106,7 @@ std::vector<DirEntry> QtFileSystem::listDirectory(std::string const& path) const
     return entries;
 }
 
-FileStat QtFileSystem::stat(std::string const& path) const
+FileStat QtFileSystem::statEntry(std::string const& path) const
 {
     struct stat info {};
     if (path.empty() || ::stat(path.c_str(), &info) != 0)
@@ -119,7 +117,13 @@ FileStat QtFileSystem::stat(std::string const& path) const
     result.isFile = S_ISREG(info.st_mode);
     result.size = result.isDirectory ? 0 : std::int64_t(info.st_size);
     result.modifiedMs = modifiedMsOf(info);
-    result.readOnly = ::access(path.c_str(), W_OK) != 0;
+    return result;
+}
+
+FileStat QtFileSystem::stat(std::string const& path) const
+{
+    FileStat result = statEntry(path);
+    result.readOnly = result.exists && ::access(path.c_str(), W_OK) != 0;
     return result;
 }
 

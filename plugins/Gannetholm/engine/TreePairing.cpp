@@ -76,15 +76,14 @@ PairNode TreePairing::fileNode(FolderSides const& where, Side presence, PairStat
     file.kind = NodeKind::File;
     file.presence = presence;
     file.status = status;
-    file.leftRelativePath = where.leftRelativePath;
-    file.rightRelativePath = where.rightRelativePath;
+    file.setSidePaths(where.leftRelativePath, where.rightRelativePath);
     if (file.hasLeft()) {
-        const FileStat stat = fs.stat(where.leftPath);
+        const FileStat stat = fs.statEntry(where.leftPath);
         file.leftSize = stat.size;
         file.leftModified = stat.modifiedMs;
     }
     if (file.hasRight()) {
-        const FileStat stat = fs.stat(where.rightPath);
+        const FileStat stat = fs.statEntry(where.rightPath);
         file.rightSize = stat.size;
         file.rightModified = stat.modifiedMs;
     }
@@ -130,8 +129,7 @@ PairNode TreePairing::buildDirectory(FolderSides const& where, GlobFilter const&
     node.name = where.name;
     node.kind = NodeKind::Directory;
     node.presence = presenceOf(where.leftPresent, where.rightPresent);
-    node.leftRelativePath = where.leftRelativePath;
-    node.rightRelativePath = where.rightRelativePath;
+    node.setSidePaths(where.leftRelativePath, where.rightRelativePath);
 
     auto listable = [&](bool present, std::string const& path, std::set<std::string>& ancestors) {
         return present && depth < options.maxDepth && ancestors.insert(fs.canonical(path)).second;
@@ -146,6 +144,7 @@ PairNode TreePairing::buildDirectory(FolderSides const& where, GlobFilter const&
             buckets[foldKey(entry.name)].right.push_back(std::move(entry));
     }
 
+    node.children.reserve(buckets.size());
     for (auto& [key, bucket] : buckets) {
         if (isCancelled(cancel))
             break;

@@ -300,8 +300,8 @@ QString FolderComparePanel::absolutePathFor(PairNode const& node, bool preferRig
     if (node.kind == NodeKind::Directory)
         return {};
     if (node.presence == Side::Right || (node.presence == Side::Both && preferRight))
-        return under(rightRoot, node.rightRelativePath);
-    return under(leftRoot, node.leftRelativePath);
+        return under(rightRoot, node.sidePath(Side::Right));
+    return under(leftRoot, node.sidePath(Side::Left));
 }
 
 std::unique_ptr<QMenu> FolderComparePanel::contextMenuFor(QPoint const& position)
@@ -312,8 +312,8 @@ std::unique_ptr<QMenu> FolderComparePanel::contextMenuFor(QPoint const& position
     // Actions hold copies: a finishing comparison may replace the tree while the menu is open.
     if (node && rooted) {
         if (node->kind == NodeKind::Directory && node->presence == Side::Both && compareRequested) {
-            const QString left = under(leftRoot, node->leftRelativePath);
-            const QString right = under(rightRoot, node->rightRelativePath);
+            const QString left = under(leftRoot, node->sidePath(Side::Left));
+            const QString right = under(rightRoot, node->sidePath(Side::Right));
             menu->addAction(tr("Compare this subfolder"), this, [this, left, right] {
                 if (compareRequested)
                     compareRequested(left, right);

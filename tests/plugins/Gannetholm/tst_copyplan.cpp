@@ -231,7 +231,7 @@ void TestCopyPlan::runStopsAtTheFirstFailure()
     PairNode lone;
     lone.kind = NodeKind::File;
     lone.presence = Side::Left;
-    lone.relativePath = lone.leftRelativePath = lone.rightRelativePath = "solo/x.txt";
+    lone.relativePath = "solo/x.txt";
     const CopyPlan single = planCopy(lone, Side::Left, u8(left), u8(right), disk);
     QVERIFY(single.directoriesToCreate.empty());
     const CopyOutcome missingFolder = executeCopy(single, false, writer);

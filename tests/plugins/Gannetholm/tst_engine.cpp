@@ -59,6 +59,7 @@ class NoWholeReads final : public IFileSystem {
 public:
     std::vector<DirEntry> listDirectory(std::string const& path) const override { return disk.listDirectory(path); }
     FileStat stat(std::string const& path) const override { return disk.stat(path); }
+    FileStat statEntry(std::string const& path) const override { return disk.statEntry(path); }
     std::string canonical(std::string const& path) const override { return disk.canonical(path); }
     std::optional<std::string> readFile(std::string const&, std::int64_t) const override { return std::nullopt; }
     std::unique_ptr<IFileReader> openFile(std::string const& path) const override { return disk.openFile(path); }
@@ -294,8 +295,8 @@ void TestEngine::namesPairAsTheDiskHoldsThem()
     // Every paired file was found on both disks under its own spelling.
     std::function<void(PairNode const&)> check = [&](PairNode const& node) {
         if (node.kind == NodeKind::File && node.presence == Side::Both) {
-            QVERIFY(QFileInfo::exists(l(QString::fromStdString(node.leftRelativePath))));
-            QVERIFY(QFileInfo::exists(r(QString::fromStdString(node.rightRelativePath))));
+            QVERIFY(QFileInfo::exists(l(QString::fromStdString(node.sidePath(Side::Left)))));
+            QVERIFY(QFileInfo::exists(r(QString::fromStdString(node.sidePath(Side::Right)))));
         }
         for (PairNode const& c : node.children)
             check(c);

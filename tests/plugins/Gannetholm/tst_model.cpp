@@ -22,7 +22,7 @@ namespace {
 PairNode file(std::string const& path, Side presence, PairStatus status, std::int64_t size = 0, std::int64_t time = 0)
 {
     PairNode node;
-    node.relativePath = node.leftRelativePath = node.rightRelativePath = path;
+    node.relativePath = path;
     node.name = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
     node.kind = NodeKind::File;
     node.presence = presence;
@@ -41,7 +41,7 @@ PairNode file(std::string const& path, Side presence, PairStatus status, std::in
 PairNode folder(std::string const& path, Side presence, std::vector<PairNode> children)
 {
     PairNode node;
-    node.relativePath = node.leftRelativePath = node.rightRelativePath = path;
+    node.relativePath = path;
     node.name = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
     node.kind = NodeKind::Directory;
     node.presence = presence;
