@@ -55,7 +55,8 @@ public:
     virtual std::unique_ptr<IFileReader> openFile(std::string const& path) const = 0;
 };
 
-// The disk, as the current user sees it. Holds no state.
+// The disk, as the current user sees it. Holds no state. It calls the system
+// directly (POSIX, as on macOS) so that the byte-string paths pass unchanged.
 class QtFileSystem final : public IFileSystem {
 public:
     std::vector<DirEntry> listDirectory(std::string const& path) const override;
