@@ -1,5 +1,7 @@
 #include "editor/UrlDetection.h"
 
+#include "shared/AsciiCase.h"
+
 #include <algorithm>
 #include <array>
 
@@ -21,22 +23,6 @@ constexpr std::array<Prefix, 7> kPrefixes{{
     {"mailto:", true},
     {"www.", false},
 }};
-
-char lowerAscii(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool startsWithIgnoringCase(std::string_view text, std::size_t at, std::string_view prefix)
-{
-    if (text.size() - at < prefix.size())
-        return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        if (lowerAscii(text[at + i]) != prefix[i])
-            return false;
-    }
-    return true;
-}
 
 bool isAlnum(unsigned char c)
 {
@@ -99,7 +85,7 @@ std::vector<UrlRange> findUrls(std::string_view text)
         }
         const Prefix* matched = nullptr;
         for (const auto& prefix : kPrefixes) {
-            if (startsWithIgnoringCase(text, p, prefix.text)) {
+            if (ZOQ::asciiStartsWithIgnoringCase(text, p, prefix.text)) {
                 matched = &prefix;
                 break;
             }
@@ -129,10 +115,10 @@ std::vector<UrlRange> findUrls(std::string_view text)
 std::string toOpenableUrl(std::string_view address)
 {
     for (const auto& prefix : kPrefixes) {
-        if (prefix.isScheme && startsWithIgnoringCase(address, 0, prefix.text))
+        if (prefix.isScheme && ZOQ::asciiStartsWithIgnoringCase(address, 0, prefix.text))
             return std::string(address);
     }
-    if (startsWithIgnoringCase(address, 0, "www."))
+    if (ZOQ::asciiStartsWithIgnoringCase(address, 0, "www."))
         return std::string(kPrefixes.front().text) + std::string(address);
     return {};
 }

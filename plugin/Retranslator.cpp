@@ -40,6 +40,12 @@ void Retranslator::row(QFormLayout* form, QWidget* field, std::function<QString(
     });
 }
 
+void Retranslator::add(std::function<void()> action)
+{
+    if (action)
+        actions_.push_back(std::move(action));
+}
+
 bool Retranslator::eventFilter(QObject* watched, QEvent* event)
 {
     if (event != nullptr && event->type() == QEvent::LanguageChange) {

@@ -25,6 +25,10 @@ public:
     // nothing unless form, field and text are all present.
     void row(QFormLayout* form, QWidget* field, std::function<QString()> text);
 
+    // Records a function that sets texts of the page again; the page runs it
+    // once itself when it builds the widgets.
+    void add(std::function<void()> action);
+
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -22,6 +22,8 @@ packages=(
   poppler-utils
   clangd jq patch
   diffutils
+  cmark
+  locales
 )
 
 as_root() {

@@ -157,6 +157,25 @@ private slots:
         changeLanguage(&page);
     }
 
+    void addedActionsRunWithTheRowsInOrder()
+    {
+        Page page;
+        auto* form = new QFormLayout(&page);
+        Retranslator* r = Retranslator::installOn(&page);
+        QStringList order;
+        r->add([&] { order << QStringLiteral("first"); });
+        r->row(form, new QLineEdit(&page), [&] {
+            order << QStringLiteral("row");
+            return QStringLiteral("x");
+        });
+        r->add([&] { order << QStringLiteral("last"); });
+        r->add(std::function<void()>());
+        QCOMPARE(order, QStringList{QStringLiteral("row")}); // added actions wait for a change
+        order.clear();
+        changeLanguage(&page);
+        QCOMPARE(order, (QStringList{QStringLiteral("first"), QStringLiteral("row"), QStringLiteral("last")}));
+    }
+
     void otherEventsAreIgnored()
     {
         Page page;
