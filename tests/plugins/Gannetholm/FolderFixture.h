@@ -8,7 +8,6 @@
 
 #include <QByteArray>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QString>
@@ -17,15 +16,9 @@
 #include <QTest>
 
 #include "plugins/Gannetholm/engine/PairNode.h"
+#include "plugins/PluginTestFiles.h"
 
 namespace fixture {
-
-inline bool write(QString const& path, QByteArray const& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 inline bool makeDir(QString const& path)
 {

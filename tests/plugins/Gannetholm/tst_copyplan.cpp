@@ -122,8 +122,8 @@ void TestCopyPlan::init()
 
 void TestCopyPlan::oneSidedFolderIsCreatedWithEverythingInIt()
 {
-    QVERIFY(fixture::write(l("new/a.txt"), "alpha"));
-    QVERIFY(fixture::write(l("new/sub/b.txt"), "beta!"));
+    plugintest::write(l("new/a.txt"), "alpha");
+    plugintest::write(l("new/sub/b.txt"), "beta!");
     QVERIFY(fixture::makeDir(l("new/sub/empty")));
     const CopyPlan p = plan("new", Side::Left);
     QCOMPARE(sorted(p.directoriesToCreate, right), (QStringList{"new", "new/sub", "new/sub/empty"}));
@@ -143,11 +143,11 @@ void TestCopyPlan::oneSidedFolderIsCreatedWithEverythingInIt()
 
 void TestCopyPlan::existingTargetFolderPlansOnlyWhatIsMissing()
 {
-    QVERIFY(fixture::write(l("docs/a.txt"), "new a"));
-    QVERIFY(fixture::write(l("docs/b.txt"), "new b"));
-    QVERIFY(fixture::write(l("docs/more/c.txt"), "new c"));
-    QVERIFY(fixture::write(r("docs/a.txt"), "old a"));
-    QVERIFY(fixture::write(r("docs/b.txt"), "old b"));
+    plugintest::write(l("docs/a.txt"), "new a");
+    plugintest::write(l("docs/b.txt"), "new b");
+    plugintest::write(l("docs/more/c.txt"), "new c");
+    plugintest::write(r("docs/a.txt"), "old a");
+    plugintest::write(r("docs/b.txt"), "old b");
     QCOMPARE(::chmod(u8(r("docs/b.txt")).c_str(), 0444), 0);
     const CopyPlan p = plan("docs", Side::Left);
     QCOMPARE(sorted(p.directoriesToCreate, right), QStringList{"docs/more"});
@@ -158,10 +158,10 @@ void TestCopyPlan::existingTargetFolderPlansOnlyWhatIsMissing()
 
 void TestCopyPlan::readOnlyTargetsAreSkippedOrReplaced()
 {
-    QVERIFY(fixture::write(l("docs/a.txt"), "new a"));
-    QVERIFY(fixture::write(l("docs/b.txt"), "new b"));
-    QVERIFY(fixture::write(r("docs/a.txt"), "old a"));
-    QVERIFY(fixture::write(r("docs/b.txt"), "old b"));
+    plugintest::write(l("docs/a.txt"), "new a");
+    plugintest::write(l("docs/b.txt"), "new b");
+    plugintest::write(r("docs/a.txt"), "old a");
+    plugintest::write(r("docs/b.txt"), "old b");
     QCOMPARE(::chmod(u8(r("docs/b.txt")).c_str(), 0444), 0);
     const CopyPlan p = plan("docs", Side::Left);
 
@@ -199,8 +199,8 @@ void TestCopyPlan::runStopsAtTheFirstFailure()
     QFETCH(QString, errorPath);
     QFETCH(int, copied);
     for (QString const name : {"a.txt", "b.txt", "c.txt"}) {
-        QVERIFY(fixture::write(l("docs/") + name, "new " + name.toUtf8()));
-        QVERIFY(fixture::write(r("docs/") + name, "old " + name.toUtf8()));
+        plugintest::write(l("docs/") + name, "new " + name.toUtf8());
+        plugintest::write(r("docs/") + name, "old " + name.toUtf8());
     }
     CopyPlan p = plan("docs", Side::Left);
     std::sort(p.files.begin(), p.files.end(), [](CopyItem const& a, CopyItem const& b) { return a.source < b.source; });
@@ -212,7 +212,7 @@ void TestCopyPlan::runStopsAtTheFirstFailure()
         QCOMPARE(::chmod(u8(r("docs")).c_str(), 0555), 0);
     if (failure == "folder") {
         QVERIFY(QFile::remove(r("docs/b.txt")));
-        QVERIFY(fixture::write(r("docs/b.txt/kept.txt"), "kept"));
+        plugintest::write(r("docs/b.txt/kept.txt"), "kept");
     }
     const CopyOutcome outcome = executeCopy(p, false, writer);
     ::chmod(u8(r("docs")).c_str(), 0755);
@@ -227,7 +227,7 @@ void TestCopyPlan::runStopsAtTheFirstFailure()
         QCOMPARE(contentOf(r("docs/b.txt/kept.txt")), QByteArray("kept"));
 
     // A single file into a folder that the other side lacks: no folder is planned for it.
-    QVERIFY(fixture::write(l("solo/x.txt"), "x"));
+    plugintest::write(l("solo/x.txt"), "x");
     PairNode lone;
     lone.kind = NodeKind::File;
     lone.presence = Side::Left;
@@ -251,8 +251,8 @@ void TestCopyPlan::emptyFolderPlansOneFolder()
 
 void TestCopyPlan::linkCyclePlansEachFolderOnce()
 {
-    QVERIFY(fixture::write(l("tree/a.txt"), "a"));
-    QVERIFY(fixture::write(l("tree/sub/b.txt"), "b"));
+    plugintest::write(l("tree/a.txt"), "a");
+    plugintest::write(l("tree/sub/b.txt"), "b");
     QCOMPARE(::symlink("..", u8(l("tree/sub/back")).c_str()), 0);
     const CopyPlan p = plan("tree", Side::Left);
     QCOMPARE(sorted(p.directoriesToCreate, right), (QStringList{"tree", "tree/sub"}));
@@ -261,8 +261,8 @@ void TestCopyPlan::linkCyclePlansEachFolderOnce()
 
 void TestCopyPlan::failedOverwriteKeepsTheOldFile()
 {
-    QVERIFY(fixture::write(l("big.bin"), QByteArray(512 * 1024, 'n')));
-    QVERIFY(fixture::write(r("big.bin"), "the old content"));
+    plugintest::write(l("big.bin"), QByteArray(512 * 1024, 'n'));
+    plugintest::write(r("big.bin"), "the old content");
     const CopyPlan p = plan("big.bin", Side::Left);
     QCOMPARE(p.overwriteCount(), 1);
     CopyOutcome outcome;
@@ -282,8 +282,8 @@ void TestCopyPlan::failedOverwriteKeepsTheOldFile()
 
 void TestCopyPlan::linkedTargetKeepsItsLink()
 {
-    QVERIFY(fixture::write(l("cfg.txt"), "new"));
-    QVERIFY(fixture::write(dir.filePath("elsewhere.txt"), "old"));
+    plugintest::write(l("cfg.txt"), "new");
+    plugintest::write(dir.filePath("elsewhere.txt"), "old");
     QCOMPARE(::symlink(u8(dir.filePath("elsewhere.txt")).c_str(), u8(r("cfg.txt")).c_str()), 0);
     QCOMPARE(executeCopy(plan("cfg.txt", Side::Left), false, writer).copied, 1);
     QVERIFY(QFileInfo(r("cfg.txt")).isSymLink());
@@ -292,8 +292,8 @@ void TestCopyPlan::linkedTargetKeepsItsLink()
 
 void TestCopyPlan::copyGoesToTheOtherSidesOwnName()
 {
-    QVERIFY(fixture::write(l("Docs/readme.txt"), "new"));
-    QVERIFY(fixture::write(r("docs/readme.txt"), "old"));
+    plugintest::write(l("Docs/readme.txt"), "new");
+    plugintest::write(r("docs/readme.txt"), "old");
     const PairNode root = tree(PathCase::Insensitive);
     QCOMPARE(root.children.size(), std::size_t(1));
     const CopyPlan p = planCopy(root.children.front(), Side::Left, u8(left), u8(right), disk);

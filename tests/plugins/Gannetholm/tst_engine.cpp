@@ -226,16 +226,16 @@ void TestEngine::treesAgreeWithGnuDiff()
         {"sub/deeper/changed.txt", "x\n", "y\n"},
     };
     for (Pair const& pair : pairs) {
-        QVERIFY(fixture::write(l(pair.path), pair.left));
-        QVERIFY(fixture::write(r(pair.path), pair.right));
+        plugintest::write(l(pair.path), pair.left);
+        plugintest::write(r(pair.path), pair.right);
     }
-    QVERIFY(fixture::write(l("left-only.txt"), "l\n"));
-    QVERIFY(fixture::write(r("right-only.txt"), "r\n"));
-    QVERIFY(fixture::write(l("left-folder/a.txt"), "a\n"));
-    QVERIFY(fixture::write(l("left-folder/b/c.txt"), "c\n"));
-    QVERIFY(fixture::write(r("sub/right-only-deep.txt"), "r\n"));
-    QVERIFY(fixture::write(l("kind"), "a file\n"));
-    QVERIFY(fixture::write(r("kind/inside.txt"), "a folder\n"));
+    plugintest::write(l("left-only.txt"), "l\n");
+    plugintest::write(r("right-only.txt"), "r\n");
+    plugintest::write(l("left-folder/a.txt"), "a\n");
+    plugintest::write(l("left-folder/b/c.txt"), "c\n");
+    plugintest::write(r("sub/right-only-deep.txt"), "r\n");
+    plugintest::write(l("kind"), "a file\n");
+    plugintest::write(r("kind/inside.txt"), "a folder\n");
     QVERIFY(fixture::makeDir(l("both-empty")));
     QVERIFY(fixture::makeDir(r("both-empty")));
     QCOMPARE(::mkfifo(u8(l("pipe")).c_str(), 0600), 0);
@@ -281,9 +281,9 @@ void TestEngine::namesPairAsTheDiskHoldsThem()
     QFETCH(QStringList, rightFiles);
     QFETCH(QStringList, nodes);
     for (QString const& f : leftFiles)
-        QVERIFY(fixture::write(l(f), "same\n"));
+        plugintest::write(l(f), "same\n");
     for (QString const& f : rightFiles)
-        QVERIFY(fixture::write(r(f), "same\n"));
+        plugintest::write(r(f), "same\n");
     const PairNode root = compareTrees(left, right, {}, {pathCase, 512});
     static const char* const presence[] = {"left", "right", "both"};
     static const char* const status[] = {"left-only", "right-only", "not-compared", "identical", "different"};
@@ -306,12 +306,12 @@ void TestEngine::namesPairAsTheDiskHoldsThem()
 
 void TestEngine::foldersRollUpFromFilesOnly()
 {
-    QVERIFY(fixture::write(l("outer/same.txt"), "x"));
-    QVERIFY(fixture::write(r("outer/same.txt"), "x"));
+    plugintest::write(l("outer/same.txt"), "x");
+    plugintest::write(r("outer/same.txt"), "x");
     QVERIFY(fixture::makeDir(l("outer/only-left-empty")));
     QVERIFY(fixture::makeDir(r("holder")));
     QVERIFY(fixture::makeDir(l("holder")));
-    QVERIFY(fixture::write(r("holder/new/deep.txt"), "n"));
+    plugintest::write(r("holder/new/deep.txt"), "n");
     const PairNode root = compareTrees(left, right);
     PairNode const* outer = child(root, "outer");
     QVERIFY(outer);
@@ -327,8 +327,8 @@ void TestEngine::foldersRollUpFromFilesOnly()
 
 void TestEngine::symbolicLinkCycleEnds()
 {
-    QVERIFY(fixture::write(l("a/file.txt"), "x"));
-    QVERIFY(fixture::write(r("a/file.txt"), "x"));
+    plugintest::write(l("a/file.txt"), "x");
+    plugintest::write(r("a/file.txt"), "x");
     QCOMPARE(::symlink("..", u8(l("a/up")).c_str()), 0);
     QCOMPARE(::symlink("..", u8(r("a/up")).c_str()), 0);
     const PairNode root = compareTrees(left, right);
@@ -342,8 +342,8 @@ void TestEngine::symbolicLinkCycleEnds()
 
 void TestEngine::descentStopsAtMaxDepth()
 {
-    QVERIFY(fixture::write(l("d1/d2/d3/deep.txt"), "left"));
-    QVERIFY(fixture::write(r("d1/d2/d3/deep.txt"), "right"));
+    plugintest::write(l("d1/d2/d3/deep.txt"), "left");
+    plugintest::write(r("d1/d2/d3/deep.txt"), "right");
     const PairNode shallow = compareTrees(left, right, {}, {PathCase::Sensitive, 2});
     PairNode const* d2 = child(*child(shallow, "d1"), "d2");
     QVERIFY(d2);
@@ -355,13 +355,13 @@ void TestEngine::descentStopsAtMaxDepth()
 void TestEngine::filterShapesTheTree()
 {
     for (QString const& side : {left, right}) {
-        QVERIFY(fixture::write(side + "/build/out.txt", "o"));
-        QVERIFY(fixture::write(side + "/src/build/x.txt", "o"));
-        QVERIFY(fixture::write(side + "/src/build.txt", "keep"));
-        QVERIFY(fixture::write(side + "/src/main.c", "c"));
+        plugintest::write(side + "/build/out.txt", "o");
+        plugintest::write(side + "/src/build/x.txt", "o");
+        plugintest::write(side + "/src/build.txt", "keep");
+        plugintest::write(side + "/src/main.c", "c");
     }
-    QVERIFY(fixture::write(l("docs/build"), "a file named build"));
-    QVERIFY(fixture::write(r("docs/build"), "a file named build"));
+    plugintest::write(l("docs/build"), "a file named build");
+    plugintest::write(r("docs/build"), "a file named build");
     GlobFilter filter;
     filter.addExclude("build/");
     const PairNode root = compareTrees(left, right, {}, {}, filter);
@@ -414,8 +414,8 @@ void TestEngine::contentsCompareUnderTheOptions()
     const EqualityOptions equality{(options & 1) != 0, (options & 2) != 0, (options & 4) != 0, 5000};
     QCOMPARE(compareContents(left.toStdString(), right.toStdString(), equality), status);
     // From the disk, through the whole-file path.
-    QVERIFY(fixture::write(l("f"), left));
-    QVERIFY(fixture::write(r("f"), right));
+    plugintest::write(l("f"), left);
+    plugintest::write(r("f"), right);
     const QtFileSystem disk;
     QCOMPARE(EqualityCheck(disk, equality).compareFile(u8(l("f")), u8(r("f"))), status);
 }
@@ -444,8 +444,8 @@ void TestEngine::chunkedComparisonAgreesWithCmp()
     QByteArray other = bytes;
     if (differAt >= 0)
         other[differAt] = char(other[differAt] ^ 0x20);
-    QVERIFY(fixture::write(l("f"), bytes));
-    QVERIFY(fixture::write(r("f"), other));
+    plugintest::write(l("f"), bytes);
+    plugintest::write(r("f"), other);
     const QtFileSystem disk;
     const PairStatus ours = EqualityCheck(disk, {}).compareFile(u8(l("f")), u8(r("f")));
     QCOMPARE(ours == PairStatus::Identical, fixture::cmpEqual(l("f"), r("f")));
@@ -455,12 +455,12 @@ void TestEngine::chunkedComparisonAgreesWithCmp()
 void TestEngine::largePairsAreComparedByBytes()
 {
     // Above the bound of the line diff the ignore options no longer apply.
-    QVERIFY(fixture::write(l("small"), "one\r\ntwo\r\n"));
-    QVERIFY(fixture::write(r("small"), "one\ntwo\n"));
-    QVERIFY(fixture::write(l("large"), QByteArray(100, 'x') + "\r\n"));
-    QVERIFY(fixture::write(r("large"), QByteArray(100, 'x') + "\n"));
-    QVERIFY(fixture::write(l("large-same"), QByteArray(100, 'y')));
-    QVERIFY(fixture::write(r("large-same"), QByteArray(100, 'y')));
+    plugintest::write(l("small"), "one\r\ntwo\r\n");
+    plugintest::write(r("small"), "one\ntwo\n");
+    plugintest::write(l("large"), QByteArray(100, 'x') + "\r\n");
+    plugintest::write(r("large"), QByteArray(100, 'x') + "\n");
+    plugintest::write(l("large-same"), QByteArray(100, 'y'));
+    plugintest::write(r("large-same"), QByteArray(100, 'y'));
     EqualityOptions options{true, true, true, 5000};
     options.maxLineDiffBytes = 64;
     const QtFileSystem disk;
@@ -474,10 +474,10 @@ void TestEngine::largePairsAreComparedByBytes()
 
 void TestEngine::failedWholeReadFallsBackToBytes()
 {
-    QVERIFY(fixture::write(l("eol"), "one\r\n"));
-    QVERIFY(fixture::write(r("eol"), "one\n"));
-    QVERIFY(fixture::write(l("same"), "same\n"));
-    QVERIFY(fixture::write(r("same"), "same\n"));
+    plugintest::write(l("eol"), "one\r\n");
+    plugintest::write(r("eol"), "one\n");
+    plugintest::write(l("same"), "same\n");
+    plugintest::write(r("same"), "same\n");
     const NoWholeReads starved;
     EqualityCheck check(starved, {true, false, false, 5000});
     QCOMPARE(check.compareFile(u8(l("eol")), u8(r("eol"))), PairStatus::Different);
@@ -500,9 +500,9 @@ void TestEngine::specialFilesAreNeverRead()
 
 void TestEngine::cancelledWalkStopsAtOnce()
 {
-    QVERIFY(fixture::write(l("a.txt"), "a"));
-    QVERIFY(fixture::write(r("a.txt"), "a"));
-    QVERIFY(fixture::write(l("sub/b.txt"), "b"));
+    plugintest::write(l("a.txt"), "a");
+    plugintest::write(r("a.txt"), "a");
+    plugintest::write(l("sub/b.txt"), "b");
     CancelFlag flag;
     flag.cancel();
     const QtFileSystem disk;
@@ -516,12 +516,12 @@ void TestEngine::cancelledWalkStopsAtOnce()
 
 void TestEngine::walkersListFilesInTreeOrder()
 {
-    QVERIFY(fixture::write(l("b/x.txt"), "1"));
-    QVERIFY(fixture::write(r("b/x.txt"), "2"));
-    QVERIFY(fixture::write(l("a.txt"), "same"));
-    QVERIFY(fixture::write(r("a.txt"), "same"));
-    QVERIFY(fixture::write(l("c.txt"), "l"));
-    QVERIFY(fixture::write(r("b/y.txt"), "r"));
+    plugintest::write(l("b/x.txt"), "1");
+    plugintest::write(r("b/x.txt"), "2");
+    plugintest::write(l("a.txt"), "same");
+    plugintest::write(r("a.txt"), "same");
+    plugintest::write(l("c.txt"), "l");
+    plugintest::write(r("b/y.txt"), "r");
     const PairNode root = compareTrees(left, right);
     const ReportSummary summary = summarize(root);
     QCOMPARE(summary.different, 1);

@@ -97,18 +97,18 @@ void TestPanel::initTestCase()
     QVERIFY(dir.isValid());
     left = dir.filePath(QStringLiteral("left"));
     right = dir.filePath(QStringLiteral("right"));
-    QVERIFY(fixture::write(left + "/same.txt", "same\n"));
-    QVERIFY(fixture::write(right + "/same.txt", "same\n"));
-    QVERIFY(fixture::write(left + "/a<b>.txt", "one\n"));
-    QVERIFY(fixture::write(right + "/a<b>.txt", "two\n"));
-    QVERIFY(fixture::write(left + "/sub/changed.txt", "1\n"));
-    QVERIFY(fixture::write(right + "/sub/changed.txt", "2\n"));
-    QVERIFY(fixture::write(left + "/sub/same.txt", "s\n"));
-    QVERIFY(fixture::write(right + "/sub/same.txt", "s\n"));
-    QVERIFY(fixture::write(left + "/tidy/same.txt", "s\n"));
-    QVERIFY(fixture::write(right + "/tidy/same.txt", "s\n"));
-    QVERIFY(fixture::write(left + "/z-left.txt", "l\n"));
-    QVERIFY(fixture::write(right + "/z-right.txt", "r\n"));
+    plugintest::write(left + "/same.txt", "same\n");
+    plugintest::write(right + "/same.txt", "same\n");
+    plugintest::write(left + "/a<b>.txt", "one\n");
+    plugintest::write(right + "/a<b>.txt", "two\n");
+    plugintest::write(left + "/sub/changed.txt", "1\n");
+    plugintest::write(right + "/sub/changed.txt", "2\n");
+    plugintest::write(left + "/sub/same.txt", "s\n");
+    plugintest::write(right + "/sub/same.txt", "s\n");
+    plugintest::write(left + "/tidy/same.txt", "s\n");
+    plugintest::write(right + "/tidy/same.txt", "s\n");
+    plugintest::write(left + "/z-left.txt", "l\n");
+    plugintest::write(right + "/z-right.txt", "r\n");
 }
 
 void TestPanel::init()

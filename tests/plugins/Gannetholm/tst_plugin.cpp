@@ -26,7 +26,8 @@
 #include "ModalScript.h"
 #include "TreeRows.h"
 #include "app/MainWindowFixture.h"
-#include "app/MainWindowMenuBridge.h"
+#include "plugins/PluginWindow.h"
+#include "services/MainWindowMenuBridge.h"
 #include "fileio/FilePermissions.h"
 
 using namespace ZOQ;
@@ -217,17 +218,8 @@ void TestPlugin::initTestCase()
 {
     QVERIFY(ZOQ::test::enforceFilePermissions());
     QVERIFY(sandbox.isValid());
-    useProgramSettingsIdentity();
     // The plug-in alone, in a folder of its own.
-    const QString plugins = sandbox.filePath(QStringLiteral("plugins"));
-    QVERIFY(QDir().mkpath(plugins));
-    // A copy: the host skips links among its plug-in files.
-    QVERIFY(QFile::copy(QStringLiteral(ZOQ_GANNETHOLM_MODULE),
-                        plugins + QLatin1Char('/') + QFileInfo(QStringLiteral(ZOQ_GANNETHOLM_MODULE)).fileName()));
-    qputenv("ZOQ_PLUGIN_DIR", plugins.toUtf8());
-    qputenv("ZOQ_RESOURCE_DIR", QByteArray(ZOQ_SOURCE_DIR "/resources"));
-    qputenv("ZOQ_USER_DATA_DIR", sandbox.filePath(QStringLiteral("userdata")).toUtf8());
-    qputenv("ZOQ_PLUGIN_DATA_DIR", sandbox.filePath(QStringLiteral("plugindata")).toUtf8());
+    plugintest::prepareEnvironment(sandbox, QStringLiteral(ZOQ_GANNETHOLM_MODULE));
 }
 
 void TestPlugin::init()
@@ -289,23 +281,23 @@ void TestPlugin::loadsWithItsCommandMenuAndDock()
 
 void TestPlugin::comparisonAgreesWithGnuDiffInItsColours()
 {
-    QVERIFY(fixture::write(left + "/same.txt", "same\n"));
-    QVERIFY(fixture::write(right + "/same.txt", "same\n"));
-    QVERIFY(fixture::write(left + "/changed.txt", "one\n"));
-    QVERIFY(fixture::write(right + "/changed.txt", "two\n"));
-    QVERIFY(fixture::write(left + "/crlf.txt", "a\r\nb\r\n"));
-    QVERIFY(fixture::write(right + "/crlf.txt", "a\nb\n"));
-    QVERIFY(fixture::write(left + "/only-left.txt", "l\n"));
-    QVERIFY(fixture::write(right + "/only-right.txt", "r\n"));
-    QVERIFY(fixture::write(left + "/both/inner.txt", "i\n"));
-    QVERIFY(fixture::write(right + "/both/inner.txt", "i\n"));
-    QVERIFY(fixture::write(right + "/both/extra/deep.txt", "d\n"));
-    QVERIFY(fixture::write(left + "/kind", "a file\n"));
-    QVERIFY(fixture::write(right + "/kind/x.txt", "a folder\n"));
-    QVERIFY(fixture::write(left + "/A.txt", "case\n"));
-    QVERIFY(fixture::write(right + "/a.txt", "case\n"));
-    QVERIFY(fixture::write(left + "/nul.bin", QByteArray("a\0b", 3)));
-    QVERIFY(fixture::write(right + "/nul.bin", QByteArray("a\0c", 3)));
+    plugintest::write(left + "/same.txt", "same\n");
+    plugintest::write(right + "/same.txt", "same\n");
+    plugintest::write(left + "/changed.txt", "one\n");
+    plugintest::write(right + "/changed.txt", "two\n");
+    plugintest::write(left + "/crlf.txt", "a\r\nb\r\n");
+    plugintest::write(right + "/crlf.txt", "a\nb\n");
+    plugintest::write(left + "/only-left.txt", "l\n");
+    plugintest::write(right + "/only-right.txt", "r\n");
+    plugintest::write(left + "/both/inner.txt", "i\n");
+    plugintest::write(right + "/both/inner.txt", "i\n");
+    plugintest::write(right + "/both/extra/deep.txt", "d\n");
+    plugintest::write(left + "/kind", "a file\n");
+    plugintest::write(right + "/kind/x.txt", "a folder\n");
+    plugintest::write(left + "/A.txt", "case\n");
+    plugintest::write(right + "/a.txt", "case\n");
+    plugintest::write(left + "/nul.bin", QByteArray("a\0b", 3));
+    plugintest::write(right + "/nul.bin", QByteArray("a\0c", 3));
     compareFromTheMenu(left, right);
 
     auto* dock = window->findChild<QDockWidget*>(QStringLiteral("foldercompare.results"));
@@ -342,11 +334,11 @@ void TestPlugin::comparisonAgreesWithGnuDiffInItsColours()
 
 void TestPlugin::nextWrapsFromTheLastDifference()
 {
-    QVERIFY(fixture::write(left + "/a.txt", "1\n"));
-    QVERIFY(fixture::write(right + "/a.txt", "2\n"));
-    QVERIFY(fixture::write(left + "/m.txt", "same\n"));
-    QVERIFY(fixture::write(right + "/m.txt", "same\n"));
-    QVERIFY(fixture::write(right + "/z.txt", "new\n"));
+    plugintest::write(left + "/a.txt", "1\n");
+    plugintest::write(right + "/a.txt", "2\n");
+    plugintest::write(left + "/m.txt", "same\n");
+    plugintest::write(right + "/m.txt", "same\n");
+    plugintest::write(right + "/z.txt", "new\n");
     compareFromTheMenu(left, right);
     auto* next = part<QPushButton>("nextButton");
     QVERIFY(next->isEnabled());
@@ -360,8 +352,8 @@ void TestPlugin::nextWrapsFromTheLastDifference()
 
 void TestPlugin::ignoringWhitespaceComparesAgain()
 {
-    QVERIFY(fixture::write(left + "/crlf.txt", "one\r\ntwo\r\n"));
-    QVERIFY(fixture::write(right + "/crlf.txt", "one\ntwo\n"));
+    plugintest::write(left + "/crlf.txt", "one\r\ntwo\r\n");
+    plugintest::write(right + "/crlf.txt", "one\ntwo\n");
     compareFromTheMenu(left, right);
     QCOMPARE(statusOf({"crlf.txt"}), QStringLiteral("Different"));
     const int before = status.count(QStringLiteral("Folder comparison complete."));
@@ -373,12 +365,12 @@ void TestPlugin::ignoringWhitespaceComparesAgain()
 
 void TestPlugin::reportsAreExported()
 {
-    QVERIFY(fixture::write(left + "/same.txt", "same\n"));
-    QVERIFY(fixture::write(right + "/same.txt", "same\n"));
-    QVERIFY(fixture::write(left + "/a<b>.txt", "1\n"));
-    QVERIFY(fixture::write(right + "/a<b>.txt", "2\n"));
-    QVERIFY(fixture::write(left + "/l.txt", "l\n"));
-    QVERIFY(fixture::write(right + "/r.txt", "r\n"));
+    plugintest::write(left + "/same.txt", "same\n");
+    plugintest::write(right + "/same.txt", "same\n");
+    plugintest::write(left + "/a<b>.txt", "1\n");
+    plugintest::write(right + "/a<b>.txt", "2\n");
+    plugintest::write(left + "/l.txt", "l\n");
+    plugintest::write(right + "/r.txt", "r\n");
     compareFromTheMenu(left, right);
 
     const QString textPath = sandbox.filePath(QStringLiteral("report.TXT"));
@@ -411,8 +403,8 @@ void TestPlugin::binaryPairShowsBothSizes()
 {
     QByteArray leftBytes(10000, 'x');
     leftBytes[8000] = '\0';
-    QVERIFY(fixture::write(left + "/data.bin", leftBytes));
-    QVERIFY(fixture::write(right + "/data.bin", QByteArray(3 * 1024 * 1024, 'y')));
+    plugintest::write(left + "/data.bin", leftBytes);
+    plugintest::write(right + "/data.bin", QByteArray(3 * 1024 * 1024, 'y'));
     compareFromTheMenu(left, right);
     QString message;
     ModalScript script;
@@ -428,9 +420,9 @@ void TestPlugin::binaryPairShowsBothSizes()
 
 void TestPlugin::textPairGoesToTheCompareService()
 {
-    QVERIFY(fixture::write(left + "/sub/notes.txt", "one\n"));
-    QVERIFY(fixture::write(right + "/sub/notes.txt", "two\n"));
-    QVERIFY(fixture::write(left + "/lonely.txt", "l\n"));
+    plugintest::write(left + "/sub/notes.txt", "one\n");
+    plugintest::write(right + "/sub/notes.txt", "two\n");
+    plugintest::write(left + "/lonely.txt", "l\n");
     compareFromTheMenu(left, right);
     const int before = status.count(QStringLiteral("Folder comparison complete."));
     part<QCheckBox>("ignoreCaseBox")->click();
@@ -451,10 +443,10 @@ void TestPlugin::textPairGoesToTheCompareService()
 
 void TestPlugin::copyRespectsReadOnlyTargetsAndComparesAgain()
 {
-    QVERIFY(fixture::write(left + "/locked.txt", "new content\n"));
-    QVERIFY(fixture::write(right + "/locked.txt", "old\n"));
+    plugintest::write(left + "/locked.txt", "new content\n");
+    plugintest::write(right + "/locked.txt", "old\n");
     QCOMPARE(::chmod((right + "/locked.txt").toUtf8().constData(), 0444), 0);
-    QVERIFY(fixture::write(left + "/fresh.txt", "fresh\n"));
+    plugintest::write(left + "/fresh.txt", "fresh\n");
     compareFromTheMenu(left, right);
 
     QString question;
@@ -488,7 +480,7 @@ void TestPlugin::optionToggledDuringALongComparisonKeepsTheWindowResponsive()
     const QString rightHuge = right + QStringLiteral("/huge.txt");
     const QByteArray head = QByteArray("a line of text\n").repeated(600);
     for (QString const& path : {leftHuge, rightHuge}) {
-        QVERIFY(fixture::write(path, head));
+        plugintest::write(path, head);
         QFile file(path);
         QVERIFY(file.resize(qint64(8) << 40));
     }
