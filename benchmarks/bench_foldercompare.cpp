@@ -196,7 +196,7 @@ int main(int argc, char** argv)
 
     const fs::path self = fs::canonical("/proc/self/exe");
     const fs::path base = fs::path(argc > 1 ? argv[1] : fs::temp_directory_path().string())
-        / ("bench-foldercompare-" + std::to_string(getpid()));
+                          / ("bench-foldercompare-" + std::to_string(getpid()));
     fs::create_directories(base);
     std::printf("writing the data into %s ...\n", base.c_str());
     runMeasured({self.string(), "--make-trees", base.string()}, base / "make.out");
@@ -207,7 +207,8 @@ int main(int argc, char** argv)
     compareTrees("the same trees, ignoring whitespace", self, base / "left", base / "right", base, true);
     for (char const* which : {"big-same", "big-end"}) {
         const fs::path other = base / which;
-        std::printf("\n1 GiB pair, %s\n", std::strcmp(which, "big-same") == 0 ? "identical" : "differing in its last byte");
+        std::printf("\n1 GiB pair, %s\n",
+                    std::strcmp(which, "big-same") == 0 ? "identical" : "differing in its last byte");
         const fs::path out = base / "out.txt";
         const Measured our = best({self.string(), "--case", (base / "big-left").string(), other.string()}, out);
         std::string summary = readAll(out);

@@ -155,8 +155,8 @@ void Gannetholm::startScan(QString const& left, QString const& right)
     rightRoot = right;
     panel->beginCompare(left, right);
     docks->setPanelVisible(dock.id(), true);
-    statusBar->showMessage(
-        utf8(QCoreApplication::translate("Gannetholm", "Comparing folders...")), 0, plugin::StatusLevel::Info);
+    statusBar->showMessage(utf8(QCoreApplication::translate("Gannetholm", "Comparing folders...")), 0,
+                           plugin::StatusLevel::Info);
 
     EqualityOptions options;
     options.ignoreWhitespace = panel->ignoreWhitespace();
@@ -168,8 +168,9 @@ void Gannetholm::startScan(QString const& left, QString const& right)
     auto* worker = new FolderCompareWorker(left, right, pathCaseFor(utf8(left), utf8(right)), options, job);
     worker->moveToThread(thread);
     QObject::connect(thread, &QThread::started, worker, &FolderCompareWorker::run);
-    QObject::connect(worker, &FolderCompareWorker::finished, receiver.get(), [this, job] { onScanFinished(job); },
-                     Qt::QueuedConnection);
+    QObject::connect(
+        worker, &FolderCompareWorker::finished, receiver.get(), [this, job] { onScanFinished(job); },
+        Qt::QueuedConnection);
     // Direct: quitting must not wait for the GUI thread, which may be waiting for this thread.
     QObject::connect(worker, &FolderCompareWorker::finished, thread, &QThread::quit, Qt::DirectConnection);
     QObject::connect(thread, &QThread::finished, worker, &QObject::deleteLater);
@@ -193,8 +194,8 @@ void Gannetholm::onScanFinished(std::shared_ptr<ScanJob> const& job)
     if (panel)
         panel->setResult(job->result);
     if (statusBar)
-        statusBar->showMessage(
-            utf8(QCoreApplication::translate("Gannetholm", "Folder comparison complete.")), 0, plugin::StatusLevel::Info);
+        statusBar->showMessage(utf8(QCoreApplication::translate("Gannetholm", "Folder comparison complete.")), 0,
+                               plugin::StatusLevel::Info);
 }
 
 void Gannetholm::cancelRunningScan()
@@ -230,10 +231,11 @@ void Gannetholm::comparePaths(QString const& leftPath, QString const& rightPath)
     if (!compare)
         return;
     if (isBinaryFile(leftPath) || isBinaryFile(rightPath)) {
-        QMessageBox::information(panel, QCoreApplication::translate("Gannetholm", "Folder Compare"),
-                                 QCoreApplication::translate(
-                                     "Gannetholm", "Binary files cannot be shown in the text compare view.\nLeft: %1, right: %2.")
-                                     .arg(dataSize(QFileInfo(leftPath).size()), dataSize(QFileInfo(rightPath).size())));
+        QMessageBox::information(
+            panel, QCoreApplication::translate("Gannetholm", "Folder Compare"),
+            QCoreApplication::translate("Gannetholm",
+                                        "Binary files cannot be shown in the text compare view.\nLeft: %1, right: %2.")
+                .arg(dataSize(QFileInfo(leftPath).size()), dataSize(QFileInfo(rightPath).size())));
         return;
     }
     plugin::CompareOptions options;
@@ -248,8 +250,9 @@ void Gannetholm::copyNode(PairNode const& node, bool toRight)
     if (!panel || !receiver || leftRoot.isEmpty() || rightRoot.isEmpty())
         return;
     if (scanRunning() || copyThread) {
-        statusBar->showMessage(utf8(QCoreApplication::translate("Gannetholm", "A folder operation is already running.")),
-                               0, plugin::StatusLevel::Warning);
+        statusBar->showMessage(
+            utf8(QCoreApplication::translate("Gannetholm", "A folder operation is already running.")), 0,
+            plugin::StatusLevel::Warning);
         return;
     }
     const QtFileSystem disk;
@@ -283,8 +286,9 @@ void Gannetholm::copyNode(PairNode const& node, bool toRight)
         return;
     // The question ran an event loop: a comparison may have started meanwhile.
     if (scanRunning() || copyThread) {
-        statusBar->showMessage(utf8(QCoreApplication::translate("Gannetholm", "A folder operation is already running.")),
-                               0, plugin::StatusLevel::Warning);
+        statusBar->showMessage(
+            utf8(QCoreApplication::translate("Gannetholm", "A folder operation is already running.")), 0,
+            plugin::StatusLevel::Warning);
         return;
     }
     const bool overwriteReadOnly = overrideBox && overrideBox->isChecked();
@@ -296,24 +300,28 @@ void Gannetholm::copyNode(PairNode const& node, bool toRight)
         QtFileSystemWriter writer;
         *outcome = executeCopy(plan, overwriteReadOnly, writer);
     });
-    QObject::connect(thread, &QThread::finished, receiver.get(), [this, outcome] {
-        copyThread.clear();
-        if (!panel)
-            return;
-        statusBar->showMessage(utf8(QCoreApplication::translate("Gannetholm", "Copied %1 file(s) (%2 skipped read-only).")
-                                        .arg(outcome->copied)
-                                        .arg(outcome->skippedReadOnly)),
-                               0, plugin::StatusLevel::Info);
-        if (!outcome->errors.empty()) {
-            QStringList paths;
-            for (auto const& error : outcome->errors)
-                paths << QString::fromStdString(error.first);
-            QMessageBox::warning(panel, QCoreApplication::translate("Gannetholm", "Copy Files"),
-                                 QCoreApplication::translate("Gannetholm", "Some files could not be copied:") + QLatin1Char('\n')
-                                     + paths.join(QLatin1Char('\n')));
-        }
-        startScan(leftRoot, rightRoot);
-    }, Qt::QueuedConnection);
+    QObject::connect(
+        thread, &QThread::finished, receiver.get(),
+        [this, outcome] {
+            copyThread.clear();
+            if (!panel)
+                return;
+            statusBar->showMessage(
+                utf8(QCoreApplication::translate("Gannetholm", "Copied %1 file(s) (%2 skipped read-only).")
+                         .arg(outcome->copied)
+                         .arg(outcome->skippedReadOnly)),
+                0, plugin::StatusLevel::Info);
+            if (!outcome->errors.empty()) {
+                QStringList paths;
+                for (auto const& error : outcome->errors)
+                    paths << QString::fromStdString(error.first);
+                QMessageBox::warning(panel, QCoreApplication::translate("Gannetholm", "Copy Files"),
+                                     QCoreApplication::translate("Gannetholm", "Some files could not be copied:")
+                                         + QLatin1Char('\n') + paths.join(QLatin1Char('\n')));
+            }
+            startScan(leftRoot, rightRoot);
+        },
+        Qt::QueuedConnection);
     QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     copyThread = thread;
     thread->start();

@@ -17,7 +17,7 @@ namespace ZOQ::plugin {
 class ICompareService;
 class ILogger;
 class IStatusBar;
-}
+} // namespace ZOQ::plugin
 
 namespace ZOQ::foldercompare {
 

@@ -79,8 +79,8 @@ CopyOutcome executeCopy(CopyPlan const& plan, bool overwriteReadOnly, IFileSyste
             ++outcome.skippedReadOnly;
             continue;
         }
-        const CopyErrorCode code
-            = writer.copyFile(item.source, item.target, item.overwrite, overwriteReadOnly && item.targetReadOnly);
+        const CopyErrorCode code = writer.copyFile(item.source, item.target, item.overwrite,
+                                                   overwriteReadOnly && item.targetReadOnly);
         if (code != CopyErrorCode::Ok) {
             outcome.errors.emplace_back(code == CopyErrorCode::SourceUnreadable ? item.source : item.target, code);
             return outcome;

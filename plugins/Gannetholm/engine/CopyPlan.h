@@ -14,9 +14,9 @@
 namespace ZOQ::foldercompare {
 
 struct CopyItem {
-    std::string source; // absolute
-    std::string target; // absolute
-    bool overwrite = false; // the target existed when planned
+    std::string source;          // absolute
+    std::string target;          // absolute
+    bool overwrite = false;      // the target existed when planned
     bool targetReadOnly = false; // ... and was not writable
 };
 
@@ -33,7 +33,7 @@ struct CopyPlan {
 enum class CopyErrorCode : std::int32_t {
     Ok = 0,
     SourceUnreadable = 1, // missing, not a regular file, or not readable
-    TargetReadOnly = 2, // not writable, and overriding was not allowed
+    TargetReadOnly = 2,   // not writable, and overriding was not allowed
     CreateDirectoryFailed = 3,
     CopyFailed = 4, // exists and no overwrite asked, or the copy itself failed
 };

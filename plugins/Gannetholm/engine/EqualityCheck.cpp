@@ -39,7 +39,7 @@ ContentKind classifyKind(std::string_view content, std::int64_t limit)
 PairStatus compareContents(std::string_view left, std::string_view right, EqualityOptions const& options)
 {
     const bool binary = classifyKind(left, kBinaryProbeBytes) == ContentKind::Binary
-        || classifyKind(right, kBinaryProbeBytes) == ContentKind::Binary;
+                        || classifyKind(right, kBinaryProbeBytes) == ContentKind::Binary;
     const bool anyIgnore = options.ignoreWhitespace || options.ignoreCase || options.ignoreEol;
     if (left == right)
         return PairStatus::Identical;
@@ -54,7 +54,8 @@ PairStatus compareContents(std::string_view left, std::string_view right, Equali
     return diff::diff(left, right, diffOptions).empty() ? PairStatus::Identical : PairStatus::Different;
 }
 
-EqualityCheck::EqualityCheck(IFileSystem const& fileSystem, EqualityOptions equalityOptions, CancelFlag const* cancelFlag)
+EqualityCheck::EqualityCheck(IFileSystem const& fileSystem, EqualityOptions equalityOptions,
+                             CancelFlag const* cancelFlag)
     : fs(fileSystem)
     , options(equalityOptions)
     , cancel(cancelFlag)
@@ -77,8 +78,8 @@ PairStatus EqualityCheck::compareFile(std::string const& leftPath, std::string c
     return compareSized(leftPath, left.size, rightPath, right.size);
 }
 
-PairStatus EqualityCheck::compareSized(std::string const& leftPath, std::int64_t leftSize,
-                                       std::string const& rightPath, std::int64_t rightSize)
+PairStatus EqualityCheck::compareSized(std::string const& leftPath, std::int64_t leftSize, std::string const& rightPath,
+                                       std::int64_t rightSize)
 {
     // Whatever is not a regular file fails to open below and so differs.
     if (!anyIgnore() || leftSize > options.maxLineDiffBytes || rightSize > options.maxLineDiffBytes)

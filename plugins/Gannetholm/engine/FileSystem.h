@@ -11,7 +11,7 @@
 namespace ZOQ::foldercompare {
 
 struct DirEntry {
-    std::string name; // no folder part
+    std::string name;         // no folder part
     bool isDirectory = false; // also for a symbolic link to a folder
 };
 
@@ -21,8 +21,8 @@ struct FileStat {
     // A regular file (or a link to one): only these are read. A FIFO or a
     // device could block a reader or never end.
     bool isFile = false;
-    bool readOnly = false; // not writable by the current user
-    std::int64_t size = 0; // 0 for folders and when unknown
+    bool readOnly = false;       // not writable by the current user
+    std::int64_t size = 0;       // 0 for folders and when unknown
     std::int64_t modifiedMs = 0; // ms since the Unix epoch; 0 when unknown
 };
 

@@ -59,8 +59,7 @@ void GlobFilter::addExclude(std::string_view text)
         excludes_.push_back(compile(text));
 }
 
-bool GlobFilter::matches(Pattern const& pattern, std::string_view relativePath, std::string_view name,
-                         bool isDirectory)
+bool GlobFilter::matches(Pattern const& pattern, std::string_view relativePath, std::string_view name, bool isDirectory)
 {
     if (pattern.directoryOnly && !isDirectory)
         return false;

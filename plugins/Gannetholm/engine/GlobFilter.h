@@ -12,9 +12,9 @@ namespace ZOQ::foldercompare {
 class GlobFilter {
 public:
     struct Pattern {
-        std::string text; // without a trailing '/'
+        std::string text;           // without a trailing '/'
         bool directoryOnly = false; // written with a trailing '/'
-        bool matchPath = false; // the text holds '/': matched against the relative path
+        bool matchPath = false;     // the text holds '/': matched against the relative path
     };
 
     // An empty text is ignored.
@@ -22,8 +22,7 @@ public:
     void addExclude(std::string_view text);
 
     static Pattern compile(std::string_view text);
-    static bool matches(Pattern const& pattern, std::string_view relativePath, std::string_view name,
-                        bool isDirectory);
+    static bool matches(Pattern const& pattern, std::string_view relativePath, std::string_view name, bool isDirectory);
     bool accepts(std::string_view relativePath, std::string_view name, bool isDirectory) const;
 
     std::vector<Pattern> const& includes() const { return includes_; }

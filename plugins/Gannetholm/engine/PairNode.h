@@ -56,7 +56,7 @@ struct PairNode {
     NodeKind kind = NodeKind::Directory;
     Side presence = Side::Both;
     PairStatus status = PairStatus::NotCompared;
-    ChildCounts counts; // folders only
+    ChildCounts counts;             // folders only
     std::vector<PairNode> children; // in name order; empty for files
     std::int64_t leftSize = 0;
     std::int64_t rightSize = 0;

@@ -167,9 +167,8 @@ PairNode TreePairing::buildDirectory(FolderSides const& where, GlobFilter const&
 
             if (!leftFolder && !rightFolder) {
                 const Side presence = presenceOf(bool(merged.left), bool(merged.right));
-                node.children.push_back(fileNode(child, presence,
-                                                 presence == Side::Both ? PairStatus::NotCompared
-                                                                        : PairStatus(presence)));
+                node.children.push_back(
+                    fileNode(child, presence, presence == Side::Both ? PairStatus::NotCompared : PairStatus(presence)));
             } else if (merged.left && merged.right && leftFolder != rightFolder) {
                 // A file on one side, a folder on the other: one difference, no children.
                 node.children.push_back(fileNode(child, Side::Both, PairStatus::Different));

@@ -19,7 +19,14 @@ QString statusLabel(PairStatus status);
 class FolderCompareModel : public QAbstractItemModel {
     Q_OBJECT
 public:
-    enum Column { NameColumn = 0, StatusColumn, LeftSizeColumn, RightSizeColumn, LeftModifiedColumn, RightModifiedColumn };
+    enum Column {
+        NameColumn = 0,
+        StatusColumn,
+        LeftSizeColumn,
+        RightSizeColumn,
+        LeftModifiedColumn,
+        RightModifiedColumn
+    };
 
     explicit FolderCompareModel(QObject* parent = nullptr);
 

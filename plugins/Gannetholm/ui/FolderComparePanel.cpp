@@ -240,10 +240,10 @@ void FolderComparePanel::onExportClicked()
     if (path.isEmpty())
         return;
     const QString report = reportFormatFor(selectedFilter, path) == ReportFormat::Html
-        ? htmlReport(leftRoot, rightRoot, *result)
-        : textReport(leftRoot, rightRoot, *result);
-    const filewrite::WriteResult written
-        = filewrite::writeAtomically(path, report.toUtf8(), QIODevice::WriteOnly | QIODevice::Text, {});
+                               ? htmlReport(leftRoot, rightRoot, *result)
+                               : textReport(leftRoot, rightRoot, *result);
+    const filewrite::WriteResult written = filewrite::writeAtomically(path, report.toUtf8(),
+                                                                      QIODevice::WriteOnly | QIODevice::Text, {});
     if (!written.ok)
         QMessageBox::warning(this, title, tr("Could not write the report to:\n%1").arg(path));
 }

@@ -16,7 +16,8 @@ QString title()
 
 QString summaryLine(ReportSummary const& summary)
 {
-    return QCoreApplication::translate("ZOQ::foldercompare::FolderComparePanel", "Summary: %1 different, %2 left-only, %3 right-only, %4 identical")
+    return QCoreApplication::translate("ZOQ::foldercompare::FolderComparePanel",
+                                       "Summary: %1 different, %2 left-only, %3 right-only, %4 identical")
         .arg(summary.different)
         .arg(summary.leftOnly)
         .arg(summary.rightOnly)
@@ -67,7 +68,7 @@ QString textReport(QString const& leftRoot, QString const& rightRoot, PairNode c
     out += summaryLine(summarize(root)) + QLatin1String("\n\n");
     for (ReportEntry const& entry : collectReportEntries(root, false))
         out += statusLabel(entry.status) + QLatin1Char('\t') + QString::fromStdString(entry.relativePath)
-            + QLatin1Char('\n');
+               + QLatin1Char('\n');
     return out;
 }
 
@@ -78,14 +79,15 @@ QString htmlReport(QString const& leftRoot, QString const& rightRoot, PairNode c
     out += QLatin1String("<title>") + title() + QLatin1String("</title></head><body>\n");
     out += QLatin1String("<h1>") + title() + QLatin1String("</h1>\n");
     out += QLatin1String("<p>") + leftLine(leftRoot.toHtmlEscaped()) + QLatin1String("<br>")
-        + rightLine(rightRoot.toHtmlEscaped()) + QLatin1String("</p>\n");
+           + rightLine(rightRoot.toHtmlEscaped()) + QLatin1String("</p>\n");
     out += QLatin1String("<p>") + summaryLine(summarize(root)) + QLatin1String("</p>\n");
     out += QLatin1String("<table border=\"1\" cellspacing=\"0\" cellpadding=\"4\">\n");
-    out += QLatin1String("<tr><th>") + QCoreApplication::translate("ZOQ::foldercompare::FolderComparePanel", "Status") + QLatin1String("</th><th>") + QCoreApplication::translate("ZOQ::foldercompare::FolderComparePanel", "File")
-        + QLatin1String("</th></tr>\n");
+    out += QLatin1String("<tr><th>") + QCoreApplication::translate("ZOQ::foldercompare::FolderComparePanel", "Status")
+           + QLatin1String("</th><th>") + QCoreApplication::translate("ZOQ::foldercompare::FolderComparePanel", "File")
+           + QLatin1String("</th></tr>\n");
     for (ReportEntry const& entry : collectReportEntries(root, false))
         out += QLatin1String("<tr><td>") + statusLabel(entry.status).toHtmlEscaped() + QLatin1String("</td><td>")
-            + QString::fromStdString(entry.relativePath).toHtmlEscaped() + QLatin1String("</td></tr>\n");
+               + QString::fromStdString(entry.relativePath).toHtmlEscaped() + QLatin1String("</td></tr>\n");
     out += QLatin1String("</table>\n</body></html>\n");
     return out;
 }

@@ -30,7 +30,7 @@ inline bool makeDir(QString const& path)
 inline bool makeSides(QTemporaryDir const& base, QString& left, QString& right)
 {
     const QString tag = QString::fromLatin1(QTest::currentTestFunction()) + QLatin1Char('-')
-        + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'));
+                        + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'));
     left = base.filePath(tag + QStringLiteral("/left"));
     right = base.filePath(tag + QStringLiteral("/right"));
     return base.isValid() && makeDir(left) && makeDir(right);
@@ -63,7 +63,8 @@ inline DiffRun gnuDiff(QString const& left, QString const& right, QStringList co
     run.exitCode = diff.exitStatus() == QProcess::NormalExit ? diff.exitCode() : -1;
     const QString onlyInLeft = QStringLiteral("Only in ") + left;
     const QString onlyInRight = QStringLiteral("Only in ") + right;
-    for (QString const& line : QString::fromUtf8(diff.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+    for (QString const& line :
+         QString::fromUtf8(diff.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         if (line.startsWith(QLatin1String("Files ")) && line.endsWith(QLatin1String(" differ"))) {
             const QString leftPath = line.mid(6, line.indexOf(QLatin1String(" and ")) - 6);
             run.statements.insert("differ:" + relativeTo(left, leftPath));

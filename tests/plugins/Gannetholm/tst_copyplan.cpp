@@ -186,9 +186,12 @@ void TestCopyPlan::runStopsAtTheFirstFailure_data()
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("errorPath");
     QTest::addColumn<int>("copied");
-    QTest::newRow("target made read-only after planning") << "readonly" << int(CopyErrorCode::TargetReadOnly) << "right:docs/b.txt" << 1;
-    QTest::newRow("source removed after planning") << "removed" << int(CopyErrorCode::SourceUnreadable) << "left:docs/b.txt" << 1;
-    QTest::newRow("target folder not writable") << "lockedfolder" << int(CopyErrorCode::CopyFailed) << "right:docs/a.txt" << 0;
+    QTest::newRow("target made read-only after planning")
+        << "readonly" << int(CopyErrorCode::TargetReadOnly) << "right:docs/b.txt" << 1;
+    QTest::newRow("source removed after planning")
+        << "removed" << int(CopyErrorCode::SourceUnreadable) << "left:docs/b.txt" << 1;
+    QTest::newRow("target folder not writable")
+        << "lockedfolder" << int(CopyErrorCode::CopyFailed) << "right:docs/a.txt" << 0;
     QTest::newRow("target became a folder") << "folder" << int(CopyErrorCode::CopyFailed) << "right:docs/b.txt" << 1;
 }
 

@@ -120,21 +120,34 @@ void TestEngine::globPatternsMatch_data()
     QTest::addColumn<QString>("relativePath");
     QTest::addColumn<bool>("isDirectory");
     QTest::addColumn<bool>("matches");
-    QTest::newRow("suffix") << "*.txt" << "docs/a.txt" << false << true;
-    QTest::newRow("other suffix") << "*.txt" << "docs/a.md" << false << false;
-    QTest::newRow("question is one byte") << "?.c" << "a.c" << false << true;
-    QTest::newRow("question is not two") << "?.c" << "ab.c" << false << false;
-    QTest::newRow("case counts") << "*.TXT" << "a.txt" << false << false;
-    QTest::newRow("stars backtrack") << "a*b*c" << "aXbYbZc" << false << true;
-    QTest::newRow("stars need the tail") << "a*b*c" << "aXbY" << false << false;
-    QTest::newRow("folder pattern on a folder") << "build/" << "src/build" << true << true;
-    QTest::newRow("folder pattern on a file") << "build/" << "src/build" << false << false;
-    QTest::newRow("path pattern, star over slash") << "src/*.c" << "src/deep/x.c" << false << true;
-    QTest::newRow("path pattern needs the path") << "src/*.c" << "lib/x.c" << false << false;
+    QTest::newRow("suffix") << "*.txt"
+                            << "docs/a.txt" << false << true;
+    QTest::newRow("other suffix") << "*.txt"
+                                  << "docs/a.md" << false << false;
+    QTest::newRow("question is one byte") << "?.c"
+                                          << "a.c" << false << true;
+    QTest::newRow("question is not two") << "?.c"
+                                         << "ab.c" << false << false;
+    QTest::newRow("case counts") << "*.TXT"
+                                 << "a.txt" << false << false;
+    QTest::newRow("stars backtrack") << "a*b*c"
+                                     << "aXbYbZc" << false << true;
+    QTest::newRow("stars need the tail") << "a*b*c"
+                                         << "aXbY" << false << false;
+    QTest::newRow("folder pattern on a folder") << "build/"
+                                                << "src/build" << true << true;
+    QTest::newRow("folder pattern on a file") << "build/"
+                                              << "src/build" << false << false;
+    QTest::newRow("path pattern, star over slash") << "src/*.c"
+                                                   << "src/deep/x.c" << false << true;
+    QTest::newRow("path pattern needs the path") << "src/*.c"
+                                                 << "lib/x.c" << false << false;
     // A star is tested before the literal compare, so a '*' in a name never
     // swallows the pattern's star.
-    QTest::newRow("star facing a star in the name") << "*.txt" << "*a.txt" << false << true;
-    QTest::newRow("literal star in both") << "**" << "*" << false << true;
+    QTest::newRow("star facing a star in the name") << "*.txt"
+                                                    << "*a.txt" << false << true;
+    QTest::newRow("literal star in both") << "**"
+                                          << "*" << false << true;
 }
 
 void TestEngine::globPatternsMatch()
@@ -157,12 +170,16 @@ void TestEngine::filterAcceptsEntries_data()
     QTest::addColumn<bool>("accepted");
     QTest::newRow("empty filter") << QStringList() << QStringList() << "a/b" << false << true;
     QTest::newRow("excluded folder") << QStringList() << QStringList{"build/"} << "x/build" << true << false;
-    QTest::newRow("file named like an excluded folder") << QStringList() << QStringList{"build/"} << "x/build" << false << true;
-    QTest::newRow("include keeps matching files") << QStringList{"*.txt"} << QStringList() << "a/b.txt" << false << true;
+    QTest::newRow("file named like an excluded folder")
+        << QStringList() << QStringList{"build/"} << "x/build" << false << true;
+    QTest::newRow("include keeps matching files")
+        << QStringList{"*.txt"} << QStringList() << "a/b.txt" << false << true;
     QTest::newRow("include drops other files") << QStringList{"*.txt"} << QStringList() << "a/b.md" << false << false;
     QTest::newRow("include still descends folders") << QStringList{"*.txt"} << QStringList() << "a" << true << true;
-    QTest::newRow("exclude wins over include") << QStringList{"*.txt"} << QStringList{"secret*"} << "secret.txt" << false << false;
-    QTest::newRow("folder-only include is ignored") << QStringList{"docs/"} << QStringList() << "docs" << false << false;
+    QTest::newRow("exclude wins over include")
+        << QStringList{"*.txt"} << QStringList{"secret*"} << "secret.txt" << false << false;
+    QTest::newRow("folder-only include is ignored")
+        << QStringList{"docs/"} << QStringList() << "docs" << false << false;
     QTest::newRow("empty patterns are ignored") << QStringList{""} << QStringList{""} << "a.md" << false << true;
 }
 
@@ -246,10 +263,10 @@ void TestEngine::treesAgreeWithGnuDiff()
     QVERIFY2(gnu.unparsed.isEmpty(), qPrintable(gnu.unparsed.join(QLatin1Char('\n'))));
     QCOMPARE(gnu.exitCode, 1);
     const fixture::Statements ours = fixture::statementsOf(root);
-    QVERIFY2(ours == gnu.statements,
-             qPrintable(QStringLiteral("ours: ") + fixture::describe(ours) + QStringLiteral("\ndiff: ")
-                        + fixture::describe(gnu.statements)));
-    QVERIFY(fixture::statementsOf(root).count("differ:crlf.txt") == (ignoreWhitespace || ignoreCase || ignoreEol ? 0u : 1u));
+    QVERIFY2(ours == gnu.statements, qPrintable(QStringLiteral("ours: ") + fixture::describe(ours)
+                                                + QStringLiteral("\ndiff: ") + fixture::describe(gnu.statements)));
+    QVERIFY(fixture::statementsOf(root).count("differ:crlf.txt")
+            == (ignoreWhitespace || ignoreCase || ignoreEol ? 0u : 1u));
     QCOMPARE(root.status, PairStatus::Different);
 }
 
@@ -289,8 +306,8 @@ void TestEngine::namesPairAsTheDiskHoldsThem()
     static const char* const status[] = {"left-only", "right-only", "not-compared", "identical", "different"};
     QStringList seen;
     for (PairNode const& c : root.children)
-        seen << QStringLiteral("%1:%2:%3").arg(QString::fromStdString(c.name), presence[int(c.presence)],
-                                              status[int(c.status)]);
+        seen << QStringLiteral("%1:%2:%3")
+                    .arg(QString::fromStdString(c.name), presence[int(c.presence)], status[int(c.status)]);
     QCOMPARE(seen, nodes);
     // Every paired file was found on both disks under its own spelling.
     std::function<void(PairNode const&)> check = [&](PairNode const& node) {
@@ -494,7 +511,8 @@ void TestEngine::specialFilesAreNeverRead()
     QVERIFY(!disk.readFile(u8(l("pipe")), 1000));
     QVERIFY(!disk.stat(u8(l("pipe"))).isFile);
     QCOMPARE(EqualityCheck(disk, {}).compareFile(u8(l("pipe")), u8(r("pipe"))), PairStatus::Different);
-    QCOMPARE(EqualityCheck(disk, {true, true, true, 0}).compareFile(u8(l("pipe")), u8(r("pipe"))), PairStatus::Different);
+    QCOMPARE(EqualityCheck(disk, {true, true, true, 0}).compareFile(u8(l("pipe")), u8(r("pipe"))),
+             PairStatus::Different);
     QCOMPARE(EqualityCheck(disk, {}).compareFile("/dev/zero", "/dev/zero"), PairStatus::Different);
 }
 

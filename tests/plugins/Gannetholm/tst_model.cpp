@@ -63,19 +63,19 @@ PairNode folder(std::string const& path, Side presence, std::vector<PairNode> ch
 //  right.txt    right only
 std::shared_ptr<PairNode const> sampleTree()
 {
-    auto root = std::make_shared<PairNode>(folder(
-        "", Side::Both,
-        {folder("same", Side::Both,
-                {file("same/a.txt", Side::Both, PairStatus::Identical, 10, 1700000000000),
-                 file("same/b.txt", Side::Both, PairStatus::Identical, 10, 1700000000000)}),
-         folder("mixed", Side::Both,
-                {folder("mixed/deep", Side::Both,
-                        {file("mixed/deep/changed.txt", Side::Both, PairStatus::Different, 5, 1700000000000),
-                         file("mixed/deep/same.txt", Side::Both, PairStatus::Identical)}),
-                 file("mixed/keep.txt", Side::Both, PairStatus::Identical)}),
-         folder("empty-left", Side::Left, {}),
-         file("left.txt", Side::Left, PairStatus::LeftOnly, 1234567, 1700000000000),
-         file("right.txt", Side::Right, PairStatus::RightOnly, 3, 0)}));
+    auto root = std::make_shared<PairNode>(
+        folder("", Side::Both,
+               {folder("same", Side::Both,
+                       {file("same/a.txt", Side::Both, PairStatus::Identical, 10, 1700000000000),
+                        file("same/b.txt", Side::Both, PairStatus::Identical, 10, 1700000000000)}),
+                folder("mixed", Side::Both,
+                       {folder("mixed/deep", Side::Both,
+                               {file("mixed/deep/changed.txt", Side::Both, PairStatus::Different, 5, 1700000000000),
+                                file("mixed/deep/same.txt", Side::Both, PairStatus::Identical)}),
+                        file("mixed/keep.txt", Side::Both, PairStatus::Identical)}),
+                folder("empty-left", Side::Left, {}),
+                file("left.txt", Side::Left, PairStatus::LeftOnly, 1234567, 1700000000000),
+                file("right.txt", Side::Right, PairStatus::RightOnly, 3, 0)}));
     return root;
 }
 
@@ -187,11 +187,16 @@ void TestModel::statusColoursAndLabels_data()
     QTest::addColumn<PairStatus>("status");
     QTest::addColumn<QString>("label");
     QTest::addColumn<QString>("colour");
-    QTest::newRow("left only") << PairStatus::LeftOnly << "Left only" << "#2196f3";
-    QTest::newRow("right only") << PairStatus::RightOnly << "Right only" << "#9c27b0";
-    QTest::newRow("not compared") << PairStatus::NotCompared << "Not compared" << "#9e9e9e";
-    QTest::newRow("identical") << PairStatus::Identical << "Identical" << "#4caf50";
-    QTest::newRow("different") << PairStatus::Different << "Different" << "#e53935";
+    QTest::newRow("left only") << PairStatus::LeftOnly << "Left only"
+                               << "#2196f3";
+    QTest::newRow("right only") << PairStatus::RightOnly << "Right only"
+                                << "#9c27b0";
+    QTest::newRow("not compared") << PairStatus::NotCompared << "Not compared"
+                                  << "#9e9e9e";
+    QTest::newRow("identical") << PairStatus::Identical << "Identical"
+                               << "#4caf50";
+    QTest::newRow("different") << PairStatus::Different << "Different"
+                               << "#e53935";
 }
 
 void TestModel::statusColoursAndLabels()

@@ -42,7 +42,7 @@ class TestPanel : public QObject {
     QString right;
     std::unique_ptr<FolderComparePanel> panel;
     QStringList compares; // "left|right" per compareRequested
-    QStringList opened; // relative paths of openPairRequested
+    QStringList opened;   // relative paths of openPairRequested
     QStringList fileCompares;
     QStringList copies; // "path>right" or "path>left"
 
@@ -131,12 +131,14 @@ void TestPanel::init()
 
 void TestPanel::startsEmptyAndIgnoresOptionsUntilAComparison()
 {
-    QCOMPARE(widget<QLabel>("statusLabel")->text(), QStringLiteral("No comparison yet — choose two folders to compare."));
+    QCOMPARE(widget<QLabel>("statusLabel")->text(),
+             QStringLiteral("No comparison yet — choose two folders to compare."));
     for (char const* name : {"refreshButton", "exportButton", "previousButton", "nextButton"})
         QVERIFY2(!widget<QPushButton>(name)->isEnabled(), name);
     QCOMPARE(widget<QPushButton>("nextButton")->toolTip(), QStringLiteral("↓ Next"));
     QCOMPARE(widget<QPushButton>("previousButton")->accessibleName(), QStringLiteral("↑ Previous"));
-    QVERIFY(widget<QPushButton>("nextButton")->maximumWidth() < widget<QPushButton>("refreshButton")->sizeHint().width());
+    QVERIFY(widget<QPushButton>("nextButton")->maximumWidth()
+            < widget<QPushButton>("refreshButton")->sizeHint().width());
     widget<QCheckBox>("ignoreCaseBox")->click();
     QVERIFY(compares.isEmpty());
     QCOMPARE(tree()->model()->rowCount(), 0);

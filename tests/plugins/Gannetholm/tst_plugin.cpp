@@ -149,7 +149,8 @@ class TestPlugin : public QObject {
             const QModelIndex at = model->index(r, 0, parent);
             const std::string path = (prefix + at.data().toString()).toStdString();
             const QString state = at.sibling(r, 1).data().toString();
-            const bool isFile = !at.sibling(r, 2).data().toString().isEmpty() || !at.sibling(r, 3).data().toString().isEmpty();
+            const bool isFile = !at.sibling(r, 2).data().toString().isEmpty()
+                                || !at.sibling(r, 3).data().toString().isEmpty();
             if (state == QLatin1String("Left only"))
                 out.insert("only-left:" + path);
             else if (state == QLatin1String("Right only"))
@@ -316,12 +317,9 @@ void TestPlugin::comparisonAgreesWithGnuDiffInItsColours()
         char const* label;
         char const* colour;
     } expected[] = {
-        {{"same.txt"}, "Identical", "#4caf50"},
-        {{"changed.txt"}, "Different", "#e53935"},
-        {{"only-left.txt"}, "Left only", "#2196f3"},
-        {{"only-right.txt"}, "Right only", "#9c27b0"},
-        {{"both", "extra"}, "Right only", "#9c27b0"},
-        {{"both"}, "Different", "#e53935"},
+        {{"same.txt"}, "Identical", "#4caf50"},       {{"changed.txt"}, "Different", "#e53935"},
+        {{"only-left.txt"}, "Left only", "#2196f3"},  {{"only-right.txt"}, "Right only", "#9c27b0"},
+        {{"both", "extra"}, "Right only", "#9c27b0"}, {{"both"}, "Different", "#e53935"},
     };
     for (auto const& e : expected) {
         const QModelIndex at = row(e.row);
