@@ -24,6 +24,7 @@ struct Measured {
     double cpuSeconds = 0; // user and system: steadier than wall time on a shared machine
     double peakMegabytes = 0;
     bool ok = false;
+    int exitCode = -1; // -1 when it did not start or did not exit by itself
 };
 
 // `ok` when the command exited normally with a status of at most `okUpTo`.
@@ -51,7 +52,8 @@ inline Measured runMeasured(std::vector<std::string> const& command, std::filesy
     m.peakMegabytes = double(usage.ru_maxrss) / 1024.0;
     m.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
         + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    m.ok = WIFEXITED(status) && WEXITSTATUS(status) <= okUpTo;
+    m.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    m.ok = m.exitCode >= 0 && m.exitCode <= okUpTo;
     posix_spawn_file_actions_destroy(&actions);
     return m;
 }
