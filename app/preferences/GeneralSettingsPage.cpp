@@ -1,11 +1,13 @@
 #include "preferences/GeneralSettingsPage.h"
 
 #include <array>
+#include <utility>
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QFont>
 #include <QFontComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>

@@ -4,7 +4,7 @@
 #include <array>
 #include <filesystem>
 
-#include <QApplication>
+#include <QBrush>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -151,6 +151,21 @@ std::string PluginsSettingsPage::title() const
 std::string PluginsSettingsPage::scope() const
 {
     return {};
+}
+
+QTableWidget* PluginsSettingsPage::table() const
+{
+    return tableWidget;
+}
+
+QPushButton* PluginsSettingsPage::installButton() const
+{
+    return install;
+}
+
+QPushButton* PluginsSettingsPage::uninstallButton() const
+{
+    return uninstall;
 }
 
 prompt::IProvider* PluginsSettingsPage::prompts()

@@ -59,9 +59,10 @@ public:
     void onInstallClicked();
     void onUninstallClicked();
 
-    QTableWidget* table() const { return tableWidget; }
-    QPushButton* installButton() const { return install; }
-    QPushButton* uninstallButton() const { return uninstall; }
+    // Null while no dialog shows the page.
+    QTableWidget* table() const;
+    QPushButton* installButton() const;
+    QPushButton* uninstallButton() const;
 
 private:
     prompt::IProvider* prompts();

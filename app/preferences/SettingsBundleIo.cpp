@@ -1,6 +1,7 @@
 #include "preferences/SettingsBundleIo.h"
 
 #include <array>
+#include <string>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -136,7 +137,7 @@ QByteArray toJson(const settings_bundle::Bundle& bundle)
         QJsonObject member;
         const bool known = value.type >= 0 && value.type < static_cast<std::int32_t>(typeNames.size());
         member.insert(QStringLiteral("t"),
-                      QLatin1String(typeNames[known ? static_cast<std::size_t>(value.type) : BundleValue::String]));
+                      QLatin1String(typeNames[known ? static_cast<std::size_t>(value.type) : static_cast<std::size_t>(BundleValue::String)]));
         if (value.type == BundleValue::List) {
             QJsonArray items;
             for (const std::string& item : value.list)

@@ -1,6 +1,7 @@
 #include "preferences/SettingsDialog.h"
 
 #include <functional>
+#include <typeinfo>
 
 #include <QCoreApplication>
 #include <QDialogButtonBox>

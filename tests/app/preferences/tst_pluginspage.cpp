@@ -201,7 +201,7 @@ private slots:
         prompts->openPaths = {path};
         page().installButton()->click();
         QCOMPARE(prompts->asked.size(), std::size_t(1));
-        QCOMPARE(prompts->asked[0].kind, prompt::Kind::Warning);
+        QVERIFY(prompts->asked[0].kind == prompt::Kind::Warning);
         QVERIFY2(prompts->asked[0].text.startsWith("This package cannot be installed:\n"),
                  qPrintable(prompts->asked[0].text));
         QVERIFY(prompts->asked[0].text.size() > QString("This package cannot be installed:\n").size());
@@ -230,7 +230,7 @@ private slots:
         // The next start loads it as a user plug-in; its row can be uninstalled.
         restart(prompt::Button::No);
         DiscoveredPluginInfo info = discovered(firstId);
-        QCOMPARE(info.origin, plugin_host::PluginOrigin::User);
+        QVERIFY(info.origin == plugin_host::PluginOrigin::User);
         QVERIFY(info.active);
         QTableWidget* table = page().table();
         const int row = rowOf(table, firstId);

@@ -4,6 +4,8 @@
 // seam, the restart prompt, and "Restart Now" of the real program.
 #include <QtTest>
 
+#include <algorithm>
+
 #include <QDialogButtonBox>
 #include <QFontComboBox>
 #include <QPushButton>
@@ -264,10 +266,10 @@ private slots:
 
         QVERIFY(!family.isEmpty());
         QCOMPARE(int(scopes.size()), 2 * pages);
-        QCOMPARE(std::count(scopes.begin(), scopes.end(), std::string("shortcuts")), 2);
-        QCOMPARE(std::count(scopes.begin(), scopes.end(), std::string("plugins/org.test.pages")), 6);
-        QCOMPARE(pageCalls->count("apply themes"), 2);
-        QCOMPARE(pageCalls->count("apply null"), 0);
+        QCOMPARE(int(std::count(scopes.begin(), scopes.end(), std::string("shortcuts"))), 2);
+        QCOMPARE(int(std::count(scopes.begin(), scopes.end(), std::string("plugins/org.test.pages"))), 6);
+        QCOMPARE(int(pageCalls->count("apply themes")), 2);
+        QCOMPARE(int(pageCalls->count("apply null")), 0);
         QVERIFY(pageCalls->indexOf("reset null") < pageCalls->indexOf("create null"));
         QVERIFY(pageCalls->contains("create null"));
         // The closed dialog kept its geometry; the next opening reads it.
@@ -389,11 +391,12 @@ private slots:
         prompts->openPaths = {path};
         window->onSettingsImport();
         QCOMPARE(askedIds(), QStringList{id});
-        QVERIFY2(prompts->asked[0].text.startsWith(message.arg(QDir::toNativeSeparators(path))),
-                 qPrintable(prompts->asked[0].text));
-        QVERIFY(prompts->asked[0].text.size() > message.arg(QDir::toNativeSeparators(path)).size() ||
-                id == "importSettingsEmpty" || message.endsWith("marker"));
-        QCOMPARE(prompts->asked[0].kind, prompt::Kind::Warning);
+        const QString expected = message.contains("%1") ? message.arg(QDir::toNativeSeparators(path)) : message;
+        QVERIFY2(prompts->asked[0].text.startsWith(expected), qPrintable(prompts->asked[0].text));
+        // The parser's own reason follows on the second line.
+        if (id == "importSettingsInvalid")
+            QVERIFY(!prompts->asked[0].text.section('\n', 1).isEmpty());
+        QVERIFY(prompts->asked[0].kind == prompt::Kind::Warning);
         QCOMPARE(store().allKeys(), QStringList{"app/editor/fontSize"});
     }
 
@@ -464,7 +467,7 @@ private slots:
         };
         window->onSettingsRestoreDefaults();
         QCOMPARE(askedIds(), QStringList{"restoreDefaults"});
-        QCOMPARE(prompts->asked[0].defaultButton, Button::Cancel);
+        QVERIFY(prompts->asked[0].defaultButton == Button::Cancel);
         QCOMPARE(store().value("app/editor/fontSize").toInt(), 15);
 
         // Exported first, then reset.
@@ -497,7 +500,7 @@ private slots:
         QCOMPARE(prompts->asked[0].buttons.size(), std::size_t(2));
         QCOMPARE(prompts->asked[0].buttons[0].label, QString("Restart Now"));
         QCOMPARE(prompts->asked[0].buttons[1].label, QString("Later"));
-        QCOMPARE(prompts->asked[0].defaultButton, Button::Custom1);
+        QVERIFY(prompts->asked[0].defaultButton == Button::Custom1);
         QVERIFY(prompts->asked.size() >= 2); // the save question, cancelled
         QVERIFY(window->isVisible());
         QVERIFY(!window->restartRequested());

@@ -127,7 +127,7 @@ private slots:
         QCOMPARE(bundle->version, 2);
         QCOMPARE(bundle->values.size(), std::size_t(3));
         QCOMPARE(bundle->values.at("a/good").text, std::string("-9223372036854775808"));
-        QCOMPARE(bundle->values.at("a/list").list, (std::vector<std::string>{"one", "", "three"}));
+        QVERIFY(bundle->values.at("a/list").list == (std::vector<std::string>{"one", "", "three"}));
         QVERIFY(settings_bundle::sanitizeForImport(*bundle).newerVersion);
 
         // Only the exact text "true" is true.
@@ -163,16 +163,16 @@ private slots:
             source.setValue("v/bytes", QByteArray("\x01\x02", 2));
             const settings_bundle::Values values = settings_bundle_io::readAll(source);
             QCOMPARE(values.count("v/bytes"), std::size_t(0));
-            QCOMPARE(values.at("v/bool").type, std::int32_t(BundleValue::Bool));
-            QCOMPARE(values.at("v/int").type, std::int32_t(BundleValue::Int));
-            QCOMPARE(values.at("v/double").type, std::int32_t(BundleValue::Double));
-            QCOMPARE(values.at("v/list").type, std::int32_t(BundleValue::List));
+            QCOMPARE(int(values.at("v/bool").type), int(BundleValue::Bool));
+            QCOMPARE(int(values.at("v/int").type), int(BundleValue::Int));
+            QCOMPARE(int(values.at("v/double").type), int(BundleValue::Double));
+            QCOMPARE(int(values.at("v/list").type), int(BundleValue::List));
 
             QString error;
             const auto back = settings_bundle_io::fromJson(
                 settings_bundle_io::toJson(settings_bundle::collectForExport(values)), &error);
             QVERIFY2(back, qPrintable(error));
-            QCOMPARE(back->values, values);
+            QVERIFY(back->values == values);
 
             QSettings target(dir.filePath("target.ini"), QSettings::IniFormat);
             target.setValue("v/bytes", QByteArray("kept"));
