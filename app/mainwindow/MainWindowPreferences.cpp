@@ -11,7 +11,7 @@
 #include "preferences/SettingsBundleIo.h"
 #include "preferences/SettingsDialog.h"
 #include "preferences/SettingsTransfer.h"
-#include "prompts/PromptProvider.h"
+#include "prompts/PromptHelpers.h"
 
 namespace ZOQ {
 
@@ -106,15 +106,7 @@ void MainWindow::onEditPreferences()
 
 bool MainWindow::askYes(const char* promptId, const QString& title, const QString& text, const QString& details)
 {
-    prompt::Request request;
-    request.id = promptId;
-    request.kind = prompt::Kind::Question;
-    request.title = title;
-    request.text = text;
-    request.informativeText = details;
-    request.buttons = {{prompt::Button::Yes, {}}, {prompt::Button::Cancel, {}}};
-    request.defaultButton = prompt::Button::Yes;
-    return prompts()->ask(this, request) == prompt::Button::Yes;
+    return prompt::confirm(*prompts(), this, promptId, title, text, prompt::Button::Cancel, details);
 }
 
 bool MainWindow::exportSettingsInteractive()

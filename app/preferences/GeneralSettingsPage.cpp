@@ -19,8 +19,7 @@
 
 #include "plugin/ISettings.h"
 #include "plugin/Retranslator.h"
-#include "prompts/PromptProvider.h"
-#include "prompts/QtPromptProvider.h"
+#include "prompts/PromptHelpers.h"
 #include "shell/WindowRendering.h"
 #include "syntax/SyntaxController.h"
 
@@ -102,7 +101,7 @@ GeneralSettingsPage::GeneralSettingsPage(plugin::ISettings& store, SyntaxControl
                                          PromptFactory prompts)
     : settings(store)
     , syntax(syntaxController)
-    , promptFactory(std::move(prompts))
+    , promptSource(std::make_unique<prompt::ProviderSource>(std::move(prompts)))
     , startupRenderingMode(renderingName(store.getString("rendering/mode", "")))
 {
 }
@@ -122,17 +121,6 @@ std::string GeneralSettingsPage::title() const
 std::string GeneralSettingsPage::scope() const
 {
     return {};
-}
-
-prompt::IProvider* GeneralSettingsPage::prompts()
-{
-    if (promptFactory) {
-        if (prompt::IProvider* provider = promptFactory())
-            return provider;
-    }
-    if (!ownPrompts)
-        ownPrompts = std::make_unique<prompt::QtPromptProvider>();
-    return ownPrompts.get();
 }
 
 QWidget* GeneralSettingsPage::createWidget(QWidget* parent)
@@ -404,22 +392,16 @@ void GeneralSettingsPage::browseBackupFolder()
     request.id = "backupFolderBrowse";
     request.caption = tr("Choose backup folder");
     request.directory = backupDir->text();
-    const QString chosen = prompts()->askDirectory(page, request);
+    const QString chosen = promptSource->get()->askDirectory(page, request);
     if (chosen.isEmpty() || !backupDir)
         return;
     if (folderIsWritable(chosen)) {
         backupDir->setText(QDir::toNativeSeparators(chosen));
         return;
     }
-    prompt::Request warning;
-    warning.id = "backupFolderNotWritable";
-    warning.kind = prompt::Kind::Warning;
-    warning.title = tr("Backup folder");
-    warning.text = tr("Tarnwick cannot write to this folder. Backups saved here will fail — choose a different "
-                      "folder.");
-    warning.buttons = {{prompt::Button::Ok, {}}};
-    warning.defaultButton = prompt::Button::Ok;
-    prompts()->ask(page, warning);
+    prompt::notify(*promptSource->get(), page, "backupFolderNotWritable", prompt::Kind::Warning, tr("Backup folder"),
+                   tr("Tarnwick cannot write to this folder. Backups saved here will fail — choose a different "
+                      "folder."));
 }
 
 } // namespace ZOQ

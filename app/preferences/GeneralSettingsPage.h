@@ -28,7 +28,7 @@ class ISettings;
 }
 namespace prompt {
 class IProvider;
-class QtPromptProvider;
+class ProviderSource;
 } // namespace prompt
 
 // The first page of the Preferences: interface language, theme, editor font,
@@ -59,12 +59,10 @@ public:
 
 private:
     void retranslate();
-    prompt::IProvider* prompts();
 
     plugin::ISettings& settings;
     SyntaxController* syntax;
-    PromptFactory promptFactory;
-    std::unique_ptr<prompt::QtPromptProvider> ownPrompts;
+    std::unique_ptr<prompt::ProviderSource> promptSource;
     std::string startupRenderingMode;
     bool restartNeeded = false;
     QString lastAppliedTheme;

@@ -16,8 +16,7 @@
 #include "pluginhost/ActivationPlan.h"
 #include "plugin/Retranslator.h"
 #include "pluginhost/IPluginHost.h"
-#include "prompts/PromptProvider.h"
-#include "prompts/QtPromptProvider.h"
+#include "prompts/PromptHelpers.h"
 
 namespace ZOQ {
 
@@ -132,7 +131,7 @@ QString pluginStatusText(const DiscoveredPluginInfo& info, const std::vector<Dis
 
 PluginsSettingsPage::PluginsSettingsPage(plugin_host::IPluginHost& pluginHost, PromptFactory prompts)
     : host(pluginHost)
-    , promptFactory(std::move(prompts))
+    , promptSource(std::make_unique<prompt::ProviderSource>(std::move(prompts)))
 {
 }
 
@@ -168,39 +167,15 @@ QPushButton* PluginsSettingsPage::uninstallButton() const
     return uninstall;
 }
 
-prompt::IProvider* PluginsSettingsPage::prompts()
-{
-    if (promptFactory) {
-        if (prompt::IProvider* provider = promptFactory())
-            return provider;
-    }
-    if (!ownPrompts)
-        ownPrompts = std::make_unique<prompt::QtPromptProvider>();
-    return ownPrompts.get();
-}
-
 bool PluginsSettingsPage::askYesNo(const char* id, const QString& title, const QString& body)
 {
-    prompt::Request request;
-    request.id = id;
-    request.kind = prompt::Kind::Question;
-    request.title = title;
-    request.text = body;
-    request.buttons = {{prompt::Button::Yes, {}}, {prompt::Button::No, {}}};
-    request.defaultButton = prompt::Button::Yes;
-    return prompts()->ask(page, request) == prompt::Button::Yes;
+    return prompt::confirm(*promptSource->get(), page, id, title, body);
 }
 
 void PluginsSettingsPage::tell(const char* id, bool warning, const QString& title, const QString& body)
 {
-    prompt::Request request;
-    request.id = id;
-    request.kind = warning ? prompt::Kind::Warning : prompt::Kind::Information;
-    request.title = title;
-    request.text = body;
-    request.buttons = {{prompt::Button::Ok, {}}};
-    request.defaultButton = prompt::Button::Ok;
-    prompts()->ask(page, request);
+    prompt::notify(*promptSource->get(), page, id, warning ? prompt::Kind::Warning : prompt::Kind::Information,
+                   title, body);
 }
 
 QWidget* PluginsSettingsPage::createWidget(QWidget* parent)
@@ -370,7 +345,7 @@ void PluginsSettingsPage::onInstallClicked()
     request.id = "installPlugin";
     request.caption = tr("Install Plugin");
     request.filter = tr("Plugin packages (*.zip *.zoqplugin);;All files (*)");
-    const QStringList chosen = prompts()->askOpenPaths(page, request);
+    const QStringList chosen = promptSource->get()->askOpenPaths(page, request);
     if (chosen.isEmpty() || chosen.first().isEmpty())
         return;
     const std::filesystem::path path = chosen.first().toStdString();

@@ -25,7 +25,7 @@ class IPluginHost;
 }
 namespace prompt {
 class IProvider;
-class QtPromptProvider;
+class ProviderSource;
 } // namespace prompt
 
 // The status column's text for one discovered plug-in.
@@ -65,13 +65,11 @@ public:
     QPushButton* uninstallButton() const;
 
 private:
-    prompt::IProvider* prompts();
     bool askYesNo(const char* id, const QString& title, const QString& text);
     void tell(const char* id, bool warning, const QString& title, const QString& text);
 
     plugin_host::IPluginHost& host;
-    PromptFactory promptFactory;
-    std::unique_ptr<prompt::QtPromptProvider> ownPrompts;
+    std::unique_ptr<prompt::ProviderSource> promptSource;
     QPointer<QWidget> page;
     QPointer<QTableWidget> tableWidget;
     QPointer<QPushButton> install;

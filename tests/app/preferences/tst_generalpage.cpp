@@ -73,7 +73,11 @@ class TestGeneralPage : public QObject {
     }
 
 private slots:
-    void initTestCase() { useProgramSettingsIdentity(); }
+    void initTestCase()
+    {
+        useProgramSettingsIdentity();
+        qputenv("ZOQ_RESOURCE_DIR", ZOQ_SOURCE_DIR "/resources"); // the shipped themes
+    }
 
     void init()
     {
@@ -215,7 +219,9 @@ private slots:
         QVERIFY(test::enforceFilePermissions());
         makeWindow();
         std::unique_ptr<QWidget> widget(page().createWidget(nullptr));
+        choose(child<QComboBox>(widget.get(), "backupMode"), "verbose");
         QPushButton* browse = child<QPushButton>(widget.get(), "backupBrowse");
+        QVERIFY(browse->isEnabled());
         QLineEdit* folder = child<QLineEdit>(widget.get(), "backupDir");
 
         prompts->directory = writable;

@@ -228,6 +228,8 @@ private slots:
         plugin::SubscriptionToken token = window->pluginHost()->eventBus().subscribe<plugin::events::SettingsChanged>(
             [&scopes](const plugin::events::SettingsChanged& event) { scopes.push_back(event.scope); });
         QString family;
+        QString shownFamily;
+        QString storedFamily;
         int pages = 0;
         whenDialogShows([&](SettingsDialog& dialog) {
             QTreeWidget* tree = dialog.categoryTree();
@@ -254,17 +256,20 @@ private slots:
             QVERIFY(fonts);
             const QString current = QString::fromStdString(window->currentEditor()->fontFamily());
             for (int i = 0; i < fonts->count() && family.isEmpty(); ++i)
-                if (fonts->itemText(i) != current)
+                if (fonts->itemText(i) != current && fonts->itemText(i) != fonts->currentText())
                     family = fonts->itemText(i);
             fonts->setCurrentIndex(fonts->findText(family));
             dialog.buttons()->button(QDialogButtonBox::Apply)->click();
             dialog.buttons()->button(QDialogButtonBox::Apply)->click();
-            QCOMPARE(QString::fromStdString(window->currentEditor()->fontFamily()), family);
+            shownFamily = QString::fromStdString(window->currentEditor()->fontFamily());
+            storedFamily = store().value("app/editor/fontFamily").toString();
             dialog.buttons()->button(QDialogButtonBox::Cancel)->click();
         });
         window->privateState()->menus.editPreferences->trigger();
 
         QVERIFY(!family.isEmpty());
+        QCOMPARE(storedFamily, family);
+        QCOMPARE(shownFamily, family);
         QCOMPARE(int(scopes.size()), 2 * pages);
         QCOMPARE(int(std::count(scopes.begin(), scopes.end(), std::string("shortcuts"))), 2);
         QCOMPARE(int(std::count(scopes.begin(), scopes.end(), std::string("plugins/org.test.pages"))), 6);
@@ -386,6 +391,7 @@ private slots:
         makeWindow();
         store().setValue("app/editor/fontSize", 12);
         store().sync();
+        const QStringList before = store().allKeys();
         const QString path = dir.filePath("bad.tarnsettings");
         writeBundle(path, text);
         prompts->openPaths = {path};
@@ -397,7 +403,8 @@ private slots:
         if (id == "importSettingsInvalid")
             QVERIFY(!prompts->asked[0].text.section('\n', 1).isEmpty());
         QVERIFY(prompts->asked[0].kind == prompt::Kind::Warning);
-        QCOMPARE(store().allKeys(), QStringList{"app/editor/fontSize"});
+        QCOMPARE(store().allKeys(), before);
+        QCOMPARE(store().value("app/editor/fontSize").toInt(), 12);
     }
 
     void importAppliesPortableValuesAndAsksAboutConsentKeys()
@@ -412,7 +419,7 @@ private slots:
             "window/geometry": {"t": "string", "v": "foreign"},
             "pluginManager/org.test.x/enabled": {"t": "bool", "v": "true"},
             "pluginManager/pendingUninstall": {"t": "string", "v": "org.test.first"},
-            "ai/serverUrl/ollama": {"t": "string", "v": "http://elsewhere.example:11434"},
+            "ai/serverUrl/ollama": {"t": "string", "v": "http:\/\/elsewhere.example:11434"},
             "ai/askBeforeSendingDocument": {"t": "bool", "v": "false"}}})");
         prompts->openPaths = {path};
 
@@ -541,18 +548,24 @@ private slots:
         const QString marker = dir.filePath("restart-marker.txt");
         writeTextFile(marker, "marker\n");
         const QStringList arguments{marker};
-        ProgramRun run(ProgramRun::Build::WithTestHooks);
+        // Output goes to files: the copy inherits them, and a pipe closed with
+        // the first process would end the copy at its first line of output.
+        QProcess run;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("ZOQ_TEST_ANSWER_PROMPTS", "accept");
         environment.insert("ZOQ_TEST_PROMPT_RESTART", "The settings were imported.");
         environment.insert("ZOQ_TEST_CLOSE_AFTER_MS", "4000");
         environment.insert("QT_QPA_PLATFORM", "offscreen");
-        run.setEnvironment(environment);
-        run.start(arguments);
+        run.setProcessEnvironment(environment);
+        run.setStandardOutputFile(dir.filePath("run.out"));
+        run.setStandardErrorFile(dir.filePath("run.err"));
+        run.start(ProgramRun::program(ProgramRun::Build::WithTestHooks), arguments);
+        QVERIFY(run.waitForStarted(30000));
         const qint64 first = run.processId();
-        QVERIFY(run.waitForStderr("test prompt: Restart Required"));
-        QVERIFY(run.waitForExit(30000));
+        QVERIFY(run.waitForFinished(60000));
         QCOMPARE(run.exitCode(), 0);
+        QVERIFY2(readFile(dir.filePath("run.err")).contains("test prompt: Restart Required"),
+                 qPrintable(readFile(dir.filePath("run.err"))));
         QList<qint64> copies;
         QTRY_VERIFY_WITH_TIMEOUT(!(copies = processesWith(ProgramRun::program(ProgramRun::Build::WithTestHooks),
                                                           arguments))
