@@ -174,6 +174,12 @@ void closeAfterShown(MainWindow& window)
     const int delay = qEnvironmentVariableIntValue("ZOQ_TEST_CLOSE_AFTER_MS", &ok);
     if (ok)
         QTimer::singleShot(delay, &window, [&window] { window.close(); });
+    // ZOQ_TEST_PROMPT_RESTART offers the restart once; the copy it starts does not inherit it.
+    const QString reason = qEnvironmentVariable("ZOQ_TEST_PROMPT_RESTART");
+    if (!reason.isEmpty()) {
+        qunsetenv("ZOQ_TEST_PROMPT_RESTART");
+        QTimer::singleShot(0, &window, [&window, reason] { window.promptRestartFor(reason); });
+    }
 }
 #endif
 
@@ -202,6 +208,8 @@ int main(int argc, char* argv[])
     QCoreApplication::setApplicationName(QString::fromLatin1(applicationName));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(applicationVersion));
 
+    // A restart runs the program again as it was started.
+    const QStringList launchArguments = rawArguments(argc, argv).mid(1);
     probeSharedOpenGL();
     QSettings::setDefaultFormat(QSettings::IniFormat);
     chooseWindowComposition(argc, argv);
@@ -267,8 +275,8 @@ int main(int argc, char* argv[])
     const int status = QApplication::exec();
 
     const bool restart = window->restartRequested();
-    endRun(std::move(window), std::move(instance), restart, [] {
-        QProcess::startDetached(QCoreApplication::applicationFilePath(), {});
+    endRun(std::move(window), std::move(instance), restart, [&launchArguments] {
+        QProcess::startDetached(QCoreApplication::applicationFilePath(), launchArguments);
     });
     forwarder.reset();
     app.reset();

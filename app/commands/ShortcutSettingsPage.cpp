@@ -17,7 +17,7 @@
 #include <QVBoxLayout>
 
 #include "prompts/PromptProvider.h"
-#include "prompts/QtPromptProvider.h"
+#include "prompts/PromptHelpers.h"
 #include "commands/ShortcutRegistry.h"
 #include "shared/ResourceDir.h"
 
@@ -60,7 +60,7 @@ private:
 ShortcutSettingsPage::ShortcutSettingsPage(ShortcutRegistry& shortcutRegistry, QMenuBar* bar, PromptFactory factory)
     : registry(shortcutRegistry)
     , menuBar(bar)
-    , promptFactory(std::move(factory))
+    , promptSource(std::make_unique<prompt::ProviderSource>(std::move(factory)))
 {
 }
 
@@ -538,25 +538,12 @@ void ShortcutSettingsPage::showStatus(const QString& text, bool isError)
 
 bool ShortcutSettingsPage::confirm(const char* promptId, const QString& title, const QString& text)
 {
-    prompt::Request request;
-    request.id = promptId;
-    request.kind = prompt::Kind::Question;
-    request.title = title;
-    request.text = text;
-    request.buttons = {{prompt::Button::Yes, QString()}, {prompt::Button::No, QString()}};
-    request.defaultButton = prompt::Button::Yes;
-    return prompts()->ask(dialogParent(), request) == prompt::Button::Yes;
+    return prompt::confirm(*prompts(), dialogParent(), promptId, title, text);
 }
 
 prompt::IProvider* ShortcutSettingsPage::prompts()
 {
-    if (promptFactory) {
-        if (prompt::IProvider* provider = promptFactory())
-            return provider;
-    }
-    if (!ownPrompts)
-        ownPrompts = std::make_unique<prompt::QtPromptProvider>();
-    return ownPrompts.get();
+    return promptSource->get();
 }
 
 QWidget* ShortcutSettingsPage::dialogParent() const

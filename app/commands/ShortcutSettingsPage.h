@@ -26,7 +26,7 @@ class ShortcutRegistry;
 
 namespace prompt {
 class IProvider;
-class QtPromptProvider;
+class ProviderSource;
 } // namespace prompt
 
 // The preferences page that lists every rebindable command and edits its
@@ -75,8 +75,7 @@ private:
 
     ShortcutRegistry& registry;
     QMenuBar* menuBar = nullptr;
-    PromptFactory promptFactory;
-    std::unique_ptr<prompt::QtPromptProvider> ownPrompts;
+    std::unique_ptr<prompt::ProviderSource> promptSource;
     std::map<std::string, std::optional<QString>> pendingEdits;
     bool resetAllPending = false;
     std::vector<std::string> stealIds;

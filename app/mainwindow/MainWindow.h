@@ -34,6 +34,8 @@ class QSplitter;
 namespace ZOQ {
 
 class CommandPalette;
+class GeneralSettingsPage;
+class PluginsSettingsPage;
 class ShortcutSettingsPage;
 class EditorTabWidget;
 class MinimapOverlay;
@@ -312,6 +314,19 @@ public:
     ShortcutSettingsPage* shortcutSettingsPage() const;
     void createShortcutSettingsPage();
 
+    // Preferences and settings transfer (MainWindowPreferences.cpp). The pages
+    // live as long as the window; null until construction made them.
+    GeneralSettingsPage* generalSettingsPage() const;
+    PluginsSettingsPage* pluginsSettingsPage() const;
+    void onEditPreferences();
+    // True only when a settings file was written.
+    bool exportSettingsInteractive();
+    void onSettingsExport();
+    void onSettingsImport();
+    void onSettingsRestoreDefaults();
+    // Offers to restart now; the flag stays set only when the window really closes.
+    void promptRestartFor(const QString& reason);
+
     // Command palette and its sources (MainWindowPalette.cpp)
     CommandPalette* ensurePalette();
     void onViewCommandPalette();
@@ -450,6 +465,9 @@ private:
     void initThemeAndFont();
     EditorGroup* createTabs();
     void createShortcutRegistry();
+    void createGeneralSettingsPage();
+    void createPluginsSettingsPage();
+    bool askYes(const char* promptId, const QString& title, const QString& text, const QString& details = {});
     void createMenus();
     void createLanguageMenu();
     void updateCompareMenuState();

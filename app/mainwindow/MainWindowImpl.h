@@ -35,6 +35,8 @@
 #include "services/MainWindowStatusBar.h"
 #include "services/MainWindowThemeService.h"
 #include "mainwindow/MainWindowPluginHost.h"
+#include "preferences/GeneralSettingsPage.h"
+#include "preferences/PluginsSettingsPage.h"
 #include "prompts/PluginPromptService.h"
 #include "crash/PreCrashRecord.h"
 #include "shell/QtLogger.h"
@@ -92,6 +94,7 @@ struct MainWindow::Impl final : public ITabAccess, public IFileWatchHost {
     std::unique_ptr<MainWindowDocumentTabBridge> documentTabBridge;
     std::unique_ptr<MainWindowSettingsBackend> settingsBackend;
     std::unique_ptr<plugin::ISettings> appSettings;
+    std::unique_ptr<GeneralSettingsPage> generalPage; // over appSettings
     std::unique_ptr<MainWindowLanguageBridge> languageBridge;
     std::unique_ptr<MainWindowThemeService> themeService;
     // Line markers, diagnostics, prompts, declarative forms and the status bar
@@ -107,6 +110,7 @@ struct MainWindow::Impl final : public ITabAccess, public IFileWatchHost {
     plugin_host::ISettingsBackend* hostSettingsBackend = nullptr; // the record's, borrowed
     plugin_host::IMenuBridge* hostMenuBridge = nullptr;            // the record's, borrowed
     std::unique_ptr<plugin_host::IPluginHost> pluginHost;
+    std::unique_ptr<PluginsSettingsPage> pluginsPage; // over the host, gone before it
     plugin::DocumentTypeToken editorTabTypeToken;
     plugin::DocumentTypeToken compareTabTypeToken;
     std::unique_ptr<plugin::ISettings> pluginManagerSettings;

@@ -259,6 +259,7 @@ void MainWindow::createMenus()
         if (d->menus.hooks.preferences)
             d->menus.hooks.preferences();
     });
+    m.hooks.preferences = [this] { onEditPreferences(); };
     m.editMenu->addSeparator();
 
     // Compare

@@ -74,6 +74,7 @@ void MainWindow::createPluginHost(PluginHostMaker& makeHost)
                              : plugin_host::PluginHostFactory::create(std::move(services));
     if (!d->pluginHost)
         return;
+    createPluginsSettingsPage();
     connectHostToShortcuts();
     subscribeToHostEvents();
     registerBuiltinTabTypes();

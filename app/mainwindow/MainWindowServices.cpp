@@ -10,6 +10,7 @@ void MainWindow::createServicesAndBridges()
     createPluginServices();
     createUiServices();
     createShortcutSettingsPage();
+    createGeneralSettingsPage();
 }
 
 } // namespace ZOQ

@@ -4,6 +4,7 @@
 #include "mainwindow/MainWindow.h"
 
 #include "mainwindow/MainWindowImpl.h"
+#include "prompts/PromptHelpers.h"
 #include "services/QtClipboard.h"
 #include "editor/IEditorView.h"
 #include "plugin/Events.h"
@@ -25,14 +26,8 @@ void MainWindow::setClipboard(std::shared_ptr<IClipboard> replacement)
 
 void MainWindow::showPromptMessage(const char* promptId, bool warning, const QString& title, const QString& text)
 {
-    prompt::Request request;
-    request.id = promptId ? promptId : "";
-    request.kind = warning ? prompt::Kind::Warning : prompt::Kind::Information;
-    request.title = title;
-    request.text = text;
-    request.buttons = {prompt::ButtonSpec{prompt::Button::Ok, QString()}};
-    request.defaultButton = prompt::Button::Ok;
-    prompts()->ask(this, request);
+    prompt::notify(*prompts(), this, promptId ? promptId : "", warning ? prompt::Kind::Warning : prompt::Kind::Information,
+                   title, text);
 }
 
 void MainWindow::createUiServices()

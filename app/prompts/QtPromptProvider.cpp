@@ -39,6 +39,9 @@ QMessageBox::ButtonRole roleFor(Button button)
         return QMessageBox::DestructiveRole;
     if (button == Button::Custom3)
         return QMessageBox::ActionRole;
+    // A relabelled Cancel or No ("Later") still answers Esc and closing the box.
+    if (button == Button::Cancel || button == Button::No)
+        return QMessageBox::RejectRole;
     return QMessageBox::AcceptRole;
 }
 

@@ -119,18 +119,21 @@ private slots:
         std::vector<QMessageBox::ButtonRole> roles;
         QPushButton* defaulted = nullptr;
         whenModal<QMessageBox>([&](QMessageBox* box) {
-            for (const QString& text : {QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three")})
+            for (const QString& text :
+                 {QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three"), QStringLiteral("Later")})
                 roles.push_back(box->buttonRole(buttonWithText(box, text)));
             defaulted = box->defaultButton();
             buttonWithText(box, QStringLiteral("Three"))->click();
         });
         const Button answer = provider.ask(nullptr, request({{Button::Custom1, QStringLiteral("One")},
                                                              {Button::Custom2, QStringLiteral("Two")},
-                                                             {Button::Custom3, QStringLiteral("Three")}},
+                                                             {Button::Custom3, QStringLiteral("Three")},
+                                                             {Button::Cancel, QStringLiteral("Later")}},
                                                             Button::Yes));
         QCOMPARE(answer, Button::Custom3);
+        // A relabelled Cancel still rejects: Esc and the window's close button answer it.
         QCOMPARE(roles, (std::vector<QMessageBox::ButtonRole>{QMessageBox::AcceptRole, QMessageBox::DestructiveRole,
-                                                              QMessageBox::ActionRole}));
+                                                              QMessageBox::ActionRole, QMessageBox::RejectRole}));
         QVERIFY(defaulted == nullptr);
     }
 
