@@ -457,7 +457,7 @@ private slots:
             QSKIP("only root can give a file to another user");
         const QString path = freshFolder() + QStringLiteral("/theirs.txt");
         put(path, "old");
-        setMode(path, 0640);
+        setMode(path, 0646); // writable by root without its capabilities (as "other")
         const QByteArray encoded = QFile::encodeName(path);
         QCOMPARE(::chown(encoded.constData(), 65534, 65534), 0);
         const WriteResult r = writeAtomically(path, "new", kMode, {});
@@ -466,7 +466,7 @@ private slots:
         QCOMPARE(::stat(encoded.constData(), &st), 0);
         QCOMPARE(st.st_uid, uid_t(65534));
         QCOMPARE(st.st_gid, gid_t(65534));
-        QCOMPARE(int(st.st_mode & 07777), 0640);
+        QCOMPARE(int(st.st_mode & 07777), 0646);
         QCOMPARE(contentOf(path), QByteArray("new"));
     }
 

@@ -1,0 +1,58 @@
+#pragma once
+
+// The C library's character classes switched to Turkish (ISO-8859-9), where
+// tolower('I') is the dotless i (0xFD), for code that must fold ASCII names
+// whatever the user's locale. The locale is compiled with localedef into a
+// folder of its own and found through LOCPATH.
+
+#include <QByteArray>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cctype>
+#include <clocale>
+#include <string>
+
+namespace ZOQ::test {
+
+class TurkishLocale {
+public:
+    TurkishLocale()
+    {
+        const char* current = std::setlocale(LC_CTYPE, nullptr);
+        m_previous = current ? current : "C";
+        m_previousPath = qgetenv("LOCPATH");
+        if (!m_folder.isValid())
+            return;
+        const QString name = QStringLiteral("tr_TR.ISO-8859-9");
+        QProcess localedef;
+        localedef.start(QStringLiteral("localedef"), {QStringLiteral("-c"), QStringLiteral("-i"), QStringLiteral("tr_TR"),
+                                                       QStringLiteral("-f"), QStringLiteral("ISO-8859-9"),
+                                                       m_folder.filePath(name)});
+        if (!localedef.waitForFinished(60000) || localedef.exitCode() != 0)
+            return;
+        qputenv("LOCPATH", QFile::encodeName(m_folder.path()));
+        m_active = std::setlocale(LC_CTYPE, name.toLatin1().constData()) != nullptr && std::tolower('I') == 0xFD;
+    }
+    ~TurkishLocale()
+    {
+        std::setlocale(LC_CTYPE, m_previous.c_str());
+        if (m_previousPath.isNull())
+            qunsetenv("LOCPATH");
+        else
+            qputenv("LOCPATH", m_previousPath);
+    }
+    TurkishLocale(const TurkishLocale&) = delete;
+    TurkishLocale& operator=(const TurkishLocale&) = delete;
+
+    // True when the locale is in force (tolower('I') is not 'i').
+    bool active() const { return m_active; }
+
+private:
+    QTemporaryDir m_folder;
+    std::string m_previous;
+    QByteArray m_previousPath;
+    bool m_active = false;
+};
+
+} // namespace ZOQ::test
