@@ -42,17 +42,6 @@ std::string text(const QString& s)
     return s.toStdString();
 }
 
-bool syncToDisk(QFile& file)
-{
-    if (!file.flush())
-        return false;
-#if defined(Q_OS_UNIX)
-    return ::fsync(file.handle()) == 0;
-#else
-    return true;
-#endif
-}
-
 qint64 totalSize(const Pieces& pieces)
 {
     qint64 total = 0;
@@ -252,6 +241,17 @@ Attempt writeInPlace(const QString& path, const Pieces& pieces, QIODevice::OpenM
 }
 
 } // namespace
+
+bool syncToDisk(QFile& file)
+{
+    if (!file.flush())
+        return false;
+#if defined(Q_OS_UNIX)
+    return ::fsync(file.handle()) == 0;
+#else
+    return true;
+#endif
+}
 
 WriteResult writeAtomically(const QString& path, const QByteArray& bytes, QIODevice::OpenMode mode,
                             const std::function<void()>& beforeAttempt)

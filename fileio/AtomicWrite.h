@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QFile>
 #include <QIODevice>
 #include <QString>
 
@@ -38,5 +39,8 @@ WriteResult writeAtomically(const QString& path, const QByteArray& bytes, QIODev
 using Pieces = std::vector<QByteArrayView>;
 WriteResult writeAtomically(const QString& path, const Pieces& pieces, QIODevice::OpenMode mode,
                             const std::function<void()>& beforeAttempt);
+
+// Flushes the file and has the system put it on the disk; false on failure.
+bool syncToDisk(QFile& file);
 
 } // namespace ZOQ::filewrite

@@ -27,17 +27,6 @@ QString recordOf(const QString& copy)
     return copy + kRecordSuffix;
 }
 
-bool syncToDisk(QFile& file)
-{
-    if (!file.flush())
-        return false;
-#if defined(Q_OS_UNIX)
-    return ::fsync(file.handle()) == 0;
-#else
-    return true;
-#endif
-}
-
 } // namespace
 
 QString recoveryFolder(QString* error)
@@ -71,7 +60,7 @@ QString keepCopy(const QString& target, const QByteArray& content, QString& erro
         error = copy.errorString();
         return {};
     }
-    if (copy.write(content) != content.size() || !syncToDisk(copy)) {
+    if (copy.write(content) != content.size() || !filewrite::syncToDisk(copy)) {
         error = copy.errorString();
         copy.remove();
         return {};

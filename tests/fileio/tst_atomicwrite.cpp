@@ -130,6 +130,15 @@ private:
         QVERIFY(child.waitForStarted());
     }
 
+    // A writing child killed by SIGXFSZ when the file passes 1 MB of its 4 MB.
+    void killInTheMiddleOfTheWrite(const QString& path, bool enforce)
+    {
+        QProcess child;
+        runChild(child, path, 4 << 20, 1 << 20, enforce);
+        QVERIFY(child.waitForFinished(30000));
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -369,10 +378,7 @@ private slots:
             QSKIP("file permissions do not bind this process");
         const QByteArray old(200000, 'o');
         const QString path = fileInReadOnlyFolder(old);
-        QProcess child;
-        runChild(child, path, 4 << 20, 1 << 20, true);
-        QVERIFY(child.waitForFinished(30000));
-        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        killInTheMiddleOfTheWrite(path, true);
         QVERIFY(contentOf(path) != old);
         const std::vector<ZOQ::recovery::LeftCopy> left = ZOQ::recovery::leftCopies();
         QCOMPARE(left.size(), std::size_t(1));
@@ -403,10 +409,7 @@ private slots:
 
         const QByteArray old(200000, 'o');
         put(path, old);
-        QProcess child;
-        runChild(child, path, 4 << 20, 1 << 20, false);
-        QVERIFY(child.waitForFinished(30000));
-        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        killInTheMiddleOfTheWrite(path, false);
         QVERIFY(contentOf(other) != old);
         const std::vector<ZOQ::recovery::LeftCopy> left = ZOQ::recovery::leftCopies();
         QCOMPARE(left.size(), std::size_t(1));
