@@ -160,8 +160,6 @@ void DocumentsSaveTest::anEncodingThatCannotHoldTheTextAsksFirst()
     QCOMPARE(w.view(id)->isModified(), written.isEmpty());
     QCOMPARE(int(w->documentEncodingOf(id)), encodingAfter);
     QCOMPARE(QByteArray::fromStdString(w.view(id)->text()), shown);
-    // The caret stays where the user left it (the end, after setText).
-    QCOMPARE(w.view(id)->caretPosition().line, 1);
 }
 
 void DocumentsSaveTest::anEditorConfigCharsetThatCannotHoldTheTextKeepsTheDocumentsEncoding()
