@@ -13,6 +13,7 @@
 #include "app/ProgramRun.h"
 #include "fileio/KilledWriter.h"
 #include "fileio/RecoveryCopies.h"
+#include "shell/Version.h"
 
 // A save that writes in place (the folder takes no new file) killed in the
 // middle of the write, then the real program started again: it finds what
@@ -117,6 +118,9 @@ private slots:
 
 int main(int argc, char** argv)
 {
+    // The writer, this test and the program share the program's recovery folder.
+    QCoreApplication::setOrganizationName(QString::fromLatin1(ZOQ::organizationName));
+    QCoreApplication::setApplicationName(QString::fromLatin1(ZOQ::applicationName));
     if (ZOQ::test::isChildWrite(argc, argv))
         return ZOQ::test::childWrite(argc, argv);
     QCoreApplication app(argc, argv);
