@@ -2,8 +2,9 @@
 
 #include "editor/CompletionWordIndex.h"
 
+#include "shared/AsciiCase.h"
+
 #include <algorithm>
-#include <cctype>
 
 #include <QTimer>
 
@@ -14,20 +15,18 @@ const WordBytes& wordBytes()
     static const WordBytes classes = [] {
         WordBytes b{};
         for (int i = 0; i < 256; ++i) {
-            b.word[i] = i == '_' || std::isalnum(i);
-            b.start[i] = i == '_' || std::isalpha(i);
-            b.lower[i] = static_cast<unsigned char>(std::tolower(i));
+            // ASCII classes and case, whatever the locale: the text is UTF-8.
+            const bool letter = (i >= 'a' && i <= 'z') || (i >= 'A' && i <= 'Z');
+            b.word[i] = i == '_' || letter || (i >= '0' && i <= '9');
+            b.start[i] = i == '_' || letter;
+            b.lower[i] = static_cast<unsigned char>(asciiLower(static_cast<char>(i)));
         }
         return b;
     }();
     return classes;
 }
 
-PrefixCollector::PrefixCollector(std::string_view prefix) : lowPrefix_(prefix)
-{
-    for (char& c : lowPrefix_)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-}
+PrefixCollector::PrefixCollector(std::string_view prefix) : lowPrefix_(asciiLower(prefix)) {}
 
 void PrefixCollector::offerChecked(std::string_view word)
 {
@@ -35,7 +34,7 @@ void PrefixCollector::offerChecked(std::string_view word)
     if (word.size() <= n)
         return;
     for (std::size_t i = 0; i < n; ++i) {
-        if (std::tolower(static_cast<unsigned char>(word[i])) != static_cast<unsigned char>(lowPrefix_[i]))
+        if (asciiLower(word[i]) != lowPrefix_[i])
             return;
     }
     words_.insert(word);

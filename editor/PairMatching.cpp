@@ -1,5 +1,7 @@
 #include "editor/PairMatching.h"
 
+#include "shared/AsciiCase.h"
+
 #include <algorithm>
 #include <optional>
 #include <unordered_map>
@@ -32,16 +34,6 @@ bool isTagNameChar(char c)
 bool isWordChar(char c)
 {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
-}
-
-std::string asciiLower(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
 }
 
 struct Tag {

@@ -1,5 +1,7 @@
 #include "editor/SmartHighlight.h"
 
+#include "shared/AsciiCase.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -9,13 +11,13 @@ namespace ZOQ::smarthl {
 
 namespace {
 
-// Byte lower-casing through the C library, looked up from a table built once.
+// ASCII lower-casing (whatever the locale), looked up from a table built once.
 const unsigned char* lowerTable()
 {
     static const auto table = [] {
         std::array<unsigned char, 256> t{};
         for (int i = 0; i < 256; ++i)
-            t[static_cast<std::size_t>(i)] = static_cast<unsigned char>(std::tolower(i));
+            t[static_cast<std::size_t>(i)] = static_cast<unsigned char>(asciiLower(static_cast<char>(i)));
         return t;
     }();
     return table.data();

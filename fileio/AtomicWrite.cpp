@@ -4,13 +4,17 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QStandardPaths>
 #include <QTemporaryFile>
 
+#include <cerrno>
 #include <chrono>
 #include <thread>
 
+#include "fileio/RecoveryCopies.h"
+
 #if defined(Q_OS_UNIX)
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #endif
 
@@ -38,38 +42,138 @@ std::string text(const QString& s)
     return s.toStdString();
 }
 
-bool syncToDisk(QFile& file)
+qint64 totalSize(const Pieces& pieces)
 {
-    if (!file.flush())
-        return false;
-#if defined(Q_OS_UNIX)
-    return ::fsync(file.handle()) == 0;
-#else
-    return true;
-#endif
+    qint64 total = 0;
+    for (const QByteArrayView piece : pieces)
+        total += piece.size();
+    return total;
 }
 
+// A write to a full disk stores what fits and reports no error for it; only
+// the next write fails. So the rest is written until nothing more goes in.
 bool writePieces(QFileDevice& file, const Pieces& pieces)
 {
     for (const QByteArrayView piece : pieces) {
-        if (!piece.isEmpty() && file.write(piece.data(), piece.size()) != piece.size())
-            return false;
+        const char* data = piece.data();
+        qint64 left = piece.size();
+        while (left > 0) {
+            const qint64 written = file.write(data, left);
+            if (written <= 0)
+                return false;
+            data += written;
+            left -= written;
+        }
     }
     return true;
+}
+
+#if defined(Q_OS_UNIX)
+bool diskIsFull(const QString& path, qint64 needed)
+{
+    if (errno == ENOSPC)
+        return true;
+    struct statvfs disk {};
+    const QString folder = QFileInfo(QFileInfo(path).absoluteFilePath()).absolutePath();
+    if (::statvfs(QFile::encodeName(folder).constData(), &disk) != 0)
+        return false;
+    return qint64(disk.f_bavail) * qint64(disk.f_frsize) < needed;
+}
+#else
+bool diskIsFull(const QString&, qint64)
+{
+    return false;
+}
+#endif
+
+// Why writing `path` failed. A full disk leaves the file object without an
+// error of its own (or with a resource error), so it is recognised here.
+std::string failureText(const QFileDevice& file, const QString& path, qint64 needed)
+{
+    if (file.error() == QFileDevice::ResourceError || diskIsFull(path, needed))
+        return "The disk is full: " + text(path) + " could not be written.";
+    if (file.error() == QFileDevice::NoError)
+        return "Writing " + text(path) + " failed.";
+    return text(file.errorString());
+}
+
+// The owner, group and mode of the file a save replaces; the file that
+// replaces it is given them where this process may set them.
+struct Ownership {
+    bool known = false;
+#if defined(Q_OS_UNIX)
+    uid_t user = 0;
+    gid_t group = 0;
+    mode_t mode = 0;
+#endif
+};
+
+// The file the path finally names, as the save file resolves symbolic links.
+QString finalTarget(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.isSymLink() ? info.symLinkTarget() : info.absoluteFilePath();
+}
+
+Ownership ownershipOf(const QString& path)
+{
+    Ownership owner;
+#if defined(Q_OS_UNIX)
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode)) {
+        owner.known = true;
+        owner.user = st.st_uid;
+        owner.group = st.st_gid;
+        owner.mode = st.st_mode & 07777;
+    }
+#else
+    (void)path;
+#endif
+    return owner;
+}
+
+void giveOwnership(int descriptor, const Ownership& owner)
+{
+#if defined(Q_OS_UNIX)
+    struct stat now {};
+    if (!owner.known || descriptor < 0 || ::fstat(descriptor, &now) != 0)
+        return;
+    if (now.st_uid == owner.user && now.st_gid == owner.group)
+        return;
+    // An ordinary user may still give the file its group when it is one of theirs.
+    if (::fchown(descriptor, owner.user, owner.group) != 0 && ::fchown(descriptor, uid_t(-1), owner.group) != 0)
+        return;
+    // A change of owner clears the set-id bits.
+    (void)::fchmod(descriptor, owner.mode);
+#else
+    (void)descriptor;
+    (void)owner;
+#endif
+}
+
+// A file with other hard links would be cut off from them by a replacement.
+bool hasOtherLinks(const QString& path)
+{
+#if defined(Q_OS_UNIX)
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink > 1;
+#else
+    (void)path;
+    return false;
+#endif
 }
 
 // The folder whose refusal sends the write in place: that of the file the
 // path finally names, as the save file resolves symbolic links.
 bool folderRefusesTemporaryFile(const QString& path)
 {
-    QFileInfo info(path);
-    const QString target = info.isSymLink() ? info.symLinkTarget() : info.absoluteFilePath();
-    QTemporaryFile probe(QFileInfo(target).absolutePath() + QStringLiteral("/.zoq-probe-XXXXXX"));
+    QTemporaryFile probe(QFileInfo(finalTarget(path)).absolutePath() + QStringLiteral("/.zoq-probe-XXXXXX"));
     return !probe.open();
 }
 
 Attempt writeThroughTemporaryFile(const QString& path, const Pieces& pieces, QIODevice::OpenMode mode)
 {
+    const Ownership owner = ownershipOf(finalTarget(path));
     QSaveFile file(path);
     // Our own in-place write below keeps a copy first; the save file's would not.
     file.setDirectWriteFallback(false);
@@ -78,49 +182,20 @@ Attempt writeThroughTemporaryFile(const QString& path, const Pieces& pieces, QIO
         return {refused ? Outcome::NoTemporaryBeside : Outcome::Failed, text(file.errorString()), {}};
     }
     if (!writePieces(file, pieces)) {
-        Attempt failed{Outcome::Failed, text(file.errorString()), {}};
+        Attempt failed{Outcome::Failed, failureText(file, path, totalSize(pieces)), {}};
         file.cancelWriting();
         return failed;
     }
+    giveOwnership(file.handle(), owner);
     if (!file.commit())
-        return {Outcome::Failed, text(file.errorString()), {}};
+        return {Outcome::Failed, failureText(file, path, totalSize(pieces)), {}};
     return {Outcome::Written, {}, {}};
 }
 
-QString recoveryFolder()
-{
-    QString base = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
-    if (base.isEmpty())
-        base = QDir::tempPath() + QStringLiteral("/ZOQ");
-    return base + QStringLiteral("/Recovery");
-}
-
-// Keeps `content` in a file of the recovery folder; its path, or empty with `error` set.
-QString keepCopy(const QString& target, const QByteArray& content, QString& error)
-{
-    const QString folder = recoveryFolder();
-    if (!QDir().mkpath(folder)) {
-        error = QStringLiteral("cannot create the folder %1").arg(folder);
-        return {};
-    }
-    QTemporaryFile copy(folder + QLatin1Char('/') + QFileInfo(target).fileName() + QStringLiteral(".XXXXXX"));
-    copy.setAutoRemove(false);
-    if (!copy.open()) {
-        error = copy.errorString();
-        return {};
-    }
-    if (copy.write(content) != content.size() || !syncToDisk(copy)) {
-        error = copy.errorString();
-        copy.remove();
-        return {};
-    }
-    copy.close();
-    return copy.fileName();
-}
-
-// The folder takes no temporary file, so the existing file is rewritten in
-// place. That can fail half-way (a full disk), so its content is first kept
-// elsewhere and put back if the write fails.
+// The folder takes no temporary file, or the file has other hard links, so
+// the existing file is rewritten in place. That can fail half-way (a full
+// disk, a kill), so its content is first kept in the recovery folder, put back
+// if the write fails, and offered at the next start if the writer died.
 Attempt writeInPlace(const QString& path, const Pieces& pieces, QIODevice::OpenMode mode)
 {
     const QString target = QFileInfo(path).canonicalFilePath();
@@ -135,37 +210,48 @@ Attempt writeInPlace(const QString& path, const Pieces& pieces, QIODevice::OpenM
     original.close();
 
     QString copyError;
-    const QString copy = keepCopy(target, previous, copyError);
+    const QString copy = recovery::keepCopy(target, previous, copyError);
     if (copy.isEmpty()) {
         return {Outcome::Failed,
-                "The folder does not allow a temporary file and no copy of the current content could be kept ("
+                "The file is written in place and no copy of its current content could be kept ("
                     + text(copyError) + "), so " + text(path) + " was not changed.",
                 {}};
     }
 
     QFile out(target);
     if (!out.open(mode | QIODevice::Truncate)) {
-        QFile::remove(copy);
+        recovery::dropCopy(copy);
         return {Outcome::Failed, text(out.errorString()), {}};
     }
     if (writePieces(out, pieces) && syncToDisk(out)) {
         out.close();
         if (out.error() == QFileDevice::NoError) {
-            QFile::remove(copy);
+            recovery::dropCopy(copy);
             return {Outcome::Written, {}, {}};
         }
     }
-    const std::string reason = text(out.errorString());
-    const bool restored = out.seek(0) && out.resize(0) && out.write(previous) == previous.size() && syncToDisk(out);
+    const std::string reason = failureText(out, path, totalSize(pieces));
+    const bool restored = out.seek(0) && out.resize(0) && writePieces(out, Pieces{QByteArrayView(previous)}) && syncToDisk(out);
     out.close();
     if (restored) {
-        QFile::remove(copy);
+        recovery::dropCopy(copy);
         return {Outcome::InPlaceFailed, reason + " The file keeps its previous content.", {}};
     }
     return {Outcome::InPlaceFailed, reason + " Its previous content is kept in " + text(copy) + ".", text(copy)};
 }
 
 } // namespace
+
+bool syncToDisk(QFile& file)
+{
+    if (!file.flush())
+        return false;
+#if defined(Q_OS_UNIX)
+    return ::fsync(file.handle()) == 0;
+#else
+    return true;
+#endif
+}
 
 WriteResult writeAtomically(const QString& path, const QByteArray& bytes, QIODevice::OpenMode mode,
                             const std::function<void()>& beforeAttempt)
@@ -181,7 +267,8 @@ WriteResult writeAtomically(const QString& path, const Pieces& pieces, QIODevice
         result.attempts = attempt;
         if (beforeAttempt)
             beforeAttempt();
-        Attempt outcome = writeThroughTemporaryFile(path, pieces, mode);
+        Attempt outcome = hasOtherLinks(path) ? Attempt{Outcome::NoTemporaryBeside, {}, {}}
+                                              : writeThroughTemporaryFile(path, pieces, mode);
         if (outcome.outcome == Outcome::NoTemporaryBeside)
             outcome = writeInPlace(path, pieces, mode);
         if (outcome.outcome == Outcome::Written) {

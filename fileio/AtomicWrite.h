@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QFile>
 #include <QIODevice>
 #include <QString>
 
@@ -23,10 +24,12 @@ struct WriteResult {
 
 // Writes `bytes` to `path` through a temporary file beside it that replaces
 // the target on commit, with up to four attempts 15 ms apart; `beforeAttempt`
-// (may be empty) runs before each. When the folder cannot take a temporary
-// file, the existing target is written in place, but only after a copy of its
-// content was kept elsewhere; such a write is never retried. Failures are
-// returned, never thrown.
+// (may be empty) runs before each. The new file gets the old one's mode, and
+// its owner and group where this process may set them. When the folder
+// cannot take a temporary file, or the target has other hard links, the
+// existing target is written in place, but only after a copy of its content
+// was kept in the recovery folder (see RecoveryCopies.h); such a write is
+// never retried. Failures are returned, never thrown; a full disk says so.
 WriteResult writeAtomically(const QString& path, const QByteArray& bytes, QIODevice::OpenMode mode,
                             const std::function<void()>& beforeAttempt);
 
@@ -36,5 +39,8 @@ WriteResult writeAtomically(const QString& path, const QByteArray& bytes, QIODev
 using Pieces = std::vector<QByteArrayView>;
 WriteResult writeAtomically(const QString& path, const Pieces& pieces, QIODevice::OpenMode mode,
                             const std::function<void()>& beforeAttempt);
+
+// Flushes the file and has the system put it on the disk; false on failure.
+bool syncToDisk(QFile& file);
 
 } // namespace ZOQ::filewrite

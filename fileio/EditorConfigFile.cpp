@@ -1,4 +1,5 @@
 #include "fileio/EditorConfigFile.h"
+#include "shared/AsciiCase.h"
 
 #include "fileio/EditorConfigText.h"
 
@@ -27,7 +28,7 @@ ConfigFile parse(std::string_view text)
         const std::size_t eq = line.find('=');
         if (eq == std::string_view::npos)
             continue;
-        std::string key = toLower(trimBlanks(line.substr(0, eq)));
+        std::string key = ZOQ::asciiLower(trimBlanks(line.substr(0, eq)));
         if (key.empty())
             continue;
         std::string value(trimBlanks(line.substr(eq + 1)));
@@ -35,7 +36,7 @@ ConfigFile parse(std::string_view text)
             current->properties.emplace_back(std::move(key), std::move(value));
         } else if (key == "root") {
             // Only `root` means anything before the first section; the last one wins.
-            config.root = toLower(value) == "true";
+            config.root = ZOQ::asciiLower(value) == "true";
         }
     }
     return config;

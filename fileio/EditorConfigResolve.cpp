@@ -1,4 +1,5 @@
 #include "fileio/EditorConfigResolve.h"
+#include "shared/AsciiCase.h"
 
 #include <fstream>
 #include <iterator>
@@ -84,7 +85,7 @@ Properties resolveProperties(const fs::path& file, const std::vector<ConfigInCha
             if (!matchGlob(section.glob, rel, logger))
                 continue;
             for (const auto& [key, value] : section.properties) {
-                if (toLower(value) == "unset")
+                if (ZOQ::asciiLower(value) == "unset")
                     values.erase(key);
                 else
                     values[key] = value;
@@ -94,7 +95,7 @@ Properties resolveProperties(const fs::path& file, const std::vector<ConfigInCha
 
     Properties p;
     for (const auto& [key, value] : values) {
-        const std::string lower = toLower(value);
+        const std::string lower = ZOQ::asciiLower(value);
         if (key == "indent_style") {
             if (lower == "tab" || lower == "space")
                 p.indentStyle = lower;
@@ -139,7 +140,7 @@ std::optional<Indent> resolveIndent(const Properties& p)
 
 std::optional<Charset> parseCharset(std::string_view value)
 {
-    const std::string lower = toLower(value);
+    const std::string lower = ZOQ::asciiLower(value);
     if (lower == "utf-8")
         return Charset::Utf8;
     if (lower == "utf-8-bom")

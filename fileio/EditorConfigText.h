@@ -20,16 +20,6 @@ inline std::string_view trimBlanks(std::string_view s)
     return s.substr(first, last - first + 1);
 }
 
-// Lower-cases A to Z only, so UTF-8 bytes pass through untouched.
-inline std::string toLower(std::string_view s)
-{
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
 
 // An optional "+" or "-" and one or more decimal digits, nothing else; the
 // value is clamped to the signed 64-bit range.

@@ -1,4 +1,5 @@
 #include "fileio/EditorConfigTransforms.h"
+#include "shared/AsciiCase.h"
 
 #include "fileio/EditorConfigText.h"
 
@@ -6,7 +7,7 @@ namespace zoq::editorconfig {
 
 std::optional<Eol> parseEol(std::string_view value)
 {
-    const std::string lower = toLower(value);
+    const std::string lower = ZOQ::asciiLower(value);
     if (lower == "lf")
         return Eol::Lf;
     if (lower == "cr")

@@ -1,5 +1,7 @@
 #include "pluginhost/DocumentSettings.h"
 
+#include "shared/AsciiCase.h"
+
 #include <charconv>
 #include <limits>
 #include <optional>
@@ -8,16 +10,6 @@
 namespace ZOQ::plugin_host::detail {
 
 namespace {
-
-std::string asciiLower(std::string_view text)
-{
-    std::string lower(text);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return lower;
-}
 
 bool isCSpace(char c)
 {

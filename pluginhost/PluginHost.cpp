@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "pluginhost/InMemorySettings.h"
+#include "pluginhost/PackageValidation.h"
 #include "pluginhost/QtPluginLoaderBackend.h"
 
 namespace ZOQ::plugin_host::detail {
@@ -101,6 +102,13 @@ std::filesystem::path PluginHost::makeDataDirFor(std::string const& id) const
     // current directory.
     if (services_.pluginDataRoot.empty())
         return {};
+    // The id names the folder: the rule package installation applies keeps
+    // it one element inside the root ("..", "a/b" and "/etc" would not be).
+    if (!detail::isUsableFolderName(id)) {
+        services_.logger->log(plugin::LogLevel::Warning,
+                              "PluginHost: plugin id '" + id + "' cannot name a folder; the plugin gets no data folder.");
+        return {};
+    }
     std::filesystem::path dir = services_.pluginDataRoot / id;
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);

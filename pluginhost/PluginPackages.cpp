@@ -421,9 +421,11 @@ bool PluginPackages::removeInstalled(fs::path const& userDir, std::string const&
 
 void PluginPackages::removeVenv(std::string const& id)
 {
+    if (access_.pythonVenvRoot.empty() || !isUsableFolderName(id))
+        return;
     fs::path const venv = access_.pythonVenvRoot / id;
     std::error_code ec;
-    if (access_.pythonVenvRoot.empty() || !fs::exists(venv, ec))
+    if (!fs::exists(venv, ec))
         return;
     fs::remove_all(venv, ec);
     if (!ec)

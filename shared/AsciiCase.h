@@ -7,7 +7,7 @@ namespace ZOQ {
 
 // Lower-casing of ASCII letters only, for names and keywords compared without
 // regard to case whatever the locale.
-inline char asciiLower(char c)
+constexpr char asciiLower(char c)
 {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }

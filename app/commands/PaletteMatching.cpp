@@ -1,5 +1,7 @@
 #include "commands/PaletteMatching.h"
 
+#include "shared/AsciiCase.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -36,11 +38,6 @@ void collectFrom(const QList<QAction*>& actions, const QString& prefix, std::vec
         entry.enabled = action->isEnabled();
         out.push_back(std::move(entry));
     }
-}
-
-constexpr char foldAscii(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 constexpr bool isWordSeparator(char c)
@@ -135,9 +132,9 @@ int fuzzyScore(std::string_view query, std::string_view candidate)
     std::size_t next = 0; // first candidate index after the previous match
     bool havePrevious = false;
     for (const char q : query) {
-        const char wanted = foldAscii(q);
+        const char wanted = asciiLower(q);
         std::size_t i = next;
-        while (i < candidate.size() && foldAscii(candidate[i]) != wanted)
+        while (i < candidate.size() && asciiLower(candidate[i]) != wanted)
             ++i;
         if (i >= candidate.size())
             return -1;

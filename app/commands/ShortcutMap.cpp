@@ -1,5 +1,7 @@
 #include "commands/ShortcutMap.h"
 
+#include "shared/AsciiCase.h"
+
 #include <algorithm>
 #include <cctype>
 #include <tuple>
@@ -21,13 +23,6 @@ std::string trimSpaces(const std::string& text)
         return {};
     const auto last = text.find_last_not_of(' ');
     return text.substr(first, last - first + 1);
-}
-
-std::string lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
 }
 
 bool isFunctionKey(const std::string& key)
@@ -85,7 +80,8 @@ bool chordIsReserved(const std::string& rawChord)
     }
     bool commandModifier = false;
     for (const std::string& token : modifiers) {
-        const std::string name = lower(trimSpaces(token));
+        // Key names are ASCII: never the locale's case rules.
+        const std::string name = asciiLower(trimSpaces(token));
         if (name == "ctrl" || name == "meta" || name == "alt")
             commandModifier = true;
         else if (name != "shift")

@@ -1,5 +1,7 @@
 #include "crash/CrashTriage.h"
 
+#include "shared/AsciiCase.h"
+
 #include <algorithm>
 
 namespace ZOQ::triage {
@@ -10,8 +12,7 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b)
     if (a.size() != b.size())
         return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i]))
+        if (asciiLower(a[i]) != asciiLower(b[i]))
             return false;
     }
     return true;

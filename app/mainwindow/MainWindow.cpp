@@ -117,7 +117,7 @@ std::string MainWindow::renderKnownDebugFlags()
 
 QString MainWindow::diagnosticsDirectory()
 {
-    return ZOQ::diagnosticsDirectory();
+    return QString::fromStdString(hostpaths::diagnosticsFolder().string());
 }
 
 plugin_host::IPluginHost* MainWindow::pluginHost() const

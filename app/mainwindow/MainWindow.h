@@ -527,6 +527,9 @@ private:
     void updateWindowTitleForCurrent();
     void shutDownDocuments();
     SaveOutcome saveDocumentWith(std::uint64_t documentId, bool skipBackup);
+    void rememberDiskState(std::uint64_t documentId);
+    bool confirmOverwriteOfOutsideChange(std::uint64_t documentId, const QString& path);
+    void offerLeftRecoveryCopies();
     void restoreDocumentPath(std::uint64_t documentId, const QString& path);
     bool closeTabPagesChecked(const QList<QWidget*>& pages);
     void finishEmptyGroup(EditorGroup* group);

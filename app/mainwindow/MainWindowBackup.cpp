@@ -10,6 +10,8 @@
 #include "prompts/PromptProvider.h"
 #include "fileio/AtomicWrite.h"
 #include "fileio/BackupPlan.h"
+#include "fileio/RecoveryCopies.h"
+#include "shared/PrivateFolder.h"
 
 namespace ZOQ {
 
@@ -76,10 +78,18 @@ MainWindow::BackupOutcome MainWindow::backupBeforeOverwrite(const QString& path)
         return BackupOutcome::Proceed;
 
     const QString copy = QString::fromStdString(plan.target.string());
-    QDir().mkpath(QFileInfo(copy).absolutePath());
+    // The backup folder holds copies of the user's files: theirs alone. A
+    // backup beside the file stays in the file's own folder.
+    const QString folder = QFileInfo(copy).absolutePath();
+    const bool inBackupFolder = !settings.dir.empty()
+        && QDir::cleanPath(folder) == QDir::cleanPath(QString::fromStdString(settings.dir));
+    if (inBackupFolder)
+        platform::makePrivateFolder(folder, platform::OpenFolder::Close);
+    else
+        QDir().mkpath(folder);
     if (QFileInfo::exists(copy))
         QFile::remove(copy);
-    if (!QFile::copy(path, copy)) {
+    if ((inBackupFolder && !platform::isPrivateFolder(folder)) || !QFile::copy(path, copy)) {
         prompt::Request question;
         question.id = "backupFailed";
         question.kind = prompt::Kind::Warning;
@@ -125,6 +135,50 @@ std::optional<std::string> MainWindow::writeFileAtomically(const QString& path,
                            .arg(QString::fromStdString(result.recoveryCopy))
                            .toStdString();
     return error;
+}
+
+void MainWindow::offerLeftRecoveryCopies()
+{
+    for (const recovery::LeftCopy& left : recovery::leftCopies()) {
+        prompt::Request question;
+        question.id = "interruptedSave";
+        question.kind = prompt::Kind::Warning;
+        question.title = tr("Interrupted Save");
+        question.text = tr("Saving '%1' did not finish, so the file may be incomplete. Its content from before that "
+                           "save is kept in '%2'.")
+                            .arg(left.target, left.copy);
+        question.informativeText = tr("Put that content back into the file, open the kept copy to look at it, or "
+                                      "discard the copy?");
+        question.buttons = {{prompt::Button::Custom1, tr("Put Back")},
+                            {prompt::Button::Custom3, tr("Open Copy")},
+                            {prompt::Button::Custom2, tr("Discard Copy")},
+                            {prompt::Button::Cancel, tr("Ask Again Later")}};
+        question.defaultButton = prompt::Button::Custom1;
+        switch (prompts()->ask(this, question)) {
+        case prompt::Button::Custom1: {
+            QString error;
+            // An open tab of the file hears of it from the file watcher, as of any change.
+            if (recovery::putBack(left, error)) {
+                d->logger.log(plugin::LogLevel::Warning, "Put back the content of '" + left.target.toStdString()
+                                                             + "' kept before an interrupted save.");
+            } else {
+                showWarning("interruptedSavePutBackFailed", tr("Interrupted Save"),
+                            tr("Could not put the kept content back into '%1':\n%2\n\nThe copy stays in '%3'.")
+                                .arg(left.target, error, left.copy));
+            }
+            break;
+        }
+        case prompt::Button::Custom3:
+            // The copy stays, and is offered again, until it is put back or discarded.
+            openFileAsDocument(left.copy);
+            break;
+        case prompt::Button::Custom2:
+            recovery::dropCopy(left.copy);
+            break;
+        default:
+            break;
+        }
+    }
 }
 
 } // namespace ZOQ

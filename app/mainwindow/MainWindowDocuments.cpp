@@ -14,6 +14,7 @@
 #include "documents/EditorTabWidget.h"
 #include "documents/FileDrop.h"
 #include "mainwindow/MainWindowImpl.h"
+#include "fileio/DiskState.h"
 #include "prompts/PromptProvider.h"
 #include "commands/PaletteMatching.h"
 #include "editor/IEditorView.h"
@@ -125,6 +126,8 @@ std::uint64_t MainWindow::openFileAsDocument(const QString& path)
     }
     const bool timed = d && d->debugFlags.is("openFileTiming", false);
     OpenTiming timing(timed ? &d->logger : nullptr, path, file.size());
+    // Taken before the read, so that a change made while reading counts as one.
+    const DiskState readFrom = diskStateOf(path);
 
     // UTF-8 goes from the file into the view block by block, so a large file
     // is held once, by the view; other encodings are decoded here first.
@@ -200,6 +203,8 @@ std::uint64_t MainWindow::openFileAsDocument(const QString& path)
     }
     if (d && d->fileWatch)
         d->fileWatch->watch(id, path);
+    if (d)
+        d->knownOnDisk[id] = {path, readFrom};
     timing.checkpoint("tab chrome+recent+watch");
 
     publish(plugin::events::DocumentOpened{id, path.toStdString()});

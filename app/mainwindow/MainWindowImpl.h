@@ -53,6 +53,7 @@
 #include "editor/SnippetSessionController.h"
 #include "syntax/SyntaxController.h"
 #include "syntax/SyntaxSettingsPage.h"
+#include "fileio/DiskState.h"
 #include "fileio/FileWatchController.h"
 #include "fileio/IFileWatchHost.h"
 #include "plugin/Events.h"
@@ -136,6 +137,13 @@ struct MainWindow::Impl final : public ITabAccess, public IFileWatchHost {
     std::set<std::uint64_t> closingAnnounced;
     std::set<std::uint64_t> changedOnDisk;
     std::set<std::uint64_t> reloadDeclined;
+    // The file as each document last read or wrote it; a save that finds it
+    // otherwise asks before writing over another program's change.
+    struct KnownOnDisk {
+        QString path;
+        DiskState state;
+    };
+    std::map<std::uint64_t, KnownOnDisk> knownOnDisk;
     splitview::EditorGroupModel groupModel;
     std::uint64_t nextDocumentId = 1;
     std::uint64_t nextViewId = 1;

@@ -9,6 +9,7 @@
 
 #include "documents/EditorTabWidget.h"
 #include "mainwindow/MainWindowImpl.h"
+#include "fileio/DiskState.h"
 #include "prompts/PromptProvider.h"
 #include "editor/IEditorView.h"
 #include "fileio/EncodedRead.h"
@@ -56,6 +57,7 @@ void MainWindow::reloadDocumentFromDisk(std::uint64_t documentId)
         markDocumentMissing(documentId);
         return;
     }
+    const DiskState readFrom = diskStateOf(tab->path);
     // The whole file is read before the document changes, so a read that
     // fails half-way leaves the text as it was.
     encread::FileTextReader reader(file);
@@ -86,6 +88,8 @@ void MainWindow::reloadDocumentFromDisk(std::uint64_t documentId)
     const QString path = tab->path;
     if (d && d->fileWatch)
         d->fileWatch->watch(documentId, path);
+    if (d)
+        d->knownOnDisk[documentId] = {path, readFrom};
     EditorGroup* group = nullptr;
     int index = -1;
     if (locateTabPage(tab->page, &group, &index)) {
@@ -199,6 +203,7 @@ std::int64_t MainWindow::appendTailFromDisk(std::uint64_t documentId, std::int64
     view.setModified(false);
     view.setReadOnly(readOnly);
     moveCaretToEnd(view);
+    rememberDiskState(documentId);
     return knownSize + added.size();
 }
 
@@ -231,6 +236,7 @@ std::int64_t MainWindow::reloadTailFromDisk(std::uint64_t documentId)
     detectLanguageFor(*tab, text);
     if (d && d->fileWatch)
         d->fileWatch->watch(documentId, tab->path);
+    rememberDiskState(documentId);
     moveCaretToEnd(view);
     EditorGroup* group = nullptr;
     int index = -1;

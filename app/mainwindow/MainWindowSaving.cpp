@@ -8,6 +8,7 @@
 
 #include "documents/EditorTabWidget.h"
 #include "mainwindow/MainWindowImpl.h"
+#include "fileio/DiskState.h"
 #include "prompts/PromptProvider.h"
 #include "editor/IEditorView.h"
 #include "fileio/EditorConfigResolve.h"
@@ -39,6 +40,15 @@ std::optional<plugin::LineEnding> lineEndingFromConfig(const zoq::editorconfig::
         break;
     }
     return plugin::LineEnding::Unix;
+}
+
+void replaceTextKeepingCaret(IEditorView& view, const std::string& text)
+{
+    if (text == view.textInPlace())
+        return;
+    const EditorPosition caret = view.caretPosition();
+    view.setText(text);
+    view.setCaretPosition(caret);
 }
 
 } // namespace
@@ -110,12 +120,7 @@ SaveOutcome MainWindow::saveDocumentWith(std::uint64_t documentId, bool skipBack
                 charset = raw->second; // an unknown charset still writes UTF-8
         }
         if (zoq::editorconfig::changesOnSave(properties)) {
-            const std::string after = zoq::editorconfig::applyOnSave(tab->view->textInPlace(), properties);
-            if (after != tab->view->textInPlace()) {
-                const EditorPosition caret = tab->view->caretPosition();
-                tab->view->setText(after);
-                tab->view->setCaretPosition(caret);
-            }
+            replaceTextKeepingCaret(*tab->view, zoq::editorconfig::applyOnSave(tab->view->textInPlace(), properties));
         }
     }
     if (watcher)
@@ -134,6 +139,7 @@ SaveOutcome MainWindow::saveDocumentWith(std::uint64_t documentId, bool skipBack
     encoding::EncodingId target = charset ? encread::encodingForCharset(*charset) : current;
     encread::ConversionReport report;
     QByteArray bytes;
+    bool withReplacements = false;
     if (!encread::writtenAsUtf8(target))
         bytes = encread::encodeFromUtf8(target, tab->view->textInPlace(), &report);
     if (!report.complete) {
@@ -165,10 +171,15 @@ SaveOutcome MainWindow::saveDocumentWith(std::uint64_t documentId, bool skipBack
         if (answer == prompt::Button::Custom1) {
             target = alternative;
             bytes = std::move(currentBytes); // unused when the alternative is written as UTF-8
-        } else if (answer != prompt::Button::Custom2) {
+        } else if (answer == prompt::Button::Custom2) {
+            withReplacements = true;
+        } else {
             return cancelled;
         }
     }
+
+    if (!confirmOverwriteOfOutsideChange(documentId, path) || !unchanged())
+        return cancelled;
 
     if (!skipBackup) {
         const BackupOutcome backup = backupBeforeOverwrite(path);
@@ -203,6 +214,13 @@ SaveOutcome MainWindow::saveDocumentWith(std::uint64_t documentId, bool skipBack
     tab = tabForDocument(documentId);
     if (!tab || !tab->view)
         return {SaveOutcome::Status::Saved, {}};
+    rememberDiskState(documentId);
+    if (withReplacements) {
+        // The characters the encoding could not hold are not in the file: show the file.
+        std::string written;
+        if (encread::decodeAs(target, bytes, written))
+            replaceTextKeepingCaret(*tab->view, written);
+    }
     tab->view->setModified(false);
     if (d) {
         d->changedOnDisk.erase(documentId);
@@ -226,6 +244,37 @@ SaveOutcome MainWindow::saveDocumentWith(std::uint64_t documentId, bool skipBack
     publish(plugin::events::DocumentSaved{documentId});
     updateEditActionsForActiveDoc();
     return {SaveOutcome::Status::Saved, {}};
+}
+
+void MainWindow::rememberDiskState(std::uint64_t documentId)
+{
+    const EditorTab* tab = tabForDocument(documentId);
+    if (!d || !tab || tab->path.isEmpty())
+        return;
+    d->knownOnDisk[documentId] = {tab->path, diskStateOf(tab->path)};
+}
+
+// A declined reload, or a change the watcher missed, must not let a save
+// write over another program's work without a word.
+bool MainWindow::confirmOverwriteOfOutsideChange(std::uint64_t documentId, const QString& path)
+{
+    if (!d)
+        return true;
+    const auto known = d->knownOnDisk.find(documentId);
+    if (known == d->knownOnDisk.end() || known->second.path != path)
+        return true; // a new path: Save As asked already
+    const DiskState now = diskStateOf(path);
+    if (!now.exists || now == known->second.state)
+        return true; // a deleted file is recreated, as its tab says
+    prompt::Request question;
+    question.id = "overwriteOutsideChange";
+    question.kind = prompt::Kind::Warning;
+    question.title = tr("File Changed on Disk");
+    question.text = tr("'%1' was changed by another program since it was opened or last saved.").arg(fileNameOf(path));
+    question.informativeText = tr("Saving writes over those changes. Save anyway?");
+    question.buttons = {{prompt::Button::Custom2, tr("Overwrite")}, {prompt::Button::Cancel, QString()}};
+    question.defaultButton = prompt::Button::Cancel;
+    return prompts()->ask(this, question) == prompt::Button::Custom2 && tabForDocument(documentId);
 }
 
 bool MainWindow::saveDocumentAs(std::uint64_t documentId, const QString& path)

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QShortcut>
+#include <QTimer>
 
 #include "documents/EditorTabWidget.h"
 #include "mainwindow/MainWindowImpl.h"
@@ -91,6 +92,8 @@ void MainWindow::openStartupContent(const StartupOptions& options)
                                                   .toStdString());
     }
     updateWindowTitleForCurrent();
+    // Asked once the window is up: what an interrupted save left behind.
+    QTimer::singleShot(0, this, [this] { offerLeftRecoveryCopies(); });
 }
 
 void MainWindow::openStartupDiff(const StartupOptions::DiffRequest& request)

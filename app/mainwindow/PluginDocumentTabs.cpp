@@ -214,6 +214,7 @@ void MainWindow::closeTab(EditorGroup* group, int index)
         d->reloadPromptOpen.erase(documentId);
         d->changedOnDisk.erase(documentId);
         d->reloadDeclined.erase(documentId);
+        d->knownOnDisk.erase(documentId);
         d->documentFlow.tailDecoders.erase(documentId);
     }
 

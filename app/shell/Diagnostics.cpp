@@ -1,21 +1,11 @@
 #include "shell/Diagnostics.h"
 
-#include <QDir>
 #include <QSettings>
-#include <QStandardPaths>
 
 #include "shell/LogFormat.h"
 #include "shell/QtLogger.h"
 
 namespace ZOQ {
-
-QString diagnosticsDirectory()
-{
-    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    if (data.isEmpty())
-        return QDir::tempPath() + QStringLiteral("/ZOQ/Diagnostics");
-    return data + QStringLiteral("/Diagnostics");
-}
 
 void configureLogger(QtLogger& logger, QSettings& settings, const QString& logLevelOption,
                      const QString& diagnosticsFolder)

@@ -10,6 +10,9 @@ namespace ZOQ::hostpaths {
 // folder followed by "ZOQ" and `name` when the platform has no such location.
 std::filesystem::path perUserFolder(const char* name);
 
+// The one diagnostics folder of the program: crash records, the pre-crash
+// record, the log and the triage all live there. The crash handler, which
+// runs before Qt, derives the same path from the environment.
 std::filesystem::path diagnosticsFolder();
 std::filesystem::path userPluginsFolder();
 // ZOQ_PLUGIN_DATA_DIR when set and not empty, else the per-user "PluginData".

@@ -1,5 +1,7 @@
 #include "shell/LocalUser.h"
 
+#include "shared/PrivateFolder.h"
+
 #include <cerrno>
 #include <cstring>
 
@@ -12,33 +14,6 @@
 #include <unistd.h>
 
 namespace ZOQ::platform {
-
-namespace {
-
-// A folder that is not a symbolic link, owned by uid, with no rights for group or others.
-bool isPrivateFolder(const QByteArray& path, uid_t uid, QString* why)
-{
-    struct stat info {};
-    if (::lstat(path.constData(), &info) != 0) {
-        *why = QString::fromLocal8Bit(std::strerror(errno));
-        return false;
-    }
-    if (!S_ISDIR(info.st_mode)) {
-        *why = QStringLiteral("not a folder");
-        return false;
-    }
-    if (info.st_uid != uid) {
-        *why = QStringLiteral("owned by user %1").arg(info.st_uid);
-        return false;
-    }
-    if ((info.st_mode & 0077) != 0) {
-        *why = QStringLiteral("open to other users (mode %1)").arg(info.st_mode & 07777, 4, 8, QLatin1Char('0'));
-        return false;
-    }
-    return true;
-}
-
-} // namespace
 
 std::uint32_t currentUserId()
 {
@@ -73,21 +48,12 @@ QString privateRuntimeFolder(QString* error)
     const uid_t uid = ::geteuid();
     QString why;
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && runtime.startsWith('/') && isPrivateFolder(runtime, uid, &why))
+    if (!runtime.isEmpty() && runtime.startsWith('/') && isPrivateFolder(QFile::decodeName(runtime), &why))
         return QDir::cleanPath(QFile::decodeName(runtime));
 
     const QString fallback = QDir::tempPath() + QStringLiteral("/zoq-%1").arg(uid);
-    const QByteArray encoded = QFile::encodeName(fallback);
-    if (::mkdir(encoded.constData(), 0700) != 0 && errno != EEXIST) {
-        if (error != nullptr)
-            *error = QStringLiteral("cannot create '%1': %2").arg(fallback, QString::fromLocal8Bit(std::strerror(errno)));
+    if (!makePrivateFolder(fallback, OpenFolder::Refuse, error))
         return {};
-    }
-    if (!isPrivateFolder(encoded, uid, &why)) {
-        if (error != nullptr)
-            *error = QStringLiteral("'%1' is not a private folder: %2").arg(fallback, why);
-        return {};
-    }
     return fallback;
 }
 

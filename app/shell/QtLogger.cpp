@@ -10,6 +10,7 @@
 #include <QtGlobal>
 
 #include "shell/LogFormat.h"
+#include "shared/PrivateFolder.h"
 
 namespace ZOQ {
 
@@ -139,8 +140,13 @@ void QtLogger::setFileOutput(const std::filesystem::path& path, std::uint64_t ro
     m_keepCopies = keepCopies < 0 ? 0 : keepCopies;
     if (m_path.empty())
         return;
-    std::error_code ignored;
-    std::filesystem::create_directories(m_path.parent_path(), ignored);
+    // The log tells what the user opened and did: its folder is theirs alone.
+    QString why;
+    if (!platform::makePrivateFolder(QString::fromStdString(m_path.parent_path().string()), platform::OpenFolder::Close,
+                                     &why)) {
+        writeStderr("[zoq] ", "No log file: " + why.toStdString());
+        return;
+    }
     m_file.open(m_path, std::ios::out | std::ios::app | std::ios::binary);
 }
 

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "StubEditorView.h"
+#include "TurkishLocale.h"
 #include "editor/CompletionController.h"
 #include "editor/CompletionSettingsPage.h"
 
@@ -111,6 +112,21 @@ private slots:
         QCOMPARE(texts(bp.complete(request)), w);
         request.languageId = "other";
         QVERIFY(kp.complete(request).empty());
+    }
+
+    // The prefix matches ASCII letters in either case whatever the locale:
+    // under a Turkish one, tolower('I') is the dotless i, not 'i'.
+    void providersIgnoreCaseWhateverTheLocale()
+    {
+        const test::TurkishLocale turkish;
+        QVERIFY2(turkish.active(), "the Turkish locale could not be built with localedef");
+        KeywordProvider kp([](std::string_view) -> std::optional<std::vector<std::string>> {
+            return std::vector<std::string>{"if import int while"};
+        });
+        BufferWordProvider bp([] { return std::vector<std::string>{"info INFO item other"}; });
+        plugin::CompletionRequest request{1, "I", 0, "lang", false};
+        QCOMPARE(texts(kp.complete(request)), (std::vector<std::string>{"if", "import", "int"}));
+        QCOMPARE(texts(bp.complete(request)), (std::vector<std::string>{"INFO", "info", "item"}));
     }
 
     void typingOpensAndNarrows()

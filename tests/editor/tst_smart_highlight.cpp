@@ -6,6 +6,7 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 
+#include "TurkishLocale.h"
 #include "ViewFixture.h"
 #include "editor/SmartHighlightController.h"
 #include "editor/SmartHighlightSettingsPage.h"
@@ -16,6 +17,20 @@ using Ranges = std::vector<plugin::MatchRange>;
 class SmartHighlightTest : public QObject {
     Q_OBJECT
 private slots:
+    // Case is folded for ASCII letters only, whatever the locale: under a
+    // Turkish one, tolower('I') is the dotless i. First of all, before any
+    // scan has built the folding table.
+    void scanIgnoresCaseWhateverTheLocale()
+    {
+        const test::TurkishLocale turkish;
+        QVERIFY2(turkish.active(), "the Turkish locale could not be built with localedef");
+        smarthl::OccurrenceOptions options{false, false, 2, 2000};
+        std::vector<std::int64_t> got;
+        for (const auto& r : smarthl::scanOccurrences("INFO info Info", "info", options))
+            got.push_back(r.start);
+        QCOMPARE(got, (std::vector<std::int64_t>{0, 5, 10}));
+    }
+
     void scan_data()
     {
         QTest::addColumn<QByteArray>("text");

@@ -1,6 +1,8 @@
 #include "fileio/AtomicWrite.h"
+#include "fileio/RecoveryCopies.h"
 
 #include "support/FilePermissions.h"
+#include "fileio/KilledWriter.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -8,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -17,8 +20,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using ZOQ::filewrite::WriteResult;
 using ZOQ::filewrite::writeAtomically;
@@ -91,33 +96,6 @@ private:
     void (*m_previousHandler)(int) = nullptr;
 };
 
-// The child: writes `size` bytes of 'N' to the path, optionally under a file
-// size limit that kills it with SIGXFSZ in the middle of the write.
-//   --child-write <path> <size> <size limit, 0 for none> <enforce permissions 0|1>
-int childWrite(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    if (argc != 6)
-        return 2;
-    const QString path = QString::fromLocal8Bit(argv[2]);
-    const qsizetype size = std::atoll(argv[3]);
-    const rlim_t limit = rlim_t(std::atoll(argv[4]));
-    rlimit noCore{0, 0};
-    ::setrlimit(RLIMIT_CORE, &noCore);
-    if (std::strcmp(argv[5], "1") == 0 && !ZOQ::test::enforceFilePermissions())
-        return 2;
-    const QByteArray data(size, 'N');
-    if (limit > 0) {
-        rlimit l{limit, limit};
-        ::setrlimit(RLIMIT_FSIZE, &l);
-    }
-    std::fputs("writing\n", stdout);
-    std::fflush(stdout);
-    const WriteResult r = writeAtomically(path, data, kMode, {});
-    std::printf("done %d\n", r.ok ? 1 : 0);
-    return r.ok ? 0 : 3;
-}
-
 } // namespace
 
 class TestAtomicWrite : public QObject {
@@ -148,10 +126,17 @@ private:
     // Runs this executable as a writing child; returns it finished.
     void runChild(QProcess& child, const QString& path, qsizetype size, qint64 limit, bool enforce)
     {
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--child-write"), path, QString::number(size), QString::number(limit),
-                     enforce ? QStringLiteral("1") : QStringLiteral("0")});
+        ZOQ::test::startChildWrite(child, path, size, limit, enforce);
         QVERIFY(child.waitForStarted());
+    }
+
+    // A writing child killed by SIGXFSZ when the file passes 1 MB of its 4 MB.
+    void killInTheMiddleOfTheWrite(const QString& path, bool enforce)
+    {
+        QProcess child;
+        runChild(child, path, 4 << 20, 1 << 20, enforce);
+        QVERIFY(child.waitForFinished(30000));
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
     }
 
 private slots:
@@ -393,16 +378,132 @@ private slots:
             QSKIP("file permissions do not bind this process");
         const QByteArray old(200000, 'o');
         const QString path = fileInReadOnlyFolder(old);
-        QProcess child;
-        runChild(child, path, 4 << 20, 1 << 20, true);
-        QVERIFY(child.waitForFinished(30000));
-        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        killInTheMiddleOfTheWrite(path, true);
         QVERIFY(contentOf(path) != old);
-        const QStringList copies = entries(recoveryFolder());
-        QCOMPARE(copies.size(), 1);
-        QVERIFY(copies.first().startsWith(QStringLiteral("notes.txt.")));
-        QCOMPARE(contentOf(recoveryFolder() + QLatin1Char('/') + copies.first()), old);
-        QFile::remove(recoveryFolder() + QLatin1Char('/') + copies.first());
+        const std::vector<ZOQ::recovery::LeftCopy> left = ZOQ::recovery::leftCopies();
+        QCOMPARE(left.size(), std::size_t(1));
+        QVERIFY(QFileInfo(left.front().copy).fileName().startsWith(QStringLiteral("notes.txt.")));
+        QCOMPARE(left.front().target, QFileInfo(path).canonicalFilePath());
+        QCOMPARE(contentOf(left.front().copy), old);
+        QCOMPARE(entries(recoveryFolder()).size(), 2); // the copy and its record
+        ZOQ::recovery::dropCopy(left.front().copy);
+        QVERIFY(entries(recoveryFolder()).isEmpty());
+    }
+
+    // A file with other hard links is written in place, so every name keeps
+    // seeing it; killed half-way, its old content is left for the next start,
+    // which puts it back through every name.
+    void hardLinkedFileIsWrittenInPlace()
+    {
+        const QString folder = freshFolder();
+        const QString path = folder + QStringLiteral("/doc.txt");
+        const QString other = folder + QStringLiteral("/other-name.txt");
+        put(path, "old");
+        QVERIFY(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()) == 0);
+        const ino_t inode = inodeOf(path);
+        const WriteResult r = writeAtomically(path, "new content", kMode, {});
+        QVERIFY2(r.ok, r.error.c_str());
+        QCOMPARE(inodeOf(path), inode);
+        QCOMPARE(contentOf(other), QByteArray("new content"));
+        QVERIFY(entries(recoveryFolder()).isEmpty());
+
+        const QByteArray old(200000, 'o');
+        put(path, old);
+        killInTheMiddleOfTheWrite(path, false);
+        QVERIFY(contentOf(other) != old);
+        const std::vector<ZOQ::recovery::LeftCopy> left = ZOQ::recovery::leftCopies();
+        QCOMPARE(left.size(), std::size_t(1));
+        QString error;
+        QVERIFY2(ZOQ::recovery::putBack(left.front(), error), qPrintable(error));
+        QCOMPARE(contentOf(other), old);
+        QCOMPARE(inodeOf(path), inode);
+        QVERIFY(ZOQ::recovery::leftCopies().empty());
+        QVERIFY(entries(recoveryFolder()).isEmpty());
+    }
+
+    // The copies are the user's text: their folder is the user's alone, also
+    // when it existed before with the usual rights, and when it falls back to
+    // the shared temporary folder.
+    void recoveryFolderIsPrivate()
+    {
+        const QString folder = ZOQ::recovery::recoveryFolder();
+        QCOMPARE(folder, recoveryFolder());
+        QCOMPARE(int(modeOf(folder)), 0700);
+        setMode(folder, 0755);
+        QCOMPARE(ZOQ::recovery::recoveryFolder(), folder);
+        QCOMPARE(int(modeOf(folder)), 0700);
+
+        // A symbolic link in its place (to wherever) is not used, nor written through.
+        const QString elsewhere = freshFolder();
+        setMode(elsewhere, 0700);
+        QVERIFY(QDir().rmdir(folder));
+        QVERIFY(QFile::link(elsewhere, folder));
+        QString error;
+        QCOMPARE(ZOQ::recovery::recoveryFolder(&error), QString());
+        QVERIFY2(error.contains(QStringLiteral("not a private folder")), qPrintable(error));
+        const QString path = fileInReadOnlyFolder("old");
+        const WriteResult r = m_permissionsBind ? writeAtomically(path, "new", kMode, {}) : WriteResult{};
+        QVERIFY(QFile::remove(folder));
+        QVERIFY(entries(elsewhere).isEmpty());
+        if (m_permissionsBind) {
+            QVERIFY(!r.ok);
+            QCOMPARE(contentOf(path), QByteArray("old"));
+        }
+        QCOMPARE(ZOQ::recovery::recoveryFolder(), folder);
+    }
+
+    // The owner and group of the file stay those it had, and the file keeps
+    // its name's other properties (mode).
+    void keepsOwnerAndGroup()
+    {
+        if (::geteuid() != 0)
+            QSKIP("only root can give a file to another user");
+        const QString path = freshFolder() + QStringLiteral("/theirs.txt");
+        put(path, "old");
+        setMode(path, 0646); // writable by root without its capabilities (as "other")
+        const QByteArray encoded = QFile::encodeName(path);
+        QCOMPARE(::chown(encoded.constData(), 65534, 65534), 0);
+        const WriteResult r = writeAtomically(path, "new", kMode, {});
+        QVERIFY2(r.ok, r.error.c_str());
+        struct stat st{};
+        QCOMPARE(::stat(encoded.constData(), &st), 0);
+        QCOMPARE(st.st_uid, uid_t(65534));
+        QCOMPARE(st.st_gid, gid_t(65534));
+        QCOMPARE(int(st.st_mode & 07777), 0646);
+        QCOMPARE(contentOf(path), QByteArray("new"));
+    }
+
+    // A full disk (a small file system of its own) is named as such, with
+    // the path, whether the save goes through a new file or in place, and the
+    // file keeps its content.
+    void fullDiskSaysSo_data()
+    {
+        QTest::addColumn<bool>("inPlace");
+        QTest::newRow("new file replaces") << false;
+        QTest::newRow("in place") << true;
+    }
+
+    void fullDiskSaysSo()
+    {
+        QFETCH(bool, inPlace);
+        const QString disk = freshFolder();
+        if (::mount("tmpfs", QFile::encodeName(disk).constData(), "tmpfs", 0, "size=64k,mode=0755") != 0)
+            QSKIP("a small file system cannot be mounted here (needs root)");
+        const auto unmount = qScopeGuard([&] { ::umount2(QFile::encodeName(disk).constData(), MNT_DETACH); });
+        const QString path = disk + QStringLiteral("/notes.txt");
+        const QByteArray old(1000, 'o');
+        put(path, old);
+        if (inPlace)
+            QVERIFY(::link(QFile::encodeName(path).constData(), QFile::encodeName(disk + "/link.txt").constData()) == 0);
+        const WriteResult r = writeAtomically(path, QByteArray(200000, 'n'), kMode, {});
+        QVERIFY(!r.ok);
+        QVERIFY2(QByteArray::fromStdString(r.error).contains("The disk is full"), r.error.c_str());
+        QVERIFY2(QByteArray::fromStdString(r.error).contains(path.toUtf8()), r.error.c_str());
+        QCOMPARE(contentOf(path), old);
+        // What fits is written as usual.
+        QVERIFY(writeAtomically(path, QByteArray(100, 'n'), kMode, {}).ok);
+        QCOMPARE(contentOf(path), QByteArray(100, 'n'));
+        QVERIFY(entries(recoveryFolder()).isEmpty());
     }
 
     // SIGKILL at moments spread over the write (the temporary file may have
@@ -431,8 +532,8 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    if (argc > 1 && std::strcmp(argv[1], "--child-write") == 0)
-        return childWrite(argc, argv);
+    if (ZOQ::test::isChildWrite(argc, argv))
+        return ZOQ::test::childWrite(argc, argv);
     QCoreApplication app(argc, argv);
     TestAtomicWrite test;
     return QTest::qExec(&test, argc, argv);

@@ -91,6 +91,51 @@ private slots:
         QVERIFY(f.logger.entries.empty());
     }
 
+    // A plug-in id names its data folder: an id that is not one plain folder
+    // name gets no folder, and nothing is made outside the data root.
+    void anIdThatIsNoFolderNameGetsNoDataFolder_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<bool>("usable");
+        QTest::newRow("plain") << "org.test.plain" << true;
+        QTest::newRow("parent") << ".." << false;
+        QTest::newRow("nested") << "up/../../escaped" << false;
+        QTest::newRow("absolute") << "/tmp/zoq-escaped" << false;
+        QTest::newRow("backslash") << "a\\b" << false;
+        QTest::newRow("control character") << "a\tb" << false;
+    }
+    void anIdThatIsNoFolderNameGetsNoDataFolder()
+    {
+        QFETCH(QString, id);
+        QFETCH(bool, usable);
+        HostFixture f;
+        PluginHostServices services = f.services(false);
+        std::filesystem::path const root = services.pluginDataRoot / "nested-root";
+        services.pluginDataRoot = root;
+        auto host = PluginHostFactory::create(std::move(services));
+        QVERIFY(host);
+        std::filesystem::path dataDir;
+        host->registerInProcessFactory(std::make_unique<InProcessFactory>([&] {
+            auto plugin = std::make_unique<InProcessPlugin>();
+            plugin->id = id.toStdString();
+            plugin->onInitialize = [&](ZOQ::plugin::IPluginContext& context) {
+                dataDir = context.dataDir();
+                return true;
+            };
+            return plugin;
+        }));
+        host->initializeAll();
+        if (usable) {
+            QCOMPARE(dataDir, root / id.toStdString());
+            QVERIFY(std::filesystem::is_directory(dataDir));
+        } else {
+            QVERIFY2(dataDir.empty(), dataDir.c_str());
+            QVERIFY(!std::filesystem::exists(root.parent_path() / "escaped"));
+            QVERIFY(!std::filesystem::exists("/tmp/zoq-escaped"));
+        }
+        host->shutdownAll();
+    }
+
     // With only the five required services, a plug-in's context hands out the
     // host's own bus, registries and do-nothing services.
     void contextsShareTheHostsObjects()

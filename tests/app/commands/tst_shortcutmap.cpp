@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "editor/TurkishLocale.h"
 #include "commands/ShortcutMap.h"
 
 using ZOQ::ShortcutMap;
@@ -9,6 +10,7 @@ using Source = ShortcutMap::Source;
 class TestShortcutMap : public QObject {
     Q_OBJECT
 private slots:
+    void reservedSequencesWhateverTheLocale();
     void reservedSequences_data();
     void reservedSequences();
     void splitsChordsAroundTheCommaKey();
@@ -40,6 +42,17 @@ void TestShortcutMap::reservedSequences()
     QFETCH(QString, sequence);
     QFETCH(bool, reserved);
     QCOMPARE(ShortcutMap::isReservedSequence(sequence.toStdString()), reserved);
+}
+
+// Key names are ASCII: a Turkish locale, whose tolower('I') is no 'i', must
+// not turn "SHIFT" into a name no modifier has.
+void TestShortcutMap::reservedSequencesWhateverTheLocale()
+{
+    const ZOQ::test::TurkishLocale turkish;
+    QVERIFY2(turkish.active(), "the Turkish locale could not be built with localedef");
+    QCOMPARE(ShortcutMap::isReservedSequence("SHIFT+F12"), false);
+    QCOMPARE(ShortcutMap::isReservedSequence("CTRL+SHIFT+I"), false);
+    QCOMPARE(ShortcutMap::isReservedSequence("SHIFT+I"), true);
 }
 
 void TestShortcutMap::splitsChordsAroundTheCommaKey()

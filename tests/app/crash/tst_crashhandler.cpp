@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -29,6 +30,8 @@
 #include "crash/CrashHandler.h"
 #include "crash/PreCrashRecord.h"
 #include "app/ProgramRun.h"
+#include "shell/HostPaths.h"
+#include "shell/Version.h"
 
 extern char** environ;
 
@@ -211,7 +214,41 @@ private slots:
     void artifactLayout();
     void artifactEscapingAndCutOff();
     void signalNames();
+    void oneDiagnosticsFolder_data();
+    void oneDiagnosticsFolder();
 };
+
+void TestCrashHandler::oneDiagnosticsFolder_data()
+{
+    QTest::addColumn<QString>("dataHome"); // empty: unset
+    QTest::newRow("XDG_DATA_HOME set") << QStringLiteral("/data-home");
+    QTest::newRow("XDG_DATA_HOME unset") << QString();
+    QTest::newRow("XDG_DATA_HOME relative, so ignored") << QStringLiteral("relative/data");
+}
+
+// The crash handler computes its folder before Qt exists; the program's own
+// function, used by the log, the plug-in host and the triage, must name the
+// same folder, or a crash record is written where nobody looks.
+void TestCrashHandler::oneDiagnosticsFolder()
+{
+    QFETCH(QString, dataHome);
+    QTemporaryDir home;
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HOME", home.path());
+    if (dataHome.isEmpty())
+        environment.remove("XDG_DATA_HOME");
+    else
+        environment.insert("XDG_DATA_HOME", dataHome.startsWith('/') ? home.path() + dataHome : dataHome);
+    child.setProcessEnvironment(environment);
+    child.setWorkingDirectory(home.path());
+    child.start(QCoreApplication::applicationFilePath(), {"--folder-child"});
+    QVERIFY(child.waitForFinished(30000));
+    const QList<QByteArray> lines = child.readAllStandardOutput().split('\n');
+    QVERIFY(lines.size() >= 2);
+    QVERIFY2(lines[0].startsWith(home.path().toUtf8()), lines[0].constData());
+    QCOMPARE(lines[0], lines[1]);
+}
 
 void TestCrashHandler::fatalSignalLeavesRecord_data()
 {
@@ -498,10 +535,24 @@ void TestCrashHandler::signalNames()
     QCOMPARE(QString(ZOQ::crash::signalName(5)), QString("SIGNAL"));
 }
 
+// Prints the folder the crash handler prepared before Qt existed, then the
+// one the program computes once it has its names, one per line.
+int folderChild(int argc, char** argv)
+{
+    (void)ZOQ::crash::installCrashHandlers();
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QString::fromLatin1(ZOQ::organizationName));
+    QCoreApplication::setApplicationName(QString::fromLatin1(ZOQ::applicationName));
+    std::printf("%s\n%s\n", ZOQ::crash::preparedDiagnosticsDirectory(), ZOQ::hostpaths::diagnosticsFolder().c_str());
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
     if (argc >= 3 && std::strcmp(argv[1], "--crash-child") == 0)
         return crashChild(argv[2], argc >= 4 ? argv[3] : "plain");
+    if (argc >= 2 && std::strcmp(argv[1], "--folder-child") == 0)
+        return folderChild(argc, argv);
     QCoreApplication app(argc, argv);
     TestCrashHandler test;
     return QTest::qExec(&test, argc, argv);

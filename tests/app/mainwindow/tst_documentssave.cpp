@@ -4,6 +4,7 @@
 
 #include "DocumentsFixture.h"
 #include "support/FilePermissions.h"
+#include "fileio/RecoveryCopies.h"
 
 using namespace ZOQ;
 using Button = prompt::Button;
@@ -32,6 +33,10 @@ private slots:
     void unsavedChangesQuestion();
     void closingTheLastTabPublishesAndLeavesAnUntitledTab();
     void aDocumentClosedDuringTheQuestionIsNotTouched();
+    void anOutsideChangeAsksBeforeItIsOverwritten_data();
+    void anOutsideChangeAsksBeforeItIsOverwritten();
+    void whatAnInterruptedSaveLeftIsOffered_data();
+    void whatAnInterruptedSaveLeftIsOffered();
 
 private:
     std::unique_ptr<QTemporaryDir> dir;
@@ -53,6 +58,9 @@ void DocumentsSaveTest::init()
 {
     dir = std::make_unique<QTemporaryDir>();
     QVERIFY(dir->isValid());
+    // A copy left by a failed test would be offered to every later window.
+    for (const recovery::LeftCopy& left : recovery::leftCopies())
+        recovery::dropCopy(left.copy);
 }
 
 void DocumentsSaveTest::savesUtf16CrlfBackAsItCame()
@@ -125,9 +133,13 @@ void DocumentsSaveTest::anEncodingThatCannotHoldTheTextAsksFirst_data()
     QTest::addColumn<int>("answer");
     QTest::addColumn<QByteArray>("written"); // empty: the file stays as it was
     QTest::addColumn<int>("encodingAfter");
-    QTest::newRow("cancel") << int(Button::Cancel) << QByteArray() << 100;
-    QTest::newRow("keep every character") << int(Button::Custom1) << QByteArray("caf\xC3\xA9 \xE2\x82\xAC\n") << 2;
-    QTest::newRow("replace") << int(Button::Custom2) << QByteArray("caf\xE9 ?\n") << 100;
+    QTest::addColumn<QByteArray>("shown"); // the document's text afterwards
+    const QByteArray typed("caf\xC3\xA9 \xE2\x82\xAC\n");
+    QTest::newRow("cancel") << int(Button::Cancel) << QByteArray() << 100 << typed;
+    QTest::newRow("keep every character") << int(Button::Custom1) << typed << 2 << typed;
+    // The document shows what the file holds, not the euro sign that was not written.
+    QTest::newRow("replace") << int(Button::Custom2) << QByteArray("caf\xE9 ?\n") << 100
+                             << QByteArray("caf\xC3\xA9 ?\n");
 }
 
 void DocumentsSaveTest::anEncodingThatCannotHoldTheTextAsksFirst()
@@ -135,6 +147,7 @@ void DocumentsSaveTest::anEncodingThatCannotHoldTheTextAsksFirst()
     QFETCH(int, answer);
     QFETCH(QByteArray, written);
     QFETCH(int, encodingAfter);
+    QFETCH(QByteArray, shown);
     DocumentsWindow w;
     const QString path = file("latin1.txt");
     const QByteArray original("caf\xE9\n");
@@ -149,6 +162,7 @@ void DocumentsSaveTest::anEncodingThatCannotHoldTheTextAsksFirst()
     QCOMPARE(outcome.status, written.isEmpty() ? SaveOutcome::Status::Cancelled : SaveOutcome::Status::Saved);
     QCOMPARE(w.view(id)->isModified(), written.isEmpty());
     QCOMPARE(int(w->documentEncodingOf(id)), encodingAfter);
+    QCOMPARE(QByteArray::fromStdString(w.view(id)->text()), shown);
 }
 
 void DocumentsSaveTest::anEditorConfigCharsetThatCannotHoldTheTextKeepsTheDocumentsEncoding()
@@ -236,6 +250,9 @@ void DocumentsSaveTest::verboseBackupsKeepTheCount()
     settings.setValue("app/backup/mode", "verbose");
     settings.setValue("app/backup/dir", backups);
     settings.setValue("app/backup/keepCount", 3);
+    // An earlier run left the folder open to others; it holds copies of the user's files.
+    QVERIFY(QDir().mkpath(backups));
+    QFile::setPermissions(backups, QFileDevice::Permissions(0x7755));
     const QString path = file("log.txt");
     writeBytes(path, "0");
     const std::uint64_t id = w->openFileAsDocument(path);
@@ -243,6 +260,8 @@ void DocumentsSaveTest::verboseBackupsKeepTheCount()
         w.view(id)->setText(std::to_string(i));
         QCOMPARE(w->saveDocumentChecked(id).status, SaveOutcome::Status::Saved);
     }
+    QCOMPARE(QFileInfo(backups).permissions() & QFileDevice::Permissions(0x7077),
+             QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     const QStringList kept = QDir(backups).entryList(QDir::Files, QDir::Name);
     QCOMPARE(kept.size(), 3);
     QStringList contents;
@@ -280,8 +299,11 @@ void DocumentsSaveTest::aBackupThatFailsAsks()
 
     w.view(id)->setText("newer");
     writeBytes(file("elsewhere.txt"), "new"); // exists, so a backup is due and fails again
-    w.prompts->answers = {Button::Custom2};
+    // That write was another program's: overwriting it is asked first.
+    w.prompts->asked.clear();
+    w.prompts->answers = {Button::Custom2, Button::Custom2};
     QCOMPARE(w->saveDocumentChecked(id).status, SaveOutcome::Status::Saved);
+    QCOMPARE(w.prompts->askedIds(), (QStringList{"overwriteOutsideChange", "backupFailed"}));
     QCOMPARE(readAll(file("elsewhere.txt")), QByteArray("newer"));
 }
 
@@ -410,6 +432,102 @@ void DocumentsSaveTest::aDocumentClosedDuringTheQuestionIsNotTouched()
     QCOMPARE(w->saveDocumentChecked(id).status, SaveOutcome::Status::Cancelled);
     QVERIFY(!w->tabForDocument(id));
     QCOMPARE(readAll(path), QByteArray("old"));
+}
+
+void DocumentsSaveTest::anOutsideChangeAsksBeforeItIsOverwritten_data()
+{
+    QTest::addColumn<QByteArray>("outside");
+    QTest::newRow("another size") << QByteArray("written by another program\n");
+    QTest::newRow("the same size") << QByteArray("v9"); // caught by its times, not its size
+}
+
+// The user declined the reload once; later changes raise no question of the
+// watcher's, but the save still finds them and asks before writing over them.
+void DocumentsSaveTest::anOutsideChangeAsksBeforeItIsOverwritten()
+{
+    QFETCH(QByteArray, outside);
+    DocumentsWindow w;
+    const QString path = file("shared.txt");
+    writeBytes(path, "v1");
+    const std::uint64_t id = w->openFileAsDocument(path);
+    w.view(id)->setText("mine");
+    writeBytes(path, "v2");
+    w.prompts->answers = {Button::No};
+    w->promptReloadDocument(id);
+    QCOMPARE(w.prompts->askedIds(), QStringList{"reloadFromDisk"});
+    QVERIFY(w->privateState()->reloadDeclined.count(id));
+    writeBytes(path, outside);
+
+    w.prompts->asked.clear();
+    w.prompts->answers = {Button::Cancel};
+    QCOMPARE(w->saveDocumentChecked(id).status, SaveOutcome::Status::Cancelled);
+    QCOMPARE(w.prompts->askedIds(), QStringList{"overwriteOutsideChange"});
+    QCOMPARE(w.prompts->asked[0].defaultButton, Button::Cancel);
+    QVERIFY(w.prompts->asked[0].text.contains("shared.txt"));
+    QCOMPARE(readAll(path), outside);
+    QVERIFY(w.view(id)->isModified());
+
+    w.prompts->asked.clear();
+    w.prompts->answers = {Button::Custom2};
+    QCOMPARE(w->saveDocumentChecked(id).status, SaveOutcome::Status::Saved);
+    QCOMPARE(w.prompts->askedIds(), QStringList{"overwriteOutsideChange"});
+    QCOMPARE(readAll(path), QByteArray("mine"));
+
+    // What this save wrote is known: the next save asks nothing.
+    w.prompts->asked.clear();
+    w.view(id)->setText("mine again");
+    QCOMPARE(w->saveDocumentChecked(id).status, SaveOutcome::Status::Saved);
+    QVERIFY(w.prompts->asked.empty());
+    // Nor does one after a reload, nor one over a file deleted meanwhile.
+    writeBytes(path, "theirs");
+    w->reloadDocumentFromDisk(id);
+    w.view(id)->setText("after reload");
+    QCOMPARE(w->saveDocumentChecked(id).status, SaveOutcome::Status::Saved);
+    QVERIFY(QFile::remove(path));
+    w.view(id)->setText("recreated");
+    QCOMPARE(w->saveDocumentChecked(id).status, SaveOutcome::Status::Saved);
+    QVERIFY(w.prompts->asked.empty());
+    QCOMPARE(readAll(path), QByteArray("recreated"));
+}
+
+void DocumentsSaveTest::whatAnInterruptedSaveLeftIsOffered_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QByteArray>("fileAfter");
+    QTest::addColumn<bool>("copyStays");
+    QTest::addColumn<bool>("copyOpened");
+    QTest::newRow("put back") << int(Button::Custom1) << QByteArray("whole old content") << false << false;
+    QTest::newRow("open the copy") << int(Button::Custom3) << QByteArray("cut sh") << true << true;
+    QTest::newRow("discard") << int(Button::Custom2) << QByteArray("cut sh") << false << false;
+    QTest::newRow("later") << int(Button::Cancel) << QByteArray("cut sh") << true << false;
+}
+
+// A save that wrote in place and died left the file cut short and its old
+// content in the recovery folder: the next start asks what becomes of it.
+void DocumentsSaveTest::whatAnInterruptedSaveLeftIsOffered()
+{
+    QFETCH(int, answer);
+    QFETCH(QByteArray, fileAfter);
+    QFETCH(bool, copyStays);
+    QFETCH(bool, copyOpened);
+    const QString path = file("cut.txt");
+    writeBytes(path, "cut sh");
+    QString error;
+    const QString copy = recovery::keepCopy(path, "whole old content", error);
+    QVERIFY2(!copy.isEmpty(), qPrintable(error));
+
+    DocumentsWindow w;
+    w.prompts->answers = {Button(answer)};
+    QTRY_COMPARE_WITH_TIMEOUT(w.prompts->askedIds(), QStringList{"interruptedSave"}, 10000);
+    const prompt::Request& asked = w.prompts->asked[0];
+    QVERIFY(asked.text.contains(path));
+    QVERIFY(asked.text.contains(copy));
+    QCOMPARE(asked.defaultButton, Button::Custom1);
+    QCOMPARE(readAll(path), fileAfter);
+    QCOMPARE(QFileInfo::exists(copy), copyStays);
+    QCOMPARE(recovery::leftCopies().size(), std::size_t(copyStays ? 1 : 0));
+    QCOMPARE(w->openDocumentForPath(copy) != 0, copyOpened);
+    recovery::dropCopy(copy);
 }
 
 QTEST_MAIN(DocumentsSaveTest)

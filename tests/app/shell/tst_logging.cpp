@@ -1,6 +1,8 @@
 #include <thread>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -192,6 +194,25 @@ private slots:
                      .match(QString::fromUtf8(line))
                      .hasMatch(),
                  line.constData());
+    }
+
+    // The log tells what the user opened and did: its folder is made theirs
+    // alone by the logger itself, also when it was there with the usual rights.
+    void logFolderIsPrivate()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath("Diagnostics/log");
+        for (const bool existed : {false, true}) {
+            if (existed)
+                ::chmod(QFile::encodeName(folder).constData(), 0755);
+            QtLogger logger;
+            logger.setFileOutput((folder + "/zoq.log").toStdString(), 0, 0);
+            logger.writeToFile(LogLevel::Warning, "x");
+            QVERIFY(readFile(folder + "/zoq.log").contains("x"));
+            struct stat info {};
+            QCOMPARE(::lstat(QFile::encodeName(folder).constData(), &info), 0);
+            QCOMPARE(info.st_mode & 0777, 0700u);
+        }
     }
 
     void rotation_data()
