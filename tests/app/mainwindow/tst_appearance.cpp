@@ -3,6 +3,10 @@
 // system scheme followed, fonts chosen, and screenshots of both themes.
 #include <QtTest>
 
+#include <algorithm>
+#include <cmath>
+
+#include <QColor>
 #include <QDir>
 #include <QFile>
 #include <QFontDatabase>
@@ -13,6 +17,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include "ScintillaEditBase.h"
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/MainWindowImpl.h"
 #include "editor/IEditorView.h"
@@ -30,6 +35,18 @@ void writeFile(const QString& path, const QByteArray& bytes)
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(bytes);
+}
+
+// The contrast ratio of two colours, 1 (none) to 21 (black on white).
+double contrast(const QColor& a, const QColor& b)
+{
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 QSettings& settingsOf(MainWindow& window)
@@ -142,6 +159,41 @@ private slots:
         QVERIFY(!isDark(window, cpp));
         QVERIFY(!isDark(window, script));
         QCOMPARE(languageOf(window, script), std::string("python"));
+    }
+
+    // Line numbers and margins take their colours from the theme: readable
+    // on a dark theme as on a light one, with or without a language.
+    void marginsFollowTheTheme_data()
+    {
+        QTest::addColumn<QString>("theme");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << "light" << false;
+        QTest::newRow("dark") << "dark" << true;
+    }
+    void marginsFollowTheTheme()
+    {
+        QFETCH(QString, theme);
+        QFETCH(bool, dark);
+        MainWindow window;
+        const std::uint64_t cpp = window.openFileAsDocument(file("m.cpp", "int a;\n"));
+        const std::uint64_t plain = window.openFileAsDocument(file("m.txt", "words\n"));
+        settingsOf(window).setValue("app/ui/theme", theme);
+        window.reapplySyntaxToAllTabs();
+        for (const std::uint64_t document : {cpp, plain}) {
+            auto* editor = qobject_cast<ScintillaEditBase*>(viewOf(window, document)->nativeHost());
+            QVERIFY(editor);
+            const auto colour = [editor](int message, int style) {
+                const auto bgr = static_cast<std::uint32_t>(editor->send(message, std::uintptr_t(style)));
+                return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
+            };
+            const QColor text = colour(SCI_STYLEGETBACK, STYLE_DEFAULT);
+            const QColor numbers = colour(SCI_STYLEGETFORE, STYLE_LINENUMBER);
+            const QColor margin = colour(SCI_STYLEGETBACK, STYLE_LINENUMBER);
+            QCOMPARE(text.lightnessF() < 0.5, dark);
+            QCOMPARE(margin.lightnessF() < 0.5, dark); // the margin is a shade of the text's background
+            QVERIFY2(contrast(numbers, margin) >= 3.0,
+                     qPrintable(numbers.name() + " on " + margin.name() + " in " + theme));
+        }
     }
 
     void systemSchemeIsFollowed_data()
