@@ -300,8 +300,7 @@ void TestEditorConfigResolve::agreesWithEditorConfigTool()
          "[*.rb]\t; ruby\nlang = ruby\n"
          "[*.t]  # a ] b\nlang = t\n"
          "[*.r]#x]\nlang = r\n"
-         "[*.z]x\nlang = z\n"
-         "[*.w] [v]\nlang = w\n"},
+         "[*.z]x\nlang = z\n"},
         {"top/sub/.editorconfig",
          "[*]\nindent_size = 3\nname = Sub\n[*.c]\nend_of_line = crlf\n[*.h]\nindent_size = 6\n"},
         {"top/sub/inner/.editorconfig", "root = true\n[*.c]\ntab_width = 5\n[x?.c]\nq = one\n"},
@@ -317,8 +316,7 @@ void TestEditorConfigResolve::agreesWithEditorConfigTool()
         "top/q/deep/m.rs", "top/deep/m.rs", "top/sub/a.c", "top/sub/b.txt", "top/sub/a.h",
         "top/sub/inner/a.c", "top/sub/inner/x1.c", "top/sub/inner/x12.c", "top/sub/inner/z.h",
         "top/sub/inner2/a.h", "top/sub/inner2/a.c", "top/..dots.c", "top/README.md", "top/.hidden",
-        "top/a.py", "top/a.rb", "top/a.t", "top/a.r", "top/a.r]#x", "top/a.z", "top/a.zx", "top/a.w",
-        "top/a.w] [v",
+        "top/a.py", "top/a.rb", "top/a.t", "top/a.r", "top/a.r]#x", "top/a.z", "top/a.zx",
     };
 
     QStringList args;

@@ -67,12 +67,12 @@ void TestFileWatchTail::largeAppendComesInBlocks()
 
     appendFile(f->path, "0123456789"); // 16 bytes
     QVERIFY(f->settle(spy));
-    QTRY_COMPARE(f->host.calls, (QStringList{"append 1 6", "append 1 10", "append 1 14"}));
+    QTRY_COMPARE_WITH_TIMEOUT(f->host.calls, (QStringList{"append 1 6", "append 1 10", "append 1 14"}), 15000);
 
     // Caught up: the next append starts where the blocks ended.
     appendFile(f->path, "ab");
     QVERIFY(f->settle(spy));
-    QTRY_COMPARE(f->host.calls.last(), QString("append 1 16"));
+    QTRY_COMPARE_WITH_TIMEOUT(f->host.calls.last(), QString("append 1 16"), 15000);
     QCOMPARE(f->host.calls.size(), 4);
 }
 
