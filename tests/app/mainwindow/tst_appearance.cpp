@@ -17,6 +17,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include "DocumentsFixture.h"
 #include "ScintillaEditBase.h"
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/MainWindowImpl.h"
@@ -136,6 +137,38 @@ private slots:
         QVERIFY(document != 0);
         QCOMPARE(QString::fromStdString(languageOf(window, document)), language);
         QVERIFY(!isDark(window, document));
+    }
+
+    // An untitled document saved under a name is detected as a file opened
+    // under that name would be; a language the user chose stays.
+    void saveAsDetectsTheLanguageUnlessTheUserChoseOne()
+    {
+        DocumentsWindow w;
+        const std::uint64_t notes = w->currentEditorTab()->documentId;
+        w.view(notes)->setText("# Notes\n\nsome *text*\n");
+        QCOMPARE(languageOf(*w, notes), std::string());
+        w.prompts->saveAsPaths = {files.filePath("notes.md")};
+        w->onFileSaveAs();
+        QCOMPARE(readAll(files.filePath("notes.md")), QByteArray("# Notes\n\nsome *text*\n"));
+        QCOMPARE(languageOf(*w, notes), std::string("markdown"));
+
+        w->onFileNew();
+        const std::uint64_t chosen = w->currentEditorTab()->documentId;
+        w.view(chosen)->setText("print(1)\n");
+        w->applyLanguageToDocument(chosen, QStringLiteral("python"));
+        w.prompts->saveAsPaths = {files.filePath("chosen.md")};
+        w->onFileSaveAs();
+        QCOMPARE(readAll(files.filePath("chosen.md")), QByteArray("print(1)\n"));
+        QCOMPARE(languageOf(*w, chosen), std::string("python"));
+
+        w->onFileNew();
+        const std::uint64_t plain = w->currentEditorTab()->documentId;
+        w.view(plain)->setText("text\n");
+        w->applyLanguageToDocument(plain, QString()); // "no language", chosen
+        w.prompts->saveAsPaths = {files.filePath("plain.md")};
+        w->onFileSaveAs();
+        QCOMPARE(readAll(files.filePath("plain.md")), QByteArray("text\n"));
+        QCOMPARE(languageOf(*w, plain), std::string());
     }
 
     // Every open view follows a switch of theme, and a script known only by

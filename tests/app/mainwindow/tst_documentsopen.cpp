@@ -24,7 +24,6 @@ private slots:
     void dropOpensEachFileOnceAndIgnoresFolders();
     void webUrlsCarryNothingToOpen();
     void fileNewPublishesDocumentOpened();
-    void saveAsDetectsTheLanguageUnlessTheUserChoseOne();
 
 private:
     QTemporaryDir dir;
@@ -263,37 +262,6 @@ void DocumentsOpenTest::fileNewPublishesDocumentOpened()
     QCOMPARE(opened.back().doc, id);
     QCOMPARE(opened.back().path, path.toStdString());
     QCOMPARE(active.back().doc, id);
-}
-
-// An untitled document saved under a name is detected as a file opened under
-// that name would be; a language the user chose stays.
-void DocumentsOpenTest::saveAsDetectsTheLanguageUnlessTheUserChoseOne()
-{
-    DocumentsWindow w;
-    const std::uint64_t notes = w->currentEditorTab()->documentId;
-    w.view(notes)->setText("# Notes\n\nsome *text*\n");
-    QCOMPARE(w.view(notes)->colorizerId(), std::string());
-    w.prompts->saveAsPaths = {file("notes.md")};
-    w->onFileSaveAs();
-    QCOMPARE(readAll(file("notes.md")), QByteArray("# Notes\n\nsome *text*\n"));
-    QCOMPARE(w.view(notes)->colorizerId(), std::string("markdown"));
-
-    w->onFileNew();
-    const std::uint64_t chosen = w->currentEditorTab()->documentId;
-    w.view(chosen)->setText("print(1)\n");
-    w->applyLanguageToDocument(chosen, QStringLiteral("python"));
-    w.prompts->saveAsPaths = {file("chosen.md")};
-    w->onFileSaveAs();
-    QCOMPARE(readAll(file("chosen.md")), QByteArray("print(1)\n"));
-    QCOMPARE(w.view(chosen)->colorizerId(), std::string("python"));
-
-    w->onFileNew();
-    const std::uint64_t plain = w->currentEditorTab()->documentId;
-    w.view(plain)->setText("text\n");
-    w->applyLanguageToDocument(plain, QString()); // "no language", chosen
-    w.prompts->saveAsPaths = {file("plain.md")};
-    w->onFileSaveAs();
-    QCOMPARE(w.view(plain)->colorizerId(), std::string());
 }
 
 QTEST_MAIN(DocumentsOpenTest)

@@ -281,8 +281,8 @@ void TestMenus::zoomKeysUpdateTheStatusBarAtOnce_data()
     QTest::addColumn<QKeySequence>("out");
     // The window's commands, and the editor's own keypad keys.
     QTest::newRow("commands") << QKeySequence(QKeySequence::ZoomIn) << QKeySequence(QKeySequence::ZoomOut);
-    QTest::newRow("keypad") << QKeySequence(Qt::CTRL | Qt::KeypadModifier | Qt::Key_Plus)
-                            << QKeySequence(Qt::CTRL | Qt::KeypadModifier | Qt::Key_Minus);
+    QTest::newRow("keypad") << QKeySequence(Qt::ControlModifier | Qt::KeypadModifier | Qt::Key_Plus)
+                            << QKeySequence(Qt::ControlModifier | Qt::KeypadModifier | Qt::Key_Minus);
 }
 
 // The zoom field follows the keys without the caret moving.

@@ -104,6 +104,7 @@ private slots:
     // lists it once, as its document, and once when it is shown in two groups.
     void goToFileListsAnOpenFileOnce()
     {
+        QSettings().remove("palette/recentFiles"); // what earlier cases stored
         MainWindow window(openBoth());
         window.resize(1000, 600);
         window.show();
@@ -114,7 +115,7 @@ private slots:
         QCOMPARE(labelsOf(palette->visible()), (QStringList{"alpha.txt", "beta.txt"}));
         palette->hide();
 
-        window.onViewSplitDocument();
+        window.onViewSplitDocumentRight();
         QCOMPARE(window.allTabs().size(), std::size_t(3));
         QCOMPARE(labelsOf(window.paletteFileEntries()), (QStringList{"alpha.txt", "beta.txt"}));
         window.onViewGoToAnything();
