@@ -189,6 +189,9 @@ class TestSnippetsPlugin : public QObject {
 private slots:
     void initTestCase()
     {
+        // The cases read the plug-in's information lines from the terminal,
+        // which shows them only when asked to.
+        qputenv("ZOQ_LOG_LEVEL", "info");
         useProgramSettingsIdentity();
         const QString plugins = sandbox.filePath("plugins");
         QDir().mkpath(plugins);
@@ -272,11 +275,8 @@ private slots:
         write(userFile(), kFori);
         write(userDir() + "/broken.json", R"({"snippets": [{"prefix": "lost", "body": ["x"]})");
         write(shippedDir() + "/aaa-broken.json", "[1, 2");
-        // The terminal shows information lines only when asked to.
-        qputenv("ZOQ_LOG_LEVEL", "info");
         StderrCapture capture;
         start();
-        qunsetenv("ZOQ_LOG_LEVEL");
         const QString log = QString::fromUtf8(capture.text());
         QVERIFY2(log.contains("Snippets plugin initialised (3 snippet(s) loaded)."), qPrintable(log));
         QVERIFY(log.contains("Snippets: skipped " + userDir() + "/broken.json: not valid JSON"));
