@@ -53,6 +53,20 @@ function(zoq_add_test)
   set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${T_ENV}")
 endfunction()
 
+# Builds SOURCE (a file of a library the test links) into the test TARGET with
+# the check that a floating-point to integer conversion is in range, so that an
+# unchecked conversion of outside numbers fails the test instead of passing by
+# luck. Call it in the folder that made TARGET.
+function(zoq_test_checks_conversions_of TARGET SOURCE)
+  if(NOT TARGET ${TARGET})
+    return()
+  endif()
+  target_sources(${TARGET} PRIVATE "${SOURCE}")
+  set_source_files_properties("${SOURCE}" PROPERTIES
+    COMPILE_OPTIONS "-fsanitize=float-cast-overflow;-fno-sanitize-recover=float-cast-overflow")
+  target_link_options(${TARGET} PRIVATE -fsanitize=float-cast-overflow)
+endfunction()
+
 # Every tst_*.cpp of the calling folder becomes its own test executable,
 # named tst_<folder>_<name> (tst_<PREFIX>_<name> when PREFIX is given, so that
 # tests keep their names when they move into a subfolder), linked against LIBS.

@@ -125,7 +125,7 @@ ScintillaEditorView::ScintillaEditorView()
     send(SCI_SETMARGINWIDTHN, kFoldMargin, 0);
     for (const auto& folder : kFolderMarkers)
         send(SCI_MARKERDEFINE, folder.number, folder.symbol);
-    updateFoldTheme();
+    updateMarginTheme();
     send(SCI_SETAUTOMATICFOLD, SC_AUTOMATICFOLD_SHOW | SC_AUTOMATICFOLD_CLICK | SC_AUTOMATICFOLD_CHANGE);
     send(SCI_SETFOLDFLAGS, SC_FOLDFLAG_LINEAFTER_CONTRACTED);
 
@@ -602,13 +602,20 @@ void ScintillaEditorView::applyParagraphMarkerDefinitions()
     }
 }
 
-void ScintillaEditorView::updateFoldTheme()
+// The margins take the theme's text colours: a background a shade off the
+// text's, line numbers between text and background, so that they read in a
+// light and a dark theme alike. Clearing the styles resets the line-number
+// style to the component's light grey, so this follows every such clearing.
+void ScintillaEditorView::updateMarginTheme()
 {
-    send(SCI_SETFOLDMARGINCOLOUR, 1, toComponentColour(defaultBack));
-    send(SCI_SETFOLDMARGINHICOLOUR, 1, toComponentColour(defaultBack));
+    const std::uint32_t marginBack = blendColour(defaultFore, defaultBack, kMarginTint);
+    send(SCI_STYLESETBACK, STYLE_LINENUMBER, toComponentColour(marginBack));
+    send(SCI_STYLESETFORE, STYLE_LINENUMBER, toComponentColour(blendColour(defaultFore, defaultBack, kLineNumberInk)));
+    send(SCI_SETFOLDMARGINCOLOUR, 1, toComponentColour(marginBack));
+    send(SCI_SETFOLDMARGINHICOLOUR, 1, toComponentColour(marginBack));
     const std::uint32_t middle = averageColour(defaultFore, defaultBack);
     for (const auto& folder : kFolderMarkers) {
-        send(SCI_MARKERSETFORE, static_cast<std::uintptr_t>(folder.number), toComponentColour(defaultBack));
+        send(SCI_MARKERSETFORE, static_cast<std::uintptr_t>(folder.number), toComponentColour(marginBack));
         send(SCI_MARKERSETBACK, static_cast<std::uintptr_t>(folder.number), toComponentColour(middle));
     }
 }

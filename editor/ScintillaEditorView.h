@@ -276,7 +276,7 @@ private:
     void applyIndicatorColors();
     void applyPluginMarkerDefinitions();
     void applyParagraphMarkerDefinitions();
-    void updateFoldTheme();
+    void updateMarginTheme();
     void updateLineNumberMarginWidth();
     void updateIndentGuideHighlight();
     void applyFont();

@@ -73,6 +73,7 @@ void ScintillaEditorView::applyColorizer(const plugin::ColorizerSpec& spec)
     if (spec.hasDefaultBackground)
         send(SCI_STYLESETBACK, STYLE_DEFAULT, toComponentColour(spec.defaultBackground));
     send(SCI_STYLECLEARALL);
+    updateMarginTheme();
     applyFont();
     applyBraceStyles();
     for (const auto& keywords : spec.keywordSets)
@@ -109,6 +110,7 @@ void ScintillaEditorView::clearSyntaxColoring()
     send(SCI_STYLESETFORE, STYLE_DEFAULT, toComponentColour(defaultFore));
     send(SCI_STYLESETBACK, STYLE_DEFAULT, toComponentColour(defaultBack));
     send(SCI_STYLECLEARALL);
+    updateMarginTheme();
     applyFont();
     colorizerIdValue.clear();
     applyBraceStyles();
@@ -150,7 +152,7 @@ void ScintillaEditorView::setDefaultColors(std::uint32_t fore, bool hasFore, std
     defaultBack = hasBack ? back : 0xFFFFFF;
     send(SCI_SETCARETFORE, static_cast<std::uintptr_t>(toComponentColour(defaultFore)));
     applyBraceStyles();
-    updateFoldTheme();
+    updateMarginTheme();
     if (colorizerIdValue.empty())
         clearSyntaxColoring();
 }

@@ -14,6 +14,9 @@ inline constexpr int kSymbolMargin = 1;
 inline constexpr int kFoldMargin = 2;
 inline constexpr int kSymbolMarginWidth = 16;
 inline constexpr int kFoldMarginWidth = 14;
+// Shares of the text colour, out of 256, in the margins' background and in the line numbers.
+inline constexpr std::uint32_t kMarginTint = 16;
+inline constexpr std::uint32_t kLineNumberInk = 160;
 // Bookmark (1) and the compare bars (14 to 17).
 inline constexpr std::intptr_t kSymbolMarginBaseMask = 0x3C002;
 
@@ -107,6 +110,15 @@ constexpr std::uint32_t halfwayToWhite(std::uint32_t rgb)
     std::uint32_t out = 0;
     for (int shift = 0; shift <= 16; shift += 8)
         out |= ((((rgb >> shift) & 0xFF) + 255) / 2) << shift;
+    return out;
+}
+
+// `a` weighted by weightOfA/256, the rest `b`, per channel.
+constexpr std::uint32_t blendColour(std::uint32_t a, std::uint32_t b, std::uint32_t weightOfA)
+{
+    std::uint32_t out = 0;
+    for (int shift = 0; shift <= 16; shift += 8)
+        out |= ((((a >> shift) & 0xFF) * weightOfA + ((b >> shift) & 0xFF) * (256 - weightOfA)) / 256) << shift;
     return out;
 }
 

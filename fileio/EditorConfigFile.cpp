@@ -3,7 +3,33 @@
 
 #include "fileio/EditorConfigText.h"
 
+#include <optional>
+
 namespace zoq::editorconfig {
+
+namespace {
+
+// The glob of a section header line, as the reference EditorConfig reader
+// takes it: up to the last "]" before a comment, where a comment is a "#" or
+// ";" after a blank ("[*.py] # python" is the section "*.py"). Nothing when
+// the line is no header.
+std::optional<std::string_view> headerGlob(std::string_view line)
+{
+    if (line.size() < 2 || line.front() != '[')
+        return std::nullopt;
+    for (std::size_t i = 1; i < line.size(); ++i) {
+        if ((line[i] == '#' || line[i] == ';') && (line[i - 1] == ' ' || line[i - 1] == '\t')) {
+            line = line.substr(0, i);
+            break;
+        }
+    }
+    const std::size_t close = line.rfind(']');
+    if (close == std::string_view::npos)
+        return std::nullopt;
+    return line.substr(1, close - 1);
+}
+
+} // namespace
 
 ConfigFile parse(std::string_view text)
 {
@@ -12,6 +38,7 @@ ConfigFile parse(std::string_view text)
 
     ConfigFile config;
     Section* current = nullptr;
+    bool inBrokenHeader = false; // a "[" line without its "]": its pairs belong to no section
     while (!text.empty()) {
         const std::size_t nl = text.find('\n');
         std::string_view line = text.substr(0, nl);
@@ -20,11 +47,19 @@ ConfigFile parse(std::string_view text)
         line = trimBlanks(line);
         if (line.empty() || line.front() == '#' || line.front() == ';')
             continue;
-        if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
-            config.sections.push_back(Section{std::string(line.substr(1, line.size() - 2)), {}});
+        if (const std::optional<std::string_view> glob = headerGlob(line)) {
+            config.sections.push_back(Section{std::string(*glob), {}});
             current = &config.sections.back();
+            inBrokenHeader = false;
             continue;
         }
+        if (line.front() == '[') {
+            current = nullptr;
+            inBrokenHeader = true;
+            continue;
+        }
+        if (inBrokenHeader)
+            continue;
         const std::size_t eq = line.find('=');
         if (eq == std::string_view::npos)
             continue;

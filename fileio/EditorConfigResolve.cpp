@@ -1,14 +1,15 @@
 #include "fileio/EditorConfigResolve.h"
 #include "shared/AsciiCase.h"
 
+#include <algorithm>
 #include <fstream>
-#include <iterator>
 #include <limits>
 #include <system_error>
 
 #include "fileio/EditorConfigGlob.h"
 #include "fileio/EditorConfigText.h"
 #include "fileio/EditorConfigTransforms.h"
+#include "plugin/ILogger.h"
 
 namespace zoq::editorconfig {
 
@@ -35,15 +36,25 @@ std::optional<bool> parseFlag(std::string_view lower)
     return std::nullopt;
 }
 
-std::optional<ConfigFile> readConfig(const fs::path& file)
+std::optional<ConfigFile> readConfig(const fs::path& file, ZOQ::plugin::ILogger* logger)
 {
     std::error_code ec;
     if (!fs::is_regular_file(file, ec))
         return std::nullopt;
+    // Settings files are small; a huge one is not read into memory at every save.
+    const std::uintmax_t size = fs::file_size(file, ec);
+    if (ec || size > kMaxConfigFileBytes) {
+        if (logger && !ec)
+            logger->log(ZOQ::plugin::LogLevel::Warning, "EditorConfig: ignoring '" + file.string() + "': it is larger than "
+                                                             + std::to_string(kMaxConfigFileBytes) + " bytes.");
+        return std::nullopt;
+    }
     std::ifstream in(file, std::ios::binary);
     if (!in)
         return std::nullopt;
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text(static_cast<std::size_t>(size), '\0');
+    in.read(text.data(), static_cast<std::streamsize>(size));
+    text.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
     if (in.bad())
         return std::nullopt;
     return parse(text);
@@ -58,7 +69,7 @@ Properties resolveForPath(const fs::path& file, ZOQ::plugin::ILogger* logger)
     std::vector<ConfigInChain> chain;
     fs::path dir = file.parent_path();
     while (!dir.empty()) {
-        if (auto config = readConfig(dir / ".editorconfig")) {
+        if (auto config = readConfig(dir / ".editorconfig", logger)) {
             const bool root = config->root;
             chain.push_back(ConfigInChain{dir, root, std::move(config->sections)});
             if (root)

@@ -44,6 +44,9 @@ struct Indent {
     int width = 4;
 };
 
+// A ".editorconfig" larger than this is ignored (and logged), not read.
+inline constexpr std::uintmax_t kMaxConfigFileBytes = 1024 * 1024;
+
 // Walks from the file's folder (as written, neither absolute nor canonical)
 // upwards to the first file whose preamble sets root = true, then resolves.
 // Bad section globs are logged through `logger` when given.

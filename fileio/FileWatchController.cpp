@@ -242,12 +242,9 @@ void FileWatchController::processChange(const QString& path)
         log(plugin::LogLevel::Warning, QStringLiteral("Watched file was deleted or moved."));
         host_.markDocumentMissing(doc);
         break;
-    case FileChangeAction::AppendTail: {
-        const std::int64_t size = host_.appendTailFromDisk(doc, in.oldSize);
-        if (monitored_.contains(doc)) // the host may have ended tail mode meanwhile
-            tailOffsets_.insert(doc, size);
+    case FileChangeAction::AppendTail:
+        appendTail(doc, in.oldSize);
         break;
-    }
     case FileChangeAction::ReloadTail: {
         const std::int64_t size = host_.reloadTailFromDisk(doc);
         if (monitored_.contains(doc))
@@ -255,6 +252,23 @@ void FileWatchController::processChange(const QString& path)
         break;
     }
     }
+}
+
+// The host takes a bounded block; what is left of a large append follows on
+// the next turns of the event loop, so the window keeps answering meanwhile.
+void FileWatchController::appendTail(std::uint64_t doc, std::int64_t knownSize)
+{
+    const std::int64_t reached = host_.appendTailFromDisk(doc, knownSize);
+    if (!monitored_.contains(doc)) // the host may have ended tail mode meanwhile
+        return;
+    tailOffsets_.insert(doc, reached);
+    if (reached <= knownSize || reached >= QFileInfo(pathByDoc_.value(doc)).size())
+        return;
+    QTimer::singleShot(0, this, [this, doc, reached] {
+        if (enabled_ && monitored_.contains(doc) && tailOffsets_.value(doc, 0) == reached
+            && QFileInfo(pathByDoc_.value(doc)).size() > reached)
+            appendTail(doc, reached);
+    });
 }
 
 void FileWatchController::rescanTrackedPaths()

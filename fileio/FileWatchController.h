@@ -77,6 +77,7 @@ private:
     void armIfNeeded(const QString& path);
     void rememberFingerprint(const QString& path);
     void startRearmIfMissing(std::uint64_t doc);
+    void appendTail(std::uint64_t doc, std::int64_t knownSize);
     bool isOwnWrite(SelfSave& save, const QString& path, const FileFingerprint& now);
     void log(plugin::LogLevel level, const QString& message) const;
 

@@ -4,6 +4,10 @@
 
 namespace ZOQ {
 
+// The most a tail-following document takes from its file at once; a larger
+// append comes in blocks, one per turn of the event loop.
+inline constexpr std::int64_t kTailBlockBytes = 4 * 1024 * 1024;
+
 // What the file watcher may do to documents; implemented by the main window.
 // A host that cannot find the document does nothing and returns what is stated.
 class IFileWatchHost {
@@ -18,9 +22,10 @@ public:
     virtual void promptReloadDocument(std::uint64_t doc) = 0;
     // The file was deleted or moved; the document stays open, shown as missing.
     virtual void markDocumentMissing(std::uint64_t doc) = 0;
-    // Appends the file's bytes from knownSize to its end and returns the file's
-    // size; reloads as reloadTailFromDisk when the file became shorter; returns
-    // knownSize when the document or file cannot be reached.
+    // Appends the file's bytes from knownSize on, at most kTailBlockBytes of
+    // them, and returns the offset it read up to; reloads as reloadTailFromDisk
+    // when the file became shorter; returns knownSize when the document or file
+    // cannot be reached. The watcher asks again for the rest.
     virtual std::int64_t appendTailFromDisk(std::uint64_t doc, std::int64_t knownSize) = 0;
     // Replaces the text with the whole file, scrolls to the end and returns the
     // file's size; 0 when the document or file cannot be reached. May call watch again.

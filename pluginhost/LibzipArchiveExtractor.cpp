@@ -16,45 +16,30 @@ namespace fs = std::filesystem;
 
 enum class OpenFailure { None, Unreadable, NotZip };
 
-// The whole archive file in memory, with a libzip reader over it. The reader
-// is closed on every path by the destructor.
+// A libzip reader over the archive file itself: only the central directory
+// and the entry being inflated are ever in memory, whatever the file's size.
+// The reader is closed on every path by the destructor.
 class OpenArchive {
 public:
     explicit OpenArchive(fs::path const& path)
     {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) {
+        std::error_code ec;
+        std::uintmax_t const size = fs::file_size(path, ec);
+        if (ec) {
             failure_ = OpenFailure::Unreadable;
             return;
         }
-        in.seekg(0, std::ios::end);
-        std::streamoff const size = in.tellg();
-        if (size < 0 || !in.seekg(0, std::ios::beg)) {
-            failure_ = OpenFailure::Unreadable;
-            return;
-        }
-        bytes_.resize(static_cast<std::size_t>(size));
-        if (size > 0 && !in.read(bytes_.data(), size)) {
-            failure_ = OpenFailure::Unreadable;
-            return;
-        }
-        // libzip treats an empty buffer as a new, empty archive; an empty file
+        // libzip opens an empty file as a new, empty archive; an empty file
         // is not a zip archive.
-        if (bytes_.empty()) {
+        if (size == 0) {
             failure_ = OpenFailure::NotZip;
             return;
         }
-        zip_error_t error;
-        zip_error_init(&error);
-        zip_source_t* source = zip_source_buffer_create(bytes_.data(), bytes_.size(), 0, &error);
-        if (source != nullptr) {
-            zip_ = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
-            if (zip_ == nullptr)
-                zip_source_free(source);
-        }
-        zip_error_fini(&error);
+        int error = 0;
+        zip_ = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
         if (zip_ == nullptr)
-            failure_ = OpenFailure::NotZip;
+            failure_ = error == ZIP_ER_OPEN || error == ZIP_ER_READ || error == ZIP_ER_NOENT ? OpenFailure::Unreadable
+                                                                                            : OpenFailure::NotZip;
     }
     ~OpenArchive()
     {
@@ -73,7 +58,6 @@ public:
     }
 
 private:
-    std::vector<char> bytes_;
     zip_t* zip_ = nullptr;
     OpenFailure failure_ = OpenFailure::None;
 };

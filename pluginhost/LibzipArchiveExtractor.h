@@ -6,9 +6,10 @@
 
 namespace ZOQ::plugin_host::detail {
 
-// IArchiveExtractor over libzip. The archive is read into memory whole and
-// checked for consistency when it is opened; entries are inflated to memory
-// (one at a time) and never beyond the size the central directory gives.
+// IArchiveExtractor over libzip. The archive is read from its file, never
+// copied into memory, and checked for consistency when it is opened; entries
+// are inflated to memory (one at a time) and never beyond the size the
+// central directory gives.
 //
 // extractAll checks every entry before it writes anything: a symbolic link,
 // an absolute or drive-like name, a backslash, or a name that leaves the

@@ -1,7 +1,9 @@
 #include "pluginhost/PackageValidation.h"
 
+#include <algorithm>
 #include <fstream>
 #include <optional>
+#include <utility>
 #include <system_error>
 
 #include "pluginhost/PythonModuleProbe.h"
@@ -40,15 +42,56 @@ struct ManifestCheck {
     bool isPython = false;
 };
 
+// The first field of the manifest beyond its size limit, as "'name'"; empty when none is.
+std::string oversizedField(PluginManifest const& m)
+{
+    auto tooLong = [](std::string const& text, std::size_t limit = kMaxManifestFieldBytes) {
+        return text.size() > limit;
+    };
+    auto badList = [&](std::vector<std::string> const& items) {
+        return items.size() > kMaxManifestListItems
+            || std::any_of(items.begin(), items.end(), [&](std::string const& item) { return tooLong(item); });
+    };
+    std::pair<char const*, std::string const*> const texts[] = {
+        {"id", &m.id}, {"name", &m.name}, {"version", &m.version}, {"vendor", &m.vendor}, {"entry", &m.entry},
+        {"module", &m.module}};
+    for (auto const& [name, text] : texts) {
+        if (tooLong(*text))
+            return name;
+    }
+    if (tooLong(m.description, kMaxManifestDescriptionBytes))
+        return "description";
+    if (badList(m.permissions))
+        return "permissions";
+    if (badList(m.pyRequires))
+        return "pyRequires";
+    if (badList(m.requires_))
+        return "requires";
+    bool const noticeTooLong = std::any_of(m.thirdParty.begin(), m.thirdParty.end(), [&](ThirdPartyNotice const& n) {
+        return tooLong(n.name) || tooLong(n.license) || tooLong(n.url) || tooLong(n.file);
+    });
+    if (m.thirdParty.size() > kMaxManifestListItems || noticeTooLong)
+        return "thirdParty";
+    return {};
+}
+
 ManifestCheck checkManifest(IPluginLoaderBackend const& backend, std::vector<std::uint8_t> const& bytes)
 {
     ManifestCheck check;
+    if (bytes.size() > kMaxManifestBytes) {
+        check.error = "The package's plugin.json is larger than " + std::to_string(kMaxManifestBytes / 1024) + " KiB.";
+        return check;
+    }
     std::optional<PluginManifest> parsed = backend.parseManifest(bytes);
     if (!parsed) {
         check.error = "The package's plugin.json is not valid JSON.";
         return check;
     }
     PluginManifest& m = *parsed;
+    if (std::string const field = oversizedField(m); !field.empty()) {
+        check.error = "The package's plugin.json field '" + field + "' is too long.";
+        return check;
+    }
     if (m.id.empty()) {
         check.error = "The package's plugin.json is missing the required 'id' field.";
         return check;

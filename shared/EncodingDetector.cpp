@@ -88,7 +88,9 @@ DetectionResult EncodingDetector::detect(const void* data, std::size_t size, std
         break;
     }
 
-    const Utf8Scan scan = scanUtf8(p, n, true);
+    // Only a sample may end inside a character; at the end of the whole
+    // buffer a cut character means the text is not UTF-8.
+    const Utf8Scan scan = scanUtf8(p, n, n < size);
     if (scan.validLength != n)
         return {EncodingId::Ansi, 0.1f, 0};
     return {EncodingId::Utf8, scan.multiByte ? 0.9f : 1.0f, 0};

@@ -4,6 +4,39 @@
 #include <cstring>
 
 namespace ZOQ::encoding {
+namespace {
+
+// Whether `size` bytes (fewer than the sequence needs) form the start of a
+// valid sequence: a lead byte that can begin a character (never C0, C1 or F5
+// to FF), a second byte in the range that lead allows (so no over-long E0 80,
+// no surrogate ED A0, nothing above U+10FFFF), then continuation bytes.
+bool canBeginCharacter(const unsigned char* data, std::size_t size) noexcept
+{
+    const unsigned char lead = data[0];
+    if (lead < 0xC2 || lead > 0xF4)
+        return false;
+    if (size < 2)
+        return true;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead == 0xE0)
+        low = 0xA0;
+    else if (lead == 0xED)
+        high = 0x9F;
+    else if (lead == 0xF0)
+        low = 0x90;
+    else if (lead == 0xF4)
+        high = 0x8F;
+    if (data[1] < low || data[1] > high)
+        return false;
+    for (std::size_t k = 2; k < size; ++k) {
+        if ((data[k] & 0xC0) != 0x80)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
 
 Utf8Scan scanUtf8(const unsigned char* data, std::size_t size, bool endMayCutCharacter) noexcept
 {
@@ -47,12 +80,10 @@ Utf8Scan scanUtf8(const unsigned char* data, std::size_t size, bool endMayCutCha
             return {i, multiByte};
         }
         if (length > size - i) {
-            if (!endMayCutCharacter)
+            // A cut character is accepted only where the bytes present can
+            // still begin a valid one.
+            if (!endMayCutCharacter || !canBeginCharacter(data + i, size - i))
                 return {i, multiByte};
-            for (std::size_t k = i + 1; k < size; ++k) {
-                if ((data[k] & 0xC0) != 0x80)
-                    return {i, multiByte};
-            }
             return {size, true};
         }
         for (std::size_t k = 1; k < length; ++k) {

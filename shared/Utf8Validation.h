@@ -16,8 +16,8 @@ struct Utf8Scan {
 
 // Checks `data` against strict UTF-8: no over-long forms, no surrogates,
 // nothing above U+10FFFF. With `endMayCutCharacter` a sequence cut short by
-// the end of the data is accepted when the bytes present are continuation
-// bytes (a sample may end inside a character); otherwise it is invalid.
+// the end of the data is accepted when the bytes present can begin a valid
+// character (a sample may end inside one); otherwise it is invalid.
 Utf8Scan scanUtf8(const unsigned char* data, std::size_t size, bool endMayCutCharacter) noexcept;
 
 } // namespace ZOQ::encoding

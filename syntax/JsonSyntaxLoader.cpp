@@ -1,6 +1,7 @@
 #include "syntax/JsonSyntaxLoader.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QDir>
 #include <QFile>
@@ -74,9 +75,9 @@ void readIndent(const QJsonObject& root, ColorizerDefinition& definition, const 
     spec.width = 4;
     const QJsonValue width = indent.value(QStringLiteral("width"));
     if (width.isDouble()) {
+        // The range comes first: converting a number beyond it (1e19) is undefined.
         const double number = width.toDouble();
-        if (number == static_cast<double>(static_cast<long long>(number)) && number >= -2147483648.0
-            && number <= 2147483647.0)
+        if (number >= -2147483648.0 && number <= 2147483647.0 && number == std::trunc(number))
             spec.width = static_cast<std::int32_t>(number);
     }
     spec.width = std::clamp(spec.width, 1, 16);

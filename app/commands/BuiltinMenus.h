@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string_view>
 
 #include <QList>
 #include <QPointer>
@@ -12,6 +13,23 @@ class QActionGroup;
 class QMenu;
 
 namespace ZOQ {
+
+// Menu commands (action or menu object names) whose feature is not in the
+// program yet: shown, but disabled for good, in the menus, the palette and
+// for their keys. Whoever builds one of them deletes its line.
+inline constexpr std::string_view kCommandsNotBuiltYet[] = {
+    "core.file.print",
+    "core.file.printPreview",
+    "core.file.pageSetup",
+    "compareTwoFiles",
+    "compareWithSaved",
+    "compareWithFile",
+    "compareWithMenu",
+};
+
+// Disables the actions and menus of kCommandsNotBuiltYet below `root` and
+// keeps them disabled whatever enables them later.
+void holdCommandsNotBuiltYet(QWidget* root);
 
 // The main window's own menus and actions, null until createMenus has run,
 // plus the hooks through which actions reach parts of the window that are

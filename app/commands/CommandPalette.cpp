@@ -116,8 +116,10 @@ void CommandPalette::open(Mode newMode)
     if (settings) {
         const QStringList recentFiles = settings->value(kRecentFilesKey).toStringList();
         for (const QString& path : recentFiles) {
-            const bool listed = std::any_of(fileEntries.begin(), fileEntries.end(),
-                                            [&](const PaletteEntry& e) { return e.filePath == path; });
+            // A recent file that is open is listed once, as its document.
+            const bool listed = std::any_of(fileEntries.begin(), fileEntries.end(), [&](const PaletteEntry& e) {
+                return e.filePath == path || (e.documentId >= 0 && e.detail == path);
+            });
             if (listed)
                 continue;
             PaletteEntry entry;

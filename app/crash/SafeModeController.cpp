@@ -83,8 +83,10 @@ triage::TriageDecision SafeModeController::runStartupTriage(const std::function<
                 crash.reported = true;
                 crash.ts = record.value(QLatin1String("ts")).toString().toStdString();
                 const QJsonValue uptime = record.value(QLatin1String("uptimeSeconds"));
-                if (uptime.isDouble() && std::isfinite(uptime.toDouble()))
-                    crash.uptime = static_cast<std::int64_t>(std::trunc(uptime.toDouble()));
+                // Checked before the conversion: a number beyond the 64-bit range (1e19) has no integer value.
+                const double seconds = uptime.isDouble() ? uptime.toDouble() : 0.0;
+                if (uptime.isDouble() && std::fabs(seconds) < 9.2e18)
+                    crash.uptime = static_cast<std::int64_t>(std::trunc(seconds));
                 for (const QJsonValue& frame : record.value(QLatin1String("stack")).toArray()) {
                     const QString module = frame.toObject().value(QLatin1String("module")).toString();
                     if (!module.isEmpty())

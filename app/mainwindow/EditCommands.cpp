@@ -123,6 +123,13 @@ void MainWindow::onEditPasteAsMarkdown()
     if (!view || view->isReadOnly())
         return;
     const QString html = clipboardHtml();
+    if (html.size() > kHtmlToMarkdownPasteLimit) {
+        // Converting this much would hold up the window: the text is pasted as it is.
+        onEditPaste();
+        showDocumentStatus(tr("The copied HTML is too large to convert to Markdown; pasted as plain text."), 6000,
+                           plugin::StatusLevel::Warning);
+        return;
+    }
     const QString markdown = html.isEmpty() ? QString() : htmlToMarkdown(html);
     if (markdown.isEmpty()) {
         onEditPaste();

@@ -121,6 +121,22 @@ void MainWindow::autoDetectLanguageForDocument(std::uint64_t documentId)
     resolveEffectiveIndent(documentId);
 }
 
+void MainWindow::detectLanguageForNewPath(std::uint64_t documentId)
+{
+    if (!d || !d->syntaxController || !tabForDocument(documentId))
+        return;
+    bool detected = false;
+    forEachViewOfDocument(documentId, [this, &detected](EditorTab& tab) {
+        if (tab.hasChosenLanguage)
+            return;
+        for (IEditorView* view : viewsOfTab(tab))
+            d->syntaxController->redetect(*view, tab.path);
+        detected = true;
+    });
+    if (detected)
+        resolveEffectiveIndent(documentId);
+}
+
 void MainWindow::onLanguageCatalogChanged(const QString& id)
 {
     // The pair rules cached for a language may be the ones just replaced.

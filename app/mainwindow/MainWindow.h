@@ -366,6 +366,8 @@ public:
     static std::vector<IEditorView*> viewsOfTab(const EditorTab& tab);
     void applyLanguageToDocument(std::uint64_t documentId, const QString& id);
     void autoDetectLanguageForDocument(std::uint64_t documentId);
+    // After Save As: detection as on open, for views whose language the user did not choose.
+    void detectLanguageForNewPath(std::uint64_t documentId);
     void onLanguageCatalogChanged(const QString& id);
     // Fills the Language menu; the menu bar calls it each time the menu is about to show.
     void populateLanguageMenu(QMenu* menu);

@@ -416,6 +416,7 @@ void MainWindow::createMenus()
     else
         m.indentGuidesNone->setChecked(true);
 
+    holdCommandsNotBuiltYet(bar);
     connect(this, &MainWindow::interfaceLanguageChanged, this, &MainWindow::retranslateUi);
     retranslateUi();
 }

@@ -95,7 +95,11 @@ std::vector<PaletteEntry> MainWindow::paletteFileEntries() const
 {
     std::vector<PaletteEntry> entries;
     std::set<QString> openPaths;
+    std::set<std::uint64_t> listed;
     for (const EditorTab* tab : allTabs()) {
+        // A document shown in two groups is one row.
+        if (!listed.insert(tab->documentId).second)
+            continue;
         PaletteEntry entry;
         entry.label = displayNameFor(*tab);
         entry.detail = tab->path;

@@ -1,5 +1,7 @@
 #include "mainwindow/MainWindow.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QFile>
 #include <QFileInfo>
@@ -14,6 +16,7 @@
 #include "editor/IEditorView.h"
 #include "fileio/EncodedRead.h"
 #include "fileio/FileTextReader.h"
+#include "fileio/IFileWatchHost.h"
 
 namespace ZOQ {
 
@@ -181,7 +184,7 @@ std::int64_t MainWindow::appendTailFromDisk(std::uint64_t documentId, std::int64
     }
     if (size == knownSize || !file.seek(knownSize))
         return size;
-    const QByteArray added = file.read(size - knownSize);
+    const QByteArray added = file.read(std::min<std::int64_t>(size - knownSize, kTailBlockBytes));
     file.close();
     if (added.isEmpty())
         return size;

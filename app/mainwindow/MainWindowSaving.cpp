@@ -285,8 +285,11 @@ bool MainWindow::saveDocumentAs(std::uint64_t documentId, const QString& path)
         return false;
     const QString oldPath = editorTabAt(group, index)->path;
     restoreDocumentPath(documentId, path);
-    if (saveDocumentWith(documentId, true).status == SaveOutcome::Status::Saved)
+    if (saveDocumentWith(documentId, true).status == SaveOutcome::Status::Saved) {
+        if (path != oldPath)
+            detectLanguageForNewPath(documentId);
         return true;
+    }
     // A Save As that did not happen leaves the document where it was.
     restoreDocumentPath(documentId, oldPath);
     return false;

@@ -110,6 +110,11 @@ void MainWindow::installViewCallbacks(EditorTab& tab)
         refreshStatusBarForCurrent();
         publishEditorChange(document);
     });
+    // Ctrl++ / Ctrl+- and the wheel zoom without moving the caret.
+    view->setOnZoomChanged([this, document] {
+        if (d && d->activeDocumentId() == document)
+            refreshStatusBarForCurrent();
+    });
     view->setOnUriDropped([this](const std::string& uri) {
         openDroppedUrls({QUrl::fromUserInput(QString::fromStdString(uri))});
     });

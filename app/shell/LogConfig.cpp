@@ -16,7 +16,7 @@ constexpr const char* defaultFormat = "%T [%L] %m";
 LogConfig LogConfig::fromSettings(QSettings& settings)
 {
     LogConfig config;
-    const QString level = settings.value(QStringLiteral("log/level"), QStringLiteral("info")).toString();
+    const QString level = settings.value(QStringLiteral("log/level"), QString()).toString();
     if (const auto parsed = logLevelFromName(level.toStdString())) {
         config.level = *parsed;
         config.fileLevel = *parsed;
@@ -52,6 +52,15 @@ LogConfig LogConfig::fromSettings(QSettings& settings)
     if (config.maxFiles < 1)
         config.maxFiles = 1;
     return config;
+}
+
+plugin::LogLevel LogConfig::earlyConsoleLevel()
+{
+    if (qEnvironmentVariableIsSet("ZOQ_LOG_LEVEL")) {
+        if (const auto parsed = logLevelFromName(qgetenv("ZOQ_LOG_LEVEL").toStdString()))
+            return *parsed;
+    }
+    return LogConfig{}.level;
 }
 
 } // namespace ZOQ

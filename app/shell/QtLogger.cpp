@@ -62,7 +62,8 @@ void writeStderr(std::string_view prefix, std::string_view message)
 void earlyHandler(QtMsgType type, const QMessageLogContext&, const QString& text)
 {
     const std::string utf8 = text.toStdString();
-    writeStderr({}, utf8);
+    if (meetsThreshold(levelOf(type), LogConfig::earlyConsoleLevel()))
+        writeStderr({}, utf8);
     EarlyBuffer& buffer = earlyBuffer();
     const std::lock_guard lock(buffer.mutex);
     if (buffer.entries.size() < earlyCapacity)

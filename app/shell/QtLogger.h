@@ -43,7 +43,7 @@ private:
 
     LogConfig m_config;
     // The console thresholds are read without the mutex, from any thread.
-    std::atomic<plugin::LogLevel> m_consoleLevel{plugin::LogLevel::Info};
+    std::atomic<plugin::LogLevel> m_consoleLevel{LogConfig{}.level};
     bool m_formatHasThread = false;
     mutable std::mutex m_mutex;
     std::filesystem::path m_path;

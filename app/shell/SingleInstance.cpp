@@ -19,6 +19,11 @@ namespace {
 
 constexpr int serverReadTimeoutMs = 2000;
 
+QString sessionObjectName()
+{
+    return QStringLiteral("singleInstanceSession");
+}
+
 bool peerIsCurrentUser(const QLocalSocket& socket, QString* description)
 {
     const auto peer = platform::peerUserId(socket.socketDescriptor());
@@ -30,7 +35,9 @@ bool peerIsCurrentUser(const QLocalSocket& socket, QString* description)
 }
 
 // One served client. Everything is driven by socket signals and a timer, so that a
-// slow, silent or malformed peer never holds up the running instance.
+// slow, silent or malformed peer never holds up the running instance. Each
+// message has one deadline from the moment it is awaited: a peer that trickles
+// bytes does not push it back.
 class ServerSession final : public QObject {
 public:
     ServerSession(SingleInstance* owner, QLocalSocket* socket)
@@ -38,6 +45,7 @@ public:
         , m_owner(owner)
         , m_socket(socket)
     {
+        setObjectName(sessionObjectName());
         m_socket->setParent(this);
         QString peer;
         if (!peerIsCurrentUser(*m_socket, &peer)) {
@@ -66,11 +74,7 @@ private:
     {
         if (m_stage == Stage::Done)
             return;
-        const QByteArray data = m_socket->readAll();
-        if (!data.isEmpty()) {
-            m_buffer.append(data);
-            m_timer.start();
-        }
+        m_buffer.append(m_socket->readAll());
         while (m_stage != Stage::Done) {
             QByteArray body;
             const FrameStatus status = takeFrame(m_buffer, body);
@@ -334,8 +338,21 @@ void SingleInstance::onNewConnection()
 
 void SingleInstance::serveConnection(QLocalSocket* socket)
 {
-    if (socket != nullptr)
-        new ServerSession(this, socket);
+    if (socket == nullptr)
+        return;
+    if (sessionCount() >= maxSessions) {
+        qWarning("SingleInstance: %d clients are being served already; a further connection was refused.",
+                 maxSessions);
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
+    new ServerSession(this, socket);
+}
+
+int SingleInstance::sessionCount() const
+{
+    return static_cast<int>(findChildren<QObject*>(sessionObjectName(), Qt::FindDirectChildrenOnly).size());
 }
 
 } // namespace ZOQ::single_instance

@@ -49,8 +49,12 @@ public:
 
     bool forwardOnSocket(QLocalSocket& socket, const StartupOptions& options);
     // Serves one client without blocking the event loop: handshake, ack, then one
-    // forward or activate. The socket is taken over and deleted when done.
+    // forward or activate. The socket is taken over and deleted when done. Beyond
+    // maxSessions clients at once, a further one is refused.
     void serveConnection(QLocalSocket* socket);
+    // Clients being served now.
+    int sessionCount() const;
+    static constexpr int maxSessions = 16;
 
 signals:
     void requestActivation(ZOQ::StartupOptions options);

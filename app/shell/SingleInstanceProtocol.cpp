@@ -233,7 +233,11 @@ std::optional<Forward> decodeForwardPayload(const QByteArray& text)
     if (!object)
         return std::nullopt;
     Forward forward;
+    // A NUL byte cuts a path short in the operating system: such a path is
+    // never taken, as the folder nor as a file.
     forward.cwd = stringField(*object, "cwd");
+    if (forward.cwd.contains('\0'))
+        forward.cwd.clear();
     forward.raise = boolField(*object, "raise", true);
     forward.readOnly = boolField(*object, "readOnly", false);
     for (const QJsonValue& argument : object->value(QStringLiteral("rawArgv")).toArray()) {
@@ -246,7 +250,7 @@ std::optional<Forward> decodeForwardPayload(const QByteArray& text)
         const QJsonObject entry = element.toObject();
         ForwardedFile file;
         file.filePath = stringField(entry, "filePath");
-        if (file.filePath.isEmpty())
+        if (file.filePath.isEmpty() || file.filePath.contains('\0'))
             continue;
         file.line = intField(entry, "line", -1);
         file.column = intField(entry, "column", -1);

@@ -22,10 +22,20 @@ public:
 
     void start(const QStringList& arguments, const QString& workingFolder = QDir::currentPath())
     {
+        // The tests read the program's information lines from its standard
+        // error, which by default gets warnings and errors only.
+        QProcessEnvironment environment = m_process.processEnvironment();
+        if (environment.isEmpty())
+            environment = QProcessEnvironment::systemEnvironment();
+        if (m_informationOnTerminal && !environment.contains(QStringLiteral("ZOQ_LOG_LEVEL")))
+            environment.insert(QStringLiteral("ZOQ_LOG_LEVEL"), QStringLiteral("info"));
+        m_process.setProcessEnvironment(environment);
         m_process.setWorkingDirectory(workingFolder);
         m_process.start(program(m_build), arguments);
     }
     void setEnvironment(const QProcessEnvironment& environment) { m_process.setProcessEnvironment(environment); }
+    // Runs with the terminal output users get, without ZOQ_LOG_LEVEL=info.
+    void keepDefaultTerminalOutput() { m_informationOnTerminal = false; }
 
     // Waits until standard error holds the text; false when the time runs out or the program ends first.
     bool waitForStderr(const QByteArray& text, int timeoutMs = 15000)
@@ -66,6 +76,7 @@ public:
 
 private:
     Build m_build;
+    bool m_informationOnTerminal = true;
     QProcess m_process;
     QByteArray m_stderr;
     QByteArray m_stdout;

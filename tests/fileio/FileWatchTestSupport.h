@@ -5,6 +5,7 @@
 
 #include <QtTest>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -19,13 +20,15 @@ namespace watchtest {
 
 using namespace ZOQ;
 
-// Records every call; tail operations answer with the file's real size.
+// Records every call; tail operations answer with the file's real size (or the
+// offset a bounded block reaches).
 class RecordingHost : public IFileWatchHost {
 public:
     QStringList calls;
     std::map<std::uint64_t, bool> modified;
     std::map<std::uint64_t, QString> paths;
     FileWatchController* rewatchOnReload = nullptr; // a host may watch again while reloading
+    std::int64_t tailBlock = 0; // when set, an append takes at most this many bytes, as the window does
 
     bool isDocumentModified(std::uint64_t doc) const override
     {
@@ -38,7 +41,8 @@ public:
     std::int64_t appendTailFromDisk(std::uint64_t doc, std::int64_t knownSize) override
     {
         calls << QString("append %1 %2").arg(doc).arg(knownSize);
-        return QFileInfo(paths[doc]).size();
+        const std::int64_t size = QFileInfo(paths[doc]).size();
+        return tailBlock > 0 ? std::min(size, knownSize + tailBlock) : size;
     }
     std::int64_t reloadTailFromDisk(std::uint64_t doc) override
     {

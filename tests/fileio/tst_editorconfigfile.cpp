@@ -53,6 +53,14 @@ void TestEditorConfigFile::parses_data()
     QTest::newRow("crlf and blanks") << QByteArray("\t[*]\r\n  k\t=\tv \r\n") << "- [*]k=v";
     QTest::newRow("repeated keys kept") << QByteArray("[*]\nk=1\nk=2\n[*.c]\n") << "- [*]k=1;k=2 [*.c]";
     QTest::newRow("lone bracket") << QByteArray("[\nk=v\n") << "-";
+    QTest::newRow("header, hash comment") << QByteArray("[*]\na=1\n[*.py] # python\nk=v\n") << "- [*]a=1 [*.py]k=v";
+    QTest::newRow("header, semicolon comment") << QByteArray("[*.md]\t; notes\nk=v\n") << "- [*.md]k=v";
+    QTest::newRow("bracket inside the comment") << QByteArray("[*.t]  # a ] b\nk=v\n") << "- [*.t]k=v";
+    QTest::newRow("hash without a blank is glob") << QByteArray("[*.r]#x]\nk=v\n") << "- [*.r]#x]k=v";
+    QTest::newRow("text after the bracket") << QByteArray("[*.z]x\nk=v\n") << "- [*.z]k=v";
+    QTest::newRow("last bracket closes") << QByteArray("[*.c]]\nk=v\n") << "- [*.c]]k=v";
+    QTest::newRow("comment hides the bracket") << QByteArray("[*]\na=1\n[*.u #c]\nk=v\n[*.x]\nj=2\n")
+                                               << "- [*]a=1 [*.x]j=2";
     QTest::newRow("binary junk") << QByteArray("\0\xff\xfe[x]\n\0=\x01\n", 11) << "-";
     QTest::newRow("no final newline") << QByteArray("[*]\nk=v") << "- [*]k=v";
 }

@@ -74,6 +74,7 @@ private slots:
     void irregularAndForeignEntriesArePassedOver();
     void relativePathWalksOnlyWhatWasWritten();
     void badGlobIsLoggedDuringResolution();
+    void oversizedFileIsIgnored();
     void agreesWithEditorConfigTool();
 };
 
@@ -248,11 +249,30 @@ void TestEditorConfigResolve::badGlobIsLoggedDuringResolution()
 // (tab_width from indent_size, indent_size from indent_style = tab), prints
 // "unset" where we remove the key and lower-cases the values of the standard
 // properties; the comparison allows for exactly these.
+// A huge file is not read at every save: it is passed over with a warning,
+// and the walk goes on to the folders above.
+void TestEditorConfigResolve::oversizedFileIsIgnored()
+{
+    const QByteArray head = "root = true\n[*]\nk = inner\n";
+    QByteArray big = head;
+    big.append(QByteArray(qsizetype(kMaxConfigFileBytes) + 1 - head.size(), '#'));
+    QByteArray fits = head;
+    fits.append(QByteArray(qsizetype(kMaxConfigFileBytes) - head.size(), '#'));
+    const Tree tree(Files{{"o/.editorconfig", "root = true\n[*]\nk = outer\n"},
+                          {"o/big/.editorconfig", big},
+                          {"o/fits/.editorconfig", fits}});
+    RecordingLogger logger;
+    QCOMPARE(dumpRaw(tree.resolve("o/big/a.txt", &logger)), QString("k=outer"));
+    QCOMPARE(logger.lines.size(), 1);
+    QVERIFY2(logger.lines[0].contains("larger than"), qPrintable(logger.lines[0]));
+    QCOMPARE(dumpRaw(tree.resolve("o/fits/a.txt", &logger)), QString("k=inner"));
+    QCOMPARE(logger.lines.size(), 1);
+}
+
 void TestEditorConfigResolve::agreesWithEditorConfigTool()
 {
     const QString tool = QStandardPaths::findExecutable("editorconfig");
-    if (tool.isEmpty())
-        QSKIP("the editorconfig tool is not installed (Debian package editorconfig)");
+    QVERIFY2(!tool.isEmpty(), "the editorconfig program is missing: scripts/bootstrap.sh installs Debian's editorconfig");
 
     const Tree tree(Files{
         {"top/.editorconfig",
@@ -274,7 +294,13 @@ void TestEditorConfigResolve::agreesWithEditorConfigTool()
          "[{x,}.f]\noptional = yes\n"
          "[/anchored/*.py]\nanchored = yes\n"
          "[**/deep/*.rs]\ndeep = yes\n"
-         "[*.md]\ntrim_trailing_whitespace = false\ninsert_final_newline = true\n"},
+         "[*.md]\ntrim_trailing_whitespace = false\ninsert_final_newline = true\n"
+         // Headers followed by a comment, or by other text after the "]".
+         "[*.py] # python\nlang = python\n"
+         "[*.rb]\t; ruby\nlang = ruby\n"
+         "[*.t]  # a ] b\nlang = t\n"
+         "[*.r]#x]\nlang = r\n"
+         "[*.z]x\nlang = z\n"},
         {"top/sub/.editorconfig",
          "[*]\nindent_size = 3\nname = Sub\n[*.c]\nend_of_line = crlf\n[*.h]\nindent_size = 6\n"},
         {"top/sub/inner/.editorconfig", "root = true\n[*.c]\ntab_width = 5\n[x?.c]\nq = one\n"},
@@ -290,6 +316,7 @@ void TestEditorConfigResolve::agreesWithEditorConfigTool()
         "top/q/deep/m.rs", "top/deep/m.rs", "top/sub/a.c", "top/sub/b.txt", "top/sub/a.h",
         "top/sub/inner/a.c", "top/sub/inner/x1.c", "top/sub/inner/x12.c", "top/sub/inner/z.h",
         "top/sub/inner2/a.h", "top/sub/inner2/a.c", "top/..dots.c", "top/README.md", "top/.hidden",
+        "top/a.py", "top/a.rb", "top/a.t", "top/a.r", "top/a.r]#x", "top/a.z", "top/a.zx",
     };
 
     QStringList args;

@@ -374,10 +374,9 @@ private slots:
         QCOMPARE(report.firstProblemOffset, std::int64_t(80000));
         QCOMPARE(encread::encodeFromUtf8(EncodingId::Utf8, text), late);
 
-        // A file that ends inside a character passes the sample rule but not the file's.
-        QCOMPARE(int(encread::decodeToUtf8("abc\xE2\x82", text, &report)), 2);
-        QVERIFY(!report.complete);
-        QCOMPARE(report.firstProblemOffset, std::int64_t(3));
+        // A file that ends inside a character is not UTF-8: it is decoded as the legacy encoding, whole.
+        QCOMPARE(int(encread::decodeToUtf8("abc\xE2\x82", text, &report)), 1);
+        QVERIFY(report.complete);
     }
 
     void readFailures()

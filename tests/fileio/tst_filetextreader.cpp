@@ -60,6 +60,8 @@ class FileTextReaderTest : public QObject {
 private slots:
     void handsOutWhatDecodingTheWholeFileGives_data();
     void handsOutWhatDecodingTheWholeFileGives();
+    void fileThatEndsInsideACharacterIsNotUtf8_data();
+    void fileThatEndsInsideACharacterIsNotUtf8();
     void utf8ComesInBoundedBlocks();
     void readErrorsAreReported();
     void lineEndingTallyAgreesWithTheWholeText_data();
@@ -131,6 +133,39 @@ void FileTextReaderTest::handsOutWhatDecodingTheWholeFileGives()
     QVERIFY(all.readAll(text));
     QVERIFY(text == whole);
     QVERIFY(all.lineEnding() == reader.lineEnding());
+}
+
+void FileTextReaderTest::fileThatEndsInsideACharacterIsNotUtf8_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("latin-1 cafe, no final newline") << QByteArray("caf\xE9") << QStringLiteral("caf\u00E9");
+    QTest::newRow("latin-1 C1 byte at the end") << QByteArray("x \xC1") << QStringLiteral("x \u00C1");
+    // The second byte depends on the legacy code page: only the encoding is checked.
+    QTest::newRow("over-long E0 80 at the end") << QByteArray("a\xE0\x80") << QString();
+    QTest::newRow("surrogate ED A0 at the end") << QByteArray("a\xED\xA0") << QString();
+}
+
+// The whole file is in the detector's sample: a cut character at its end is no
+// UTF-8, so the text is decoded, not shown with a raw byte.
+void FileTextReaderTest::fileThatEndsInsideACharacterIsNotUtf8()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    const QString path = dir.filePath(QStringLiteral("cut.txt"));
+    QFile out(path);
+    QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(out.write(bytes), bytes.size());
+    out.close();
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    FileTextReader reader(file);
+    std::string decoded;
+    QVERIFY(reader.start());
+    QVERIFY(reader.readAll(decoded));
+    QVERIFY(reader.encoding() == EncodingId::Ansi);
+    if (!text.isEmpty())
+        QCOMPARE(QString::fromStdString(decoded), text);
 }
 
 void FileTextReaderTest::utf8ComesInBoundedBlocks()

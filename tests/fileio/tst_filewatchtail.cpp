@@ -13,6 +13,7 @@ private slots:
     void cleanup() { f.reset(); }
 
     void tailFollowsAppendsAndTruncation();
+    void largeAppendComesInBlocks();
     void tailFindsRecreatedFile();
     void disabledWatchingCatchesUpOnce();
 
@@ -53,6 +54,26 @@ void TestFileWatchTail::tailFollowsAppendsAndTruncation()
     appendFile(f->path, "back to normal");
     QVERIFY(f->settle(spy));
     QCOMPARE(f->host.calls.last(), QString("reload 1"));
+}
+
+// An append larger than the host takes at once is asked for block by block,
+// each on a later turn of the event loop, until the document reaches the end.
+void TestFileWatchTail::largeAppendComesInBlocks()
+{
+    f->host.tailBlock = 4;
+    f->controller->watch(1, f->path); // 6 bytes
+    f->controller->setMonitoring(1, true);
+    QSignalSpy spy(f->systemWatcher(), &QFileSystemWatcher::fileChanged);
+
+    appendFile(f->path, "0123456789"); // 16 bytes
+    QVERIFY(f->settle(spy));
+    QTRY_COMPARE_WITH_TIMEOUT(f->host.calls, (QStringList{"append 1 6", "append 1 10", "append 1 14"}), 15000);
+
+    // Caught up: the next append starts where the blocks ended.
+    appendFile(f->path, "ab");
+    QVERIFY(f->settle(spy));
+    QTRY_COMPARE_WITH_TIMEOUT(f->host.calls.last(), QString("append 1 16"), 15000);
+    QCOMPARE(f->host.calls.size(), 4);
 }
 
 void TestFileWatchTail::tailFindsRecreatedFile()

@@ -88,6 +88,22 @@ private slots:
                                       << "The plugin declares an unsupported entry type 'Python' (expected 'native' or 'python')." << false;
         QTest::newRow("no module") << python(manifestJson("org.example.py", "\"entry\": \"python\""))
                                    << "The package's plugin.json is missing the required 'module' field (the plugin's Python module name)." << false;
+        std::string const longText(2000, 'v');
+        std::string manyItems = "\"p0\"";
+        for (int i = 1; i < 300; ++i)
+            manyItems += ", \"p" + std::to_string(i) + "\"";
+        QTest::newRow("manifest too large") << native(manifestJson("org.test.good", "\"notes\": \"" + std::string(70000, 'n') + "\""))
+                                            << "The package's plugin.json is larger than 64 KiB." << false;
+        QTest::newRow("vendor too long") << native(manifestJson("org.test.good", "\"vendor\": \"" + longText + "\""))
+                                         << "The package's plugin.json field 'vendor' is too long." << false;
+        QTest::newRow("id too long") << native(manifestJson(longText))
+                                     << "The package's plugin.json field 'id' is too long." << false;
+        QTest::newRow("description too long") << native(manifestJson("org.test.good", "\"description\": \"" + std::string(20000, 'd') + "\""))
+                                              << "The package's plugin.json field 'description' is too long." << false;
+        QTest::newRow("too many permissions") << native(manifestJson("org.test.good", "\"permissions\": [" + manyItems + "]"))
+                                              << "The package's plugin.json field 'permissions' is too long." << false;
+        QTest::newRow("requirement too long") << native(manifestJson("org.test.good", "\"requires\": [\"" + longText + "\"]"))
+                                              << "The package's plugin.json field 'requires' is too long." << false;
         QTest::newRow("too many") << manyFiles(10001)
                                   << "The package does not look like a plugin: it contains too many files." << false;
         QTest::newRow("dotdot") << withItem(native(manifestJson("org.test.good")), zipFile("a/../b", "x"))

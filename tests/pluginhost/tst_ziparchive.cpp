@@ -4,6 +4,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include "pluginhost/LibzipArchiveExtractor.h"
 #include "ZipWriter.h"
 
@@ -30,6 +33,27 @@ std::vector<fs::path> everythingBelow(fs::path const& root)
         found.push_back(it->path());
     return found;
 }
+
+// Caps this process's address space at what it uses now plus `headroom`,
+// for the life of the object.
+class AddressSpaceLimit {
+public:
+    explicit AddressSpaceLimit(std::uint64_t headroom)
+    {
+        getrlimit(RLIMIT_AS, &saved_);
+        std::uint64_t pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        rlimit capped = saved_;
+        capped.rlim_cur = static_cast<rlim_t>(pages * std::uint64_t(sysconf(_SC_PAGESIZE)) + headroom);
+        setrlimit(RLIMIT_AS, &capped);
+    }
+    ~AddressSpaceLimit() { setrlimit(RLIMIT_AS, &saved_); }
+    AddressSpaceLimit(AddressSpaceLimit const&) = delete;
+    AddressSpaceLimit& operator=(AddressSpaceLimit const&) = delete;
+
+private:
+    rlimit saved_{};
+};
 
 } // namespace
 
@@ -134,6 +158,29 @@ private slots:
             QVERIFY(!extractor.readEntry(bad, "plugin.json", true));
         }
         QVERIFY(!fs::exists(at("o1")) && !fs::exists(at("o2")) && !fs::exists(at("o3")));
+    }
+
+    // A 40 GB file (sparse: it takes no disk) is looked at where libzip looks,
+    // its end, under an address-space limit far below its size: a copy of it
+    // in memory would fail the allocation.
+    void aHugeFileIsReadFromDiskNotMemory()
+    {
+        fs::path const huge = at("huge.zip");
+        std::ofstream(huge).close();
+        fs::resize_file(huge, std::uintmax_t{40} << 30);
+        std::optional<std::vector<ArchiveEntry>> listed;
+        std::optional<std::vector<std::uint8_t>> entry;
+        ExtractResult extracted;
+        {
+            AddressSpaceLimit const limit(std::uint64_t{2} << 30);
+            listed = extractor.listEntries(huge);
+            entry = extractor.readEntry(huge, "plugin.json", true);
+            extracted = extractor.extractAll(huge, at("huge-out"));
+        }
+        fs::remove(huge);
+        QVERIFY(!listed);
+        QVERIFY(!entry);
+        QCOMPARE(extracted.error, std::string("File is not a valid zip archive."));
     }
 
     void aZipWithoutEntriesExtractsNothing()

@@ -57,8 +57,20 @@ private slots:
         QTest::newRow("utf-16 le, 31 bytes") << utf16("abcdefghijklmnop", false).left(31) << 65536 << 2 << 1.0f << 0;
         QTest::newRow("utf-16 le, 64 bytes") << utf16(text64.constData(), false) << 65536 << 7 << 0.85f << 0;
         QTest::newRow("utf-16 be, 64 bytes") << utf16(text64.constData(), true) << 65536 << 6 << 0.85f << 0;
-        QTest::newRow("sample ends inside a character") << QByteArray("ab\xE2\x82") << 65536 << 2 << 0.9f << 0;
+        // The whole buffer is the file: a character cut by its end makes it not UTF-8.
+        QTest::newRow("file ends inside a character") << QByteArray("ab\xE2\x82") << 65536 << 1 << 0.1f << 0;
+        QTest::newRow("latin-1 cafe without newline") << QByteArray("caf\xE9") << 65536 << 1 << 0.1f << 0;
         QTest::newRow("limit cuts a character") << QByteArray("ab\xE2\x82\xAC") << 4 << 2 << 0.9f << 0;
+        // A sample may end inside a character, but only inside one that can exist.
+        QTest::newRow("sample cut: latin-1 e-acute") << QByteArray("caf\xE9zz") << 4 << 2 << 0.9f << 0;
+        QTest::newRow("sample cut: C0 lead") << QByteArray("a\xC0zz") << 2 << 1 << 0.1f << 0;
+        QTest::newRow("sample cut: C1 lead") << QByteArray("a\xC1zz") << 2 << 1 << 0.1f << 0;
+        QTest::newRow("sample cut: F5 lead") << QByteArray("a\xF5\x80zz") << 3 << 1 << 0.1f << 0;
+        QTest::newRow("sample cut: FF") << QByteArray("a\xFFzz") << 2 << 1 << 0.1f << 0;
+        QTest::newRow("sample cut: over-long E0 80") << QByteArray("a\xE0\x80zz") << 3 << 1 << 0.1f << 0;
+        QTest::newRow("sample cut: surrogate ED A0") << QByteArray("a\xED\xA0zz") << 3 << 1 << 0.1f << 0;
+        QTest::newRow("sample cut: above U+10FFFF F4 90") << QByteArray("a\xF4\x90zz") << 3 << 1 << 0.1f << 0;
+        QTest::newRow("sample cut: F0 9F 98") << QByteArray("a\xF0\x9F\x98zz") << 4 << 2 << 0.9f << 0;
         QTest::newRow("over-long") << QByteArray("a\xC0\x80") << 65536 << 1 << 0.1f << 0;
         QTest::newRow("surrogate") << QByteArray("a\xED\xA0\x80") << 65536 << 1 << 0.1f << 0;
         QTest::newRow("above U+10FFFF") << QByteArray("a\xF4\x90\x80\x80") << 65536 << 1 << 0.1f << 0;
@@ -100,6 +112,11 @@ private slots:
         QTest::newRow("cut at the end, final") << QByteArray("ab\xF0\x9F\x98") << false << 2 << false;
         QTest::newRow("cut at the end, sample") << QByteArray("ab\xF0\x9F\x98") << true << 5 << true;
         QTest::newRow("three-byte over-long") << QByteArray("ab\xE0\x80\xAF") << true << 2 << false;
+        QTest::newRow("cut C1 lead, sample") << QByteArray("ab\xC1") << true << 2 << false;
+        QTest::newRow("cut surrogate, sample") << QByteArray("ab\xED\xA0") << true << 2 << false;
+        QTest::newRow("cut over-long, sample") << QByteArray("ab\xE0\x80") << true << 2 << false;
+        QTest::newRow("cut F5 lead, sample") << QByteArray("ab\xF5") << true << 2 << false;
+        QTest::newRow("cut E9, sample") << QByteArray("ab\xE9") << true << 3 << true;
         QTest::newRow("U+10FFFF") << QByteArray("\xF4\x8F\xBF\xBF") << false << 4 << true;
     }
 

@@ -96,6 +96,10 @@ private slots:
         QTest::newRow("fraction") << "3.5" << 4;
         QTest::newRow("text") << "\"8\"" << 4;
         QTest::newRow("two") << "2" << 2;
+        // Beyond every integer type: checked before any conversion.
+        QTest::newRow("1e19") << "1e19" << 4;
+        QTest::newRow("-1e300") << "-1e300" << 4;
+        QTest::newRow("just above 32 bits") << "2147483648" << 4;
     }
     void indentWidth()
     {

@@ -222,11 +222,12 @@ void PaletteTest::recentFilesAppendedAfterSources()
         },
         nullptr, nullptr);
     f.palette->open(Mode::GoToAnything);
+    // The open a.txt is listed once, as its document, not again as a recent file.
     QCOMPARE(rowTexts(f.palette->list()),
-             (QStringList{"a.txt  (/w/a.txt)", "listed.txt  (/w/listed.txt)", "a.txt  (/w/a.txt)", "b.md  (C:\\docs\\b.md)",
+             (QStringList{"a.txt  (/w/a.txt)", "listed.txt  (/w/listed.txt)", "b.md  (C:\\docs\\b.md)",
                           "never-there.txt  (/gone/never-there.txt)"}));
     QCOMPARE(f.palette->visible()[0].documentId, 3);
-    QCOMPARE(f.palette->visible()[2].filePath, QStringLiteral("/w/a.txt"));
+    QCOMPARE(f.palette->visible()[2].filePath, QStringLiteral("C:\\docs\\b.md"));
     QVERIFY(f.palette->visible()[2].documentId < 0);
 }
 

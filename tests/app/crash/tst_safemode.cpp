@@ -67,6 +67,8 @@ private slots:
     void controllerLifecycle();
     void handledCrashIsNotTriagedAgain();
     void crashInStackAcrossFiles();
+    void uptimeBeyondAnyIntegerIsUnknown_data();
+    void uptimeBeyondAnyIntegerIsUnknown();
     void brokenCrashRecordsAreIgnored_data();
     void brokenCrashRecordsAreIgnored();
 };
@@ -319,6 +321,32 @@ void TestSafeMode::crashInStackAcrossFiles()
     QCOMPARE(int(decision.action), int(Action::DisableCulprits));
     QCOMPARE(decision.culprits.at(0).id, std::string("a"));
     QCOMPARE(int(decision.culprits.at(0).reason), int(Reason::inCrashStack));
+}
+
+// An uptime no integer holds counts as unknown, as a record without one does
+// (the test builds the controller with the check for undefined conversions).
+void TestSafeMode::uptimeBeyondAnyIntegerIsUnknown_data()
+{
+    QTest::addColumn<QByteArray>("uptime");
+    QTest::newRow("1e19") << QByteArray("1e19");
+    QTest::newRow("-1e19") << QByteArray("-1e19");
+    QTest::newRow("1e300") << QByteArray("1e300");
+}
+
+void TestSafeMode::uptimeBeyondAnyIntegerIsUnknown()
+{
+    QFETCH(QByteArray, uptime);
+    const QByteArray record = crashRecord("t", 5, "libz.so", "{\"id\": \"b\", \"version\": \"1\", \"module\": \"libb.so\"}");
+    const auto decide = [](const QByteArray& text) {
+        QTemporaryDir dir;
+        writeFile(dir.filePath("last-crash.json"), text);
+        plugin_host::detail::InMemorySettings settings;
+        return SafeModeController(dir.path().toStdString(), settings).runStartupTriage({});
+    };
+    const auto huge = decide(QByteArray(record).replace("\"uptimeSeconds\": 5", "\"uptimeSeconds\": " + uptime));
+    const auto unknown = decide(QByteArray(record).replace("\"uptimeSeconds\": 5,", ""));
+    QCOMPARE(int(huge.action), int(unknown.action));
+    QCOMPARE(huge.culprits.size(), unknown.culprits.size());
 }
 
 void TestSafeMode::brokenCrashRecordsAreIgnored_data()

@@ -3,6 +3,10 @@
 // system scheme followed, fonts chosen, and screenshots of both themes.
 #include <QtTest>
 
+#include <algorithm>
+#include <cmath>
+
+#include <QColor>
 #include <QDir>
 #include <QFile>
 #include <QFontDatabase>
@@ -13,6 +17,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include "DocumentsFixture.h"
+#include "ScintillaEditBase.h"
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/MainWindowImpl.h"
 #include "editor/IEditorView.h"
@@ -30,6 +36,18 @@ void writeFile(const QString& path, const QByteArray& bytes)
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(bytes);
+}
+
+// The contrast ratio of two colours, 1 (none) to 21 (black on white).
+double contrast(const QColor& a, const QColor& b)
+{
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 QSettings& settingsOf(MainWindow& window)
@@ -121,6 +139,38 @@ private slots:
         QVERIFY(!isDark(window, document));
     }
 
+    // An untitled document saved under a name is detected as a file opened
+    // under that name would be; a language the user chose stays.
+    void saveAsDetectsTheLanguageUnlessTheUserChoseOne()
+    {
+        DocumentsWindow w;
+        const std::uint64_t notes = w->currentEditorTab()->documentId;
+        w.view(notes)->setText("# Notes\n\nsome *text*\n");
+        QCOMPARE(languageOf(*w, notes), std::string());
+        w.prompts->saveAsPaths = {files.filePath("notes.md")};
+        w->onFileSaveAs();
+        QCOMPARE(readAll(files.filePath("notes.md")), QByteArray("# Notes\n\nsome *text*\n"));
+        QCOMPARE(languageOf(*w, notes), std::string("markdown"));
+
+        w->onFileNew();
+        const std::uint64_t chosen = w->currentEditorTab()->documentId;
+        w.view(chosen)->setText("print(1)\n");
+        w->applyLanguageToDocument(chosen, QStringLiteral("python"));
+        w.prompts->saveAsPaths = {files.filePath("chosen.md")};
+        w->onFileSaveAs();
+        QCOMPARE(readAll(files.filePath("chosen.md")), QByteArray("print(1)\n"));
+        QCOMPARE(languageOf(*w, chosen), std::string("python"));
+
+        w->onFileNew();
+        const std::uint64_t plain = w->currentEditorTab()->documentId;
+        w.view(plain)->setText("text\n");
+        w->applyLanguageToDocument(plain, QString()); // "no language", chosen
+        w.prompts->saveAsPaths = {files.filePath("plain.md")};
+        w->onFileSaveAs();
+        QCOMPARE(readAll(files.filePath("plain.md")), QByteArray("text\n"));
+        QCOMPARE(languageOf(*w, plain), std::string());
+    }
+
     // Every open view follows a switch of theme, and a script known only by
     // its first line keeps its language through it.
     void themeSwitchRecoloursEveryView()
@@ -142,6 +192,41 @@ private slots:
         QVERIFY(!isDark(window, cpp));
         QVERIFY(!isDark(window, script));
         QCOMPARE(languageOf(window, script), std::string("python"));
+    }
+
+    // Line numbers and margins take their colours from the theme: readable
+    // on a dark theme as on a light one, with or without a language.
+    void marginsFollowTheTheme_data()
+    {
+        QTest::addColumn<QString>("theme");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << "light" << false;
+        QTest::newRow("dark") << "dark" << true;
+    }
+    void marginsFollowTheTheme()
+    {
+        QFETCH(QString, theme);
+        QFETCH(bool, dark);
+        MainWindow window;
+        const std::uint64_t cpp = window.openFileAsDocument(file("m.cpp", "int a;\n"));
+        const std::uint64_t plain = window.openFileAsDocument(file("m.txt", "words\n"));
+        settingsOf(window).setValue("app/ui/theme", theme);
+        window.reapplySyntaxToAllTabs();
+        for (const std::uint64_t document : {cpp, plain}) {
+            auto* editor = qobject_cast<ScintillaEditBase*>(viewOf(window, document)->nativeHost());
+            QVERIFY(editor);
+            const auto colour = [editor](int message, int style) {
+                const auto bgr = static_cast<std::uint32_t>(editor->send(message, std::uintptr_t(style)));
+                return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
+            };
+            const QColor text = colour(SCI_STYLEGETBACK, STYLE_DEFAULT);
+            const QColor numbers = colour(SCI_STYLEGETFORE, STYLE_LINENUMBER);
+            const QColor margin = colour(SCI_STYLEGETBACK, STYLE_LINENUMBER);
+            QCOMPARE(text.lightnessF() < 0.5, dark);
+            QCOMPARE(margin.lightnessF() < 0.5, dark); // the margin is a shade of the text's background
+            QVERIFY2(contrast(numbers, margin) >= 3.0,
+                     qPrintable(numbers.name() + " on " + margin.name() + " in " + theme));
+        }
     }
 
     void systemSchemeIsFollowed_data()

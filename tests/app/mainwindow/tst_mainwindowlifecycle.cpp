@@ -124,6 +124,17 @@ private slots:
         QVERIFY(!host.isDocumentModified(12345));
         QCOMPARE(host.appendTailFromDisk(12345, 7), 7);
 
+        // A large append is taken one bounded block at a time.
+        {
+            QFile log(a);
+            QVERIFY(log.open(QIODevice::Append));
+            QVERIFY(log.write(QByteArray(qsizetype(kTailBlockBytes) + 10, 'z')) == kTailBlockBytes + 10);
+        }
+        QCOMPARE(host.appendTailFromDisk(doc, 8), 8 + kTailBlockBytes);
+        QCOMPARE(window.currentEditor()->length(), 13 + kTailBlockBytes);
+        QCOMPARE(host.appendTailFromDisk(doc, 8 + kTailBlockBytes), 18 + kTailBlockBytes);
+        QCOMPARE(window.currentEditor()->length(), 23 + kTailBlockBytes);
+
         // A save reaches the file and clears the marks.
         window.currentEditor()->setText("saved");
         QCOMPARE(window.saveDocumentChecked(doc).status, SaveOutcome::Status::Saved);

@@ -3,8 +3,10 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QClipboard>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QSettings>
 #include <QTabBar>
 
@@ -12,7 +14,10 @@
 #include "documents/EditorTabWidget.h"
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/MainWindowImpl.h"
+#include "commands/PaletteMatching.h"
 #include "commands/ShortcutRegistry.h"
+#include "services/MainWindowStatusBar.h"
+#include "editor/HtmlToMarkdown.h"
 #include "editor/IEditorView.h"
 
 using ZOQ::MainWindow;
@@ -68,12 +73,16 @@ private slots:
     void everyCommandIsRebindable();
     void storedOverrideIsOnTheActionAtOnce();
     void commandsRunFromMenuAndShortcut();
+    void zoomKeysUpdateTheStatusBarAtOnce_data();
+    void zoomKeysUpdateTheStatusBarAtOnce();
     void collapseSelectionsKeepsEscapeForTheEditor();
     void viewMenuEnabling();
+    void commandsNotBuiltYetStayDisabled();
     void viewTogglesWriteTheirSettings();
     void zenModeHidesAndRestores();
     void pasteReindentsToTheCaret();
     void pasteFallsBackToTheEditor();
+    void pasteAsMarkdownOfLargeHtmlPastesText();
     void insertPastedTextUsesTheDocumentLineBreak();
     void suppressionNoticeNamesBothCommands();
     void menusFollowTheInterfaceLanguage();
@@ -266,6 +275,43 @@ void TestMenus::commandsRunFromMenuAndShortcut()
     QCOMPARE(window.activeTabs()->count(), tabsBefore + 1);
 }
 
+void TestMenus::zoomKeysUpdateTheStatusBarAtOnce_data()
+{
+    QTest::addColumn<QKeySequence>("in");
+    QTest::addColumn<QKeySequence>("out");
+    // The window's commands, and the editor's own keypad keys.
+    QTest::newRow("commands") << QKeySequence(QKeySequence::ZoomIn) << QKeySequence(QKeySequence::ZoomOut);
+    QTest::newRow("keypad") << QKeySequence(Qt::ControlModifier | Qt::KeypadModifier | Qt::Key_Plus)
+                            << QKeySequence(Qt::ControlModifier | Qt::KeypadModifier | Qt::Key_Minus);
+}
+
+// The zoom field follows the keys without the caret moving.
+void TestMenus::zoomKeysUpdateTheStatusBarAtOnce()
+{
+    QFETCH(QKeySequence, in);
+    QFETCH(QKeySequence, out);
+    MainWindow window;
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    ZOQ::IEditorView& view = currentView(window);
+    view.setText("alpha beta\n");
+    QWidget* editor = view.nativeHost();
+    editor->setFocus();
+    QLabel* zoom = window.documentStatusBar()->zoomLabel();
+    QCOMPARE(zoom->text(), QStringLiteral("Zoom: 100%"));
+    const ZOQ::EditorPosition caret = view.caretPosition();
+
+    QTest::keySequence(editor, in);
+    QVERIFY(view.zoomPercent() > 100);
+    QTRY_COMPARE(zoom->text(), QStringLiteral("Zoom: %1%").arg(view.zoomPercent()));
+    QTest::keySequence(editor, out);
+    QTest::keySequence(editor, out);
+    QVERIFY(view.zoomPercent() < 100);
+    QTRY_COMPARE(zoom->text(), QStringLiteral("Zoom: %1%").arg(view.zoomPercent()));
+    QCOMPARE(view.caretPosition().offset, caret.offset);
+}
+
 void TestMenus::collapseSelectionsKeepsEscapeForTheEditor()
 {
     MainWindow window;
@@ -298,13 +344,57 @@ void TestMenus::viewMenuEnabling()
 
     emit m.compareMenu->aboutToShow();
     QVERIFY(!m.compareWithSaved->isEnabled());
-    QVERIFY(m.compareWithMenu->isEnabled());
+    QVERIFY(!m.compareWithMenu->menuAction()->isEnabled()); // not built yet
 
     window.addEditorGroup();
     emit m.viewMenu->aboutToShow();
     QVERIFY(m.viewMergeGroup->isEnabled());
     QVERIFY(m.viewCloseGroup->isEnabled());
     QVERIFY(m.moveToPaneMenu->isEnabled());
+}
+
+// Print, Page Setup, Preferences and Compare are shown but cannot run before
+// their feature exists: not from the menu, the window's updates, the palette
+// or their keys.
+void TestMenus::commandsNotBuiltYetStayDisabled()
+{
+    MainWindow window;
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    ZOQ::BuiltinMenus& m = window.privateState()->menus;
+    int ran = 0;
+    m.hooks.preferences = [&ran] { ++ran; };
+    m.hooks.print = [&ran] { ++ran; };
+    const QList<QAction*> held{m.filePrint, m.filePrintPreview, m.filePageSetup, m.editPreferences,
+                               m.compareTwoFiles, m.compareWithSaved, m.compareWithFile,
+                               m.compareWithMenu->menuAction()};
+    window.updateEditActionsForActiveDoc(); // enables Print for an editor, but not now
+    emit m.compareMenu->aboutToShow();
+    emit m.fileMenu->aboutToShow();
+    for (QAction* action : held) {
+        QVERIFY2(!action->isEnabled(), qPrintable(action->objectName()));
+        action->setEnabled(true);
+        QVERIFY2(!action->isEnabled(), qPrintable(action->objectName()));
+    }
+    QVERIFY(m.compareMenu->menuAction()->isEnabled()); // the menu itself opens, and shows them
+    QVERIFY(m.fileSave->isEnabled());
+
+    QWidget* editor = currentView(window).nativeHost();
+    editor->setFocus();
+    QTest::keySequence(editor, m.editPreferences->shortcut());
+    m.filePrint->trigger();
+    QCoreApplication::processEvents();
+    QCOMPARE(ran, 0);
+
+    int listed = 0;
+    for (const ZOQ::PaletteEntry& entry : ZOQ::palette::collectMenuActions(window.menuBar())) {
+        if (held.contains(entry.action)) {
+            ++listed;
+            QVERIFY2(!entry.enabled, qPrintable(entry.label));
+        }
+    }
+    QVERIFY(listed >= 7);
 }
 
 void TestMenus::viewTogglesWriteTheirSettings()
@@ -392,6 +482,39 @@ void TestMenus::pasteFallsBackToTheEditor()
     QGuiApplication::clipboard()->setText("never");
     window.onEditPasteAsMarkdown();
     QCOMPARE(view.text(), before);
+}
+
+// Large HTML would hold the window up while it converts: its plain text is
+// pasted instead, and the status bar says why.
+void TestMenus::pasteAsMarkdownOfLargeHtmlPastesText()
+{
+    MainWindow window;
+    ZOQ::IEditorView& view = currentView(window);
+    auto offer = [](const QString& html, const QString& text) {
+        auto* data = new QMimeData;
+        data->setHtml(html);
+        data->setText(text);
+        QGuiApplication::clipboard()->setMimeData(data);
+    };
+    offer("<ul><li>one</li><li>two</li></ul>", "one\ntwo");
+    window.onEditPasteAsMarkdown();
+    const QString converted = QString::fromStdString(view.text());
+    QVERIFY2(converted.contains(QRegularExpression("^[-*] one$", QRegularExpression::MultilineOption)),
+             qPrintable(converted));
+    QVERIFY(!window.lastDocumentStatus().contains("too large"));
+
+    QString html = "<ul>";
+    QString text;
+    for (int i = 0; html.size() <= ZOQ::kHtmlToMarkdownPasteLimit; ++i) {
+        html += QStringLiteral("<li>item %1</li>").arg(i);
+        text += QStringLiteral("item %1\n").arg(i);
+    }
+    html += "</ul>";
+    view.setText("");
+    offer(html, text);
+    window.onEditPasteAsMarkdown();
+    QCOMPARE(QString::fromStdString(view.text()), text);
+    QVERIFY2(window.lastDocumentStatus().contains("too large to convert"), qPrintable(window.lastDocumentStatus()));
 }
 
 void TestMenus::insertPastedTextUsesTheDocumentLineBreak()

@@ -100,6 +100,28 @@ private slots:
         QCOMPARE(window.currentEditorTab()->path, QFileInfo(alpha).canonicalFilePath());
     }
 
+    // Opening a file records it among the recent files: Go to File still
+    // lists it once, as its document, and once when it is shown in two groups.
+    void goToFileListsAnOpenFileOnce()
+    {
+        QSettings().remove("palette/recentFiles"); // what earlier cases stored
+        MainWindow window(openBoth());
+        window.resize(1000, 600);
+        window.show();
+        const QStringList recent = window.privateState()->settings->value("palette/recentFiles").toStringList();
+        QVERIFY(recent.contains(QFileInfo(alpha).canonicalFilePath()));
+        window.onViewGoToAnything();
+        CommandPalette* palette = window.ensurePalette();
+        QCOMPARE(labelsOf(palette->visible()), (QStringList{"alpha.txt", "beta.txt"}));
+        palette->hide();
+
+        window.onViewSplitDocumentRight();
+        QCOMPARE(window.allTabs().size(), std::size_t(3));
+        QCOMPARE(labelsOf(window.paletteFileEntries()), (QStringList{"alpha.txt", "beta.txt"}));
+        window.onViewGoToAnything();
+        QCOMPARE(labelsOf(palette->visible()), (QStringList{"alpha.txt", "beta.txt"}));
+    }
+
     void activatingAMissingDocumentDoesNothing()
     {
         MainWindow window(openBoth());

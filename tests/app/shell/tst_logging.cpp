@@ -116,22 +116,24 @@ private slots:
         QTest::addColumn<int>("maxFiles");
         QTest::addColumn<QString>("format");
         const QVariantMap none;
-        QTest::newRow("defaults") << none << none << 2 << 2 << true << 1048576ull << 3 << "%T [%L] %m";
+        QTest::newRow("defaults") << none << none << 3 << 2 << true << 1048576ull << 3 << "%T [%L] %m";
         QTest::newRow("level sets both") << QVariantMap{{"log/level", "debug"}} << none << 1 << 1 << true
                                          << 1048576ull << 3 << "%T [%L] %m";
+        QTest::newRow("info on the terminal too") << QVariantMap{{"log/level", "info"}} << none << 2 << 2 << true
+                                                  << 1048576ull << 3 << "%T [%L] %m";
         QTest::newRow("file level of its own")
             << QVariantMap{{"log/level", "trace"}, {"log/fileLevel", "ERROR"}} << none << 0 << 4 << true
             << 1048576ull << 3 << "%T [%L] %m";
-        QTest::newRow("bad level ignored") << QVariantMap{{"log/level", "loud"}} << none << 2 << 2 << true
+        QTest::newRow("bad level ignored") << QVariantMap{{"log/level", "loud"}} << none << 3 << 2 << true
                                            << 1048576ull << 3 << "%T [%L] %m";
         QTest::newRow("zero bytes is the default")
-            << QVariantMap{{"log/maxFileBytes", 0}} << none << 2 << 2 << true << 1048576ull << 3 << "%T [%L] %m";
+            << QVariantMap{{"log/maxFileBytes", 0}} << none << 3 << 2 << true << 1048576ull << 3 << "%T [%L] %m";
         QTest::newRow("negative bytes is the default")
-            << QVariantMap{{"log/maxFileBytes", -5}} << none << 2 << 2 << true << 1048576ull << 3 << "%T [%L] %m";
+            << QVariantMap{{"log/maxFileBytes", -5}} << none << 3 << 2 << true << 1048576ull << 3 << "%T [%L] %m";
         QTest::newRow("max files below one")
-            << QVariantMap{{"log/maxFiles", -4}, {"log/maxFileBytes", 500}} << none << 2 << 2 << true << 500ull
+            << QVariantMap{{"log/maxFiles", -4}, {"log/maxFileBytes", 500}} << none << 3 << 2 << true << 500ull
             << 1 << "%T [%L] %m";
-        QTest::newRow("empty format") << QVariantMap{{"log/format", ""}} << none << 2 << 2 << true << 1048576ull
+        QTest::newRow("empty format") << QVariantMap{{"log/format", ""}} << none << 3 << 2 << true << 1048576ull
                                       << 3 << "%T [%L] %m";
         QTest::newRow("environment level wins")
             << QVariantMap{{"log/level", "info"}} << QVariantMap{{"ZOQ_LOG_LEVEL", "error"}} << 4 << 4 << true
@@ -140,10 +142,10 @@ private slots:
             << QVariantMap{{"log/level", "debug"}} << QVariantMap{{"ZOQ_LOG_LEVEL", "verbose"}} << 1 << 1 << true
             << 1048576ull << 3 << "%T [%L] %m";
         QTest::newRow("ZOQ_LOG_FILE turns the file on")
-            << QVariantMap{{"log/fileEnabled", false}} << QVariantMap{{"ZOQ_LOG_FILE", "1"}} << 2 << 2 << true
+            << QVariantMap{{"log/fileEnabled", false}} << QVariantMap{{"ZOQ_LOG_FILE", "1"}} << 3 << 2 << true
             << 1048576ull << 3 << "%T [%L] %m";
         QTest::newRow("empty ZOQ_LOG_NO_FILE beats ZOQ_LOG_FILE")
-            << none << QVariantMap{{"ZOQ_LOG_NO_FILE", ""}, {"ZOQ_LOG_FILE", "1"}} << 2 << 2 << false
+            << none << QVariantMap{{"ZOQ_LOG_NO_FILE", ""}, {"ZOQ_LOG_FILE", "1"}} << 3 << 2 << false
             << 1048576ull << 3 << "%T [%L] %m";
     }
     void configFromSettings()
@@ -338,12 +340,11 @@ private slots:
     {
         QtLogger::beginEarlyCapture();
         {
+            // Information is kept for the file, not shown on the terminal.
             StderrCapture capture;
             for (int i = 1; i <= 1001; ++i)
                 qInfo("early %d", i);
-            const QByteArray echoed = capture.text();
-            QCOMPARE(echoed.count('\n'), 1001);
-            QVERIFY(echoed.endsWith("early 1001\n"));
+            QCOMPARE(capture.text(), QByteArray());
         }
         QTemporaryDir dir;
         QtLogger logger;
@@ -362,6 +363,33 @@ private slots:
         second.setFileOutput(dir.filePath("second.log").toStdString(), 0, 0);
         second.installAsQtMessageHandler();
         QCOMPARE(readFile(dir.filePath("second.log")), QByteArray());
+    }
+
+    // Before the settings are read the terminal gets warnings and errors, or
+    // what ZOQ_LOG_LEVEL asks for.
+    void earlyCaptureShowsWarningsOnTheTerminal()
+    {
+        QtLogger::beginEarlyCapture();
+        {
+            StderrCapture capture;
+            qInfo("Test: early information");
+            qWarning("Test: early warning");
+            qCritical("Test: early error");
+            QCOMPARE(capture.text(), QByteArray("Test: early warning\nTest: early error\n"));
+        }
+        qputenv("ZOQ_LOG_LEVEL", "info");
+        {
+            StderrCapture capture;
+            qInfo("Test: asked for");
+            QCOMPARE(capture.text(), QByteArray("Test: asked for\n"));
+        }
+        QTemporaryDir dir;
+        QtLogger drain;
+        drain.setConfig(plainLines());
+        drain.setFileOutput(dir.filePath("drain.log").toStdString(), 0, 0);
+        drain.installAsQtMessageHandler();
+        QCOMPARE(readFile(dir.filePath("drain.log")),
+                 QByteArray("Test: early information\nTest: early warning\nTest: early error\nTest: asked for\n"));
     }
 
     void destroyedLoggerRestoresQtHandler()

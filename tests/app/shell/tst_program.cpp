@@ -79,6 +79,35 @@ private slots:
         QVERIFY(!help.contains(ZOQ_BINARY_DIR));
     }
 
+    // A user's terminal gets warnings and errors only, --help included; the
+    // information lines go to the log file.
+    void terminalGetsNoInformationLines()
+    {
+        ProgramRun help;
+        help.keepDefaultTerminalOutput();
+        help.start({"--help"});
+        QVERIFY(help.waitForExit());
+        QCOMPARE(help.exitCode(), 0);
+        QVERIFY2(!help.stderrText().contains("window composition"), help.stderrText().constData());
+        QVERIFY(help.stdoutText().startsWith("Usage: tarnwick"));
+
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("ZOQ_TEST_CLOSE_AFTER_MS", "300");
+        ProgramRun run(ProgramRun::Build::WithTestHooks);
+        run.keepDefaultTerminalOutput();
+        run.setEnvironment(environment);
+        run.start({m_dir.filePath("a.txt")}, m_dir.path());
+        QVERIFY(run.waitForExit(30000));
+        QCOMPARE(run.exitCode(), 0);
+        const QByteArray terminal = run.stderrText();
+        QVERIFY2(!terminal.contains("window composition") && !terminal.contains("[info]"), terminal.constData());
+        const QString log = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+                            + "/Quorvane/Tarnwick/Diagnostics/log/zoq.log";
+        QFile file(log);
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(log));
+        QVERIFY(file.readAll().contains("[info] window composition: "));
+    }
+
     void shortCommandsNeedNoDisplay()
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

@@ -1,5 +1,7 @@
 #include <chrono>
 #include <future>
+#include <memory>
+#include <vector>
 
 #include <QDir>
 #include <QFile>
@@ -206,6 +208,20 @@ private slots:
         QCOMPARE(forward->files[1].column, -1);
     }
 
+    // A NUL byte would cut the path short where the file is opened.
+    void pathsHoldingANulAreRefused()
+    {
+        const QByteArray text = R"({"cwd":"/w\u0000/etc","files":[{"filePath":"/a\u0000.txt"},{"filePath":"/b"}]})";
+        const auto forward = decodeForwardPayload(text);
+        QVERIFY(forward);
+        QCOMPARE(forward->cwd, QByteArray());
+        QCOMPARE(forward->files.size(), 1u);
+        QCOMPARE(forward->files[0].filePath, QByteArray("/b"));
+        const StartupOptions options = optionsFromForward(*forward);
+        QCOMPARE(options.files.size(), 1);
+        QCOMPARE(options.files[0].path, QStringLiteral("/b"));
+    }
+
     void payloadsNeedAnObject_data()
     {
         QTest::addColumn<QByteArray>("text");
@@ -367,6 +383,59 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(ready(silent), 6000);
         QVERIFY(silent.get());
         QCOMPARE(spy.count(), 1);
+    }
+
+    // One user's processes cannot hold any number of sessions open: past the
+    // limit a connection is closed at once, long before the others' deadline.
+    void sessionsAreLimited()
+    {
+        startServer();
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("clients are being served already"));
+        std::promise<void> release;
+        auto holders = inThread([path = m_path, gate = release.get_future()]() mutable {
+            std::vector<std::unique_ptr<RawPeer>> peers;
+            for (int i = 0; i < SingleInstance::maxSessions; ++i) {
+                peers.push_back(std::make_unique<RawPeer>());
+                if (!peers.back()->connectTo(path))
+                    return false;
+            }
+            gate.wait();
+            return true;
+        });
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->sessionCount(), SingleInstance::maxSessions, 5000);
+        auto extra = inThread([path = m_path] {
+            RawPeer peer;
+            return peer.connectTo(path) && peer.closedWithin(1000);
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(ready(extra), 5000);
+        QVERIFY(extra.get());
+        QCOMPARE(m_server->sessionCount(), SingleInstance::maxSessions);
+        release.set_value();
+        QTRY_VERIFY_WITH_TIMEOUT(ready(holders), 5000);
+        QVERIFY(holders.get());
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->sessionCount(), 0, 5000);
+    }
+
+    // A peer that sends one byte now and then still meets the message's one
+    // deadline; it does not hold its session open for ever.
+    void tricklingPeerMeetsOneDeadline()
+    {
+        startServer();
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("SingleInstance: a client sent no complete message"));
+        auto trickler = inThread([path = m_path] {
+            RawPeer peer;
+            if (!peer.connectTo(path))
+                return -1;
+            const QByteArray bytes = header(200) + QByteArray(200, 'x');
+            for (int sent = 0; sent < bytes.size(); ++sent) {
+                if (!peer.send(bytes.mid(sent, 1)) || peer.closedWithin(250))
+                    return sent;
+            }
+            return int(bytes.size());
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(ready(trickler), 20000);
+        const int sent = trickler.get();
+        QVERIFY2(sent > 0 && sent < 40, qPrintable(QString::number(sent)));
     }
 
     void badFirstMessages_data()

@@ -189,6 +189,9 @@ class TestSnippetsPlugin : public QObject {
 private slots:
     void initTestCase()
     {
+        // The cases read the plug-in's information lines from the terminal,
+        // which shows them only when asked to.
+        qputenv("ZOQ_LOG_LEVEL", "info");
         useProgramSettingsIdentity();
         const QString plugins = sandbox.filePath("plugins");
         QDir().mkpath(plugins);
