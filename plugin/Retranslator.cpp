@@ -1,5 +1,7 @@
 #include "plugin/Retranslator.h"
 
+#include <utility>
+
 #include <QEvent>
 #include <QFormLayout>
 #include <QLabel>
@@ -38,6 +40,14 @@ void Retranslator::row(QFormLayout* form, QWidget* field, std::function<QString(
         if (auto* label = qobject_cast<QLabel*>(form->labelForField(field)))
             label->setText(text());
     });
+}
+
+void Retranslator::add(std::function<void()> action)
+{
+    if (!action)
+        return;
+    action();
+    actions_.push_back(std::move(action));
 }
 
 bool Retranslator::eventFilter(QObject* watched, QEvent* event)

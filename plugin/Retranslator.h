@@ -25,6 +25,10 @@ public:
     // nothing unless form, field and text are all present.
     void row(QFormLayout* form, QWidget* field, std::function<QString()> text);
 
+    // Runs the action now and again after each language change; an empty
+    // action is ignored.
+    void add(std::function<void()> action);
+
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -157,6 +157,25 @@ private slots:
         changeLanguage(&page);
     }
 
+    void addedActionsRunAtOnceAndInOrderWithTheRows()
+    {
+        Page page;
+        auto* form = new QFormLayout(&page);
+        Retranslator* r = Retranslator::installOn(&page);
+        QStringList order;
+        r->add([&] { order << QStringLiteral("first"); });
+        r->row(form, new QLineEdit(&page), [&] {
+            order << QStringLiteral("row");
+            return QStringLiteral("x");
+        });
+        r->add([&] { order << QStringLiteral("last"); });
+        r->add(std::function<void()>());
+        QCOMPARE(order, (QStringList{"first", "row", "last"}));
+        order.clear();
+        changeLanguage(&page);
+        QCOMPARE(order, (QStringList{"first", "row", "last"}));
+    }
+
     void otherEventsAreIgnored()
     {
         Page page;
