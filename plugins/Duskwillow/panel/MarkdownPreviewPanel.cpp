@@ -1,6 +1,7 @@
 #include "plugins/Duskwillow/panel/MarkdownPreviewPanel.h"
 
 #include <algorithm>
+#include <vector>
 
 #include <QAction>
 #include <QCoreApplication>
@@ -9,10 +10,13 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMimeData>
+#include <QScrollBar>
 #include <QMessageBox>
 #include <QSaveFile>
 #include <QSignalBlocker>
 #include <QTemporaryFile>
+#include <QTextBlock>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QToolBar>
@@ -72,6 +76,82 @@ QString panelStyleSheet(const PreviewColors& colors)
         .arg(colors.text.name(), colors.codeText.name(), colors.codeBackground.name(), colors.quoteText.name(),
              colors.quoteBorder.name(), colors.link.name(), QLatin1String(kMonospaceFamilies));
 }
+
+// Where each source anchor of the renderer ("zoq-src-N") ends up. Qt's
+// rich-text import takes time that grows with the square of the number of
+// named anchors (their character formats all hash alike), which made a 1 MB
+// document take seconds. So the anchors are taken out, and an invisible word
+// joiner marks the place Qt would have given the name: the next character of
+// text.
+constexpr char16_t kMarker = 0x2060;
+
+struct PreparedHtml {
+    QString html;
+    std::vector<QStringList> namesPerMarker;
+};
+
+PreparedHtml withoutSourceAnchors(const QString& html)
+{
+    static const QString open = QStringLiteral("<a name=\"zoq-src-");
+    static const QString close = QStringLiteral("\"></a>");
+    PreparedHtml prepared;
+    prepared.html.reserve(html.size());
+    QStringList pending;
+    bool inTag = false;
+    bool inQuote = false;
+    const qsizetype n = html.size();
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = html[i];
+        if (inTag) {
+            if (c == QLatin1Char('"'))
+                inQuote = !inQuote;
+            else if (c == QLatin1Char('>') && !inQuote)
+                inTag = false;
+            prepared.html += c;
+            ++i;
+            continue;
+        }
+        if (c == QLatin1Char('<')) {
+            if (QStringView(html).sliced(i).startsWith(open)) {
+                const qsizetype end = html.indexOf(close, i + open.size());
+                if (end > 0) {
+                    pending << html.mid(i + 9, end - i - 9);
+                    i = end + close.size();
+                    continue;
+                }
+            }
+            inTag = true;
+            prepared.html += c;
+            ++i;
+            continue;
+        }
+        if (!pending.isEmpty() && !c.isSpace()) {
+            prepared.html += QChar(kMarker);
+            prepared.namesPerMarker.push_back(pending);
+            pending.clear();
+        }
+        prepared.html += c;
+        ++i;
+    }
+    return prepared;
+}
+
+// Copies from the preview leave the markers behind.
+class PreviewBrowser final : public QTextBrowser {
+public:
+    using QTextBrowser::QTextBrowser;
+
+protected:
+    QMimeData* createMimeDataFromSelection() const override
+    {
+        QMimeData* data = QTextBrowser::createMimeDataFromSelection();
+        if (data && data->hasHtml())
+            data->setHtml(data->html().remove(QChar(kMarker)));
+        if (data && data->hasText())
+            data->setText(data->text().remove(QChar(kMarker)));
+        return data;
+    }
+};
 
 // Long addresses keep their start and their end: 20 + "…" + 27 characters.
 QString shortened(const QString& text)
@@ -154,7 +234,7 @@ MarkdownPreviewPanel::MarkdownPreviewPanel(QWidget* parent)
     connect(exportAction, &QAction::triggered, this, &MarkdownPreviewPanel::exportHtml);
     layout->addWidget(toolBar, 0);
 
-    browser = new QTextBrowser(this);
+    browser = new PreviewBrowser(this);
     browser->setObjectName(QStringLiteral("markdownpreview.browser"));
     // Every click comes to us; the browser itself never follows a link.
     browser->setOpenLinks(false);
@@ -194,7 +274,7 @@ void MarkdownPreviewPanel::setContent(const QString& html, const QString& folder
         browser->setSearchPaths({folder});
         browser->document()->setBaseUrl(QUrl::fromLocalFile(QDir(folder).absolutePath() + QLatin1Char('/')));
     }
-    browser->setHtml(html);
+    showHtml(html);
     openAction->setEnabled(true);
     exportAction->setEnabled(true);
 }
@@ -203,6 +283,7 @@ void MarkdownPreviewPanel::showPlaceholder(const QString& text)
 {
     hasContent = false;
     lastHtml.clear();
+    anchorPositions.clear();
     browser->setHtml(QStringLiteral("<p style=\"color:#888888;\">%1</p>").arg(text.toHtmlEscaped()));
     openAction->setEnabled(false);
     exportAction->setEnabled(false);
@@ -221,7 +302,24 @@ void MarkdownPreviewPanel::applyStyleSheet()
 {
     browser->document()->setDefaultStyleSheet(panelStyleSheet(colors));
     if (hasContent)
-        browser->setHtml(lastHtml);
+        showHtml(lastHtml);
+}
+
+void MarkdownPreviewPanel::showHtml(const QString& html)
+{
+    const PreparedHtml prepared = withoutSourceAnchors(html);
+    browser->setHtml(prepared.html);
+    anchorPositions.clear();
+    std::size_t marker = 0;
+    for (QTextBlock block = browser->document()->begin(); block.isValid(); block = block.next()) {
+        const QString text = block.text();
+        for (qsizetype at = text.indexOf(QChar(kMarker)); at >= 0 && marker < prepared.namesPerMarker.size();
+             at = text.indexOf(QChar(kMarker), at + 1)) {
+            for (const QString& name : prepared.namesPerMarker[marker])
+                anchorPositions.insert(name, block.position() + int(at));
+            ++marker;
+        }
+    }
 }
 
 void MarkdownPreviewPanel::setDebounceInterval(int ms)
@@ -254,8 +352,18 @@ bool MarkdownPreviewPanel::followCaret() const
 
 void MarkdownPreviewPanel::scrollToAnchor(const QString& name)
 {
-    if (!name.isEmpty())
+    if (name.isEmpty())
+        return;
+    const auto found = anchorPositions.constFind(name);
+    if (found == anchorPositions.cend()) {
         browser->scrollToAnchor(name);
+        return;
+    }
+    // The marker's line at the top of the view, as Qt scrolls to a named anchor.
+    QTextCursor cursor(browser->document());
+    cursor.setPosition(found.value());
+    QScrollBar* bar = browser->verticalScrollBar();
+    bar->setValue(bar->value() + browser->cursorRect(cursor).top());
 }
 
 QString MarkdownPreviewPanel::writtenForm(const QUrl& url) const
@@ -276,7 +384,7 @@ void MarkdownPreviewPanel::onLinkClicked(const QUrl& url)
         openUrl(url);
         break;
     case LinkKind::Anchor:
-        browser->scrollToAnchor(url.fragment());
+        scrollToAnchor(url.fragment());
         break;
     case LinkKind::Blocked:
         if (messageHandler)

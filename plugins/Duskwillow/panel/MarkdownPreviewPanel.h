@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include <QColor>
+#include <QHash>
 #include <QString>
 #include <QWidget>
 
@@ -101,6 +102,7 @@ private:
     void onLinkClicked(const QUrl& url);
     void onLinkHovered(const QUrl& url);
     void applyStyleSheet();
+    void showHtml(const QString& html);
     bool openUrl(const QUrl& url);
     void warn(const char* id, const QString& title, const QString& text);
 
@@ -116,6 +118,8 @@ private:
     bool hasContent = false;
     PreviewColors colors;
     bool colorsFromTheme = false;
+    // The document position of each source anchor of the shown fragment.
+    QHash<QString, int> anchorPositions;
 };
 
 } // namespace ZOQ::mdpreview

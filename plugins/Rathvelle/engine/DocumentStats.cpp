@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -81,6 +86,41 @@ int decodeSequence(const unsigned char* p, std::size_t i, std::size_t n, std::ui
     return length;
 }
 
+#if defined(__SSE2__)
+// Bit masks over 16 bytes, bit k for byte k.
+struct AsciiBlock {
+    bool ascii = false;
+    std::uint32_t word = 0;
+    std::uint32_t space = 0;
+    std::uint32_t lineFeed = 0;
+    std::uint32_t carriageReturn = 0;
+};
+
+AsciiBlock asciiBlock(const unsigned char* p)
+{
+    AsciiBlock block;
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    if (_mm_movemask_epi8(v) != 0)
+        return block;
+    block.ascii = true;
+    const auto between = [](__m128i x, char low, char high) {
+        return _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8(char(low - 1))),
+                             _mm_cmplt_epi8(x, _mm_set1_epi8(char(high + 1))));
+    };
+    const __m128i lower = _mm_or_si128(v, _mm_set1_epi8(0x20));
+    const __m128i word = _mm_or_si128(between(v, '0', '9'), between(lower, 'a', 'z'));
+    const __m128i space = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(0x20)),
+                                                    _mm_cmpeq_epi8(v, _mm_set1_epi8(0x09))),
+                                       _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(0x0B)),
+                                                    _mm_cmpeq_epi8(v, _mm_set1_epi8(0x0C))));
+    block.word = std::uint32_t(_mm_movemask_epi8(word));
+    block.space = std::uint32_t(_mm_movemask_epi8(space));
+    block.lineFeed = std::uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(0x0A))));
+    block.carriageReturn = std::uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(0x0D))));
+    return block;
+}
+#endif
+
 QString tr(const char* text)
 {
     return QCoreApplication::translate(kContext, text);
@@ -90,7 +130,8 @@ QString tr(const char* text)
 
 // Characters are the bytes less the continuation bytes of the sequences, and
 // the characters without spaces are those less white space and line breaks,
-// so the ASCII path only counts words, spaces and line breaks.
+// so the ASCII path only counts words, spaces and line breaks; with SSE2 it
+// counts sixteen ASCII bytes at a time.
 TextStats computeStats(std::string_view text)
 {
     TextStats stats;
@@ -104,7 +145,26 @@ TextStats computeStats(std::string_view text)
     std::int64_t continuations = 0;
     std::uint32_t inWord = 0;
     std::size_t i = 0;
+    // Up to this index the bytes are counted one by one: their block held a non-ASCII byte.
+    std::size_t scalarUntil = 0;
     while (i < n) {
+#if defined(__SSE2__)
+        if (i >= scalarUntil && n - i >= 16) {
+            const AsciiBlock block = asciiBlock(p + i);
+            if (block.ascii) {
+                const std::uint32_t previousReturn = i > 0 && p[i - 1] == 0x0D ? 1 : 0;
+                words += std::popcount(block.word & ~((block.word << 1) | inWord) & 0xFFFFu);
+                inWord = (block.word >> 15) & 1;
+                spaces += std::popcount(block.space);
+                lineFeeds += std::popcount(block.lineFeed);
+                returns += std::popcount(block.carriageReturn);
+                pairs += std::popcount(block.lineFeed & ((block.carriageReturn << 1) | previousReturn));
+                i += 16;
+                continue;
+            }
+            scalarUntil = i + 16;
+        }
+#endif
         const unsigned char c = p[i];
         if (c < 0x80) {
             const std::uint32_t flags = kAscii[c];

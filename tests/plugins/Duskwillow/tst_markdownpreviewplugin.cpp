@@ -16,6 +16,7 @@
 #include "app/MainWindowStatusBar.h"
 #include "app/UiServiceTestSupport.h"
 #include "editor/IEditorView.h"
+#include "PreviewTestSupport.h"
 #include "fileio/FilePermissions.h"
 #include "syntax/SyntaxController.h"
 
@@ -50,21 +51,6 @@ const QByteArray kNotes = "---\n"
                           "```\n"
                           "code block\n"
                           "```\n";
-
-QPoint linkPosition(QTextBrowser* browser, const QString& href)
-{
-    for (QTextBlock block = browser->document()->begin(); block.isValid(); block = block.next()) {
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            if (it.fragment().charFormat().anchorHref() == href) {
-                QTextCursor cursor(browser->document());
-                cursor.setPosition(it.fragment().position() + 1);
-                const QRect rect = browser->cursorRect(cursor);
-                return QPoint(rect.left() - 2, rect.center().y());
-            }
-        }
-    }
-    return {};
-}
 
 ScintillaEditBase* editOf(IEditorView* view)
 {
@@ -176,12 +162,12 @@ private slots:
 
         // A refused link becomes a warning in the status bar; a web link reaches the desktop.
         // The destination ends at the first ")", as the renderer reads it.
-        QTest::mouseClick(browser()->viewport(), Qt::LeftButton, {}, linkPosition(browser(), "javascript:alert(1"));
+        previewtest::clickLink(browser(), "javascript:alert(1");
         QTRY_COMPARE(window->documentStatusBar()->messageText(),
                  QStringLiteral("Link not opened: javascript:alert(1 \u2014 the preview opens only http, https and "
                                 "mailto links."));
         QVERIFY(urls.opened.isEmpty());
-        QTest::mouseClick(browser()->viewport(), Qt::LeftButton, {}, linkPosition(browser(), "https://example.org/"));
+        previewtest::clickLink(browser(), "https://example.org/");
         QCOMPARE(urls.opened, (QList<QUrl>{QUrl("https://example.org/")}));
     }
 
@@ -244,10 +230,7 @@ private slots:
         const int top = browser()->verticalScrollBar()->value();
         editor().setCaret(doc, {101, 0});
         QTRY_VERIFY(browser()->verticalScrollBar()->value() > top + 100);
-        const int followed = browser()->verticalScrollBar()->value();
-        browser()->verticalScrollBar()->setValue(0);
-        browser()->scrollToAnchor("zoq-src-100");
-        QCOMPARE(browser()->verticalScrollBar()->value(), followed);
+        QCOMPARE(previewtest::topLine(browser()), QStringLiteral("Paragraph 49 with some words to fill a line."));
 
         // Turning "Follow caret" off is stored and stops the scrolling.
         panelAction("markdownpreview.followCaret")->trigger();

@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include <QAction>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -14,6 +15,7 @@
 #include <QTextBrowser>
 #include <QTimer>
 
+#include "PreviewTestSupport.h"
 #include "fileio/FilePermissions.h"
 #include "plugins/Duskwillow/panel/MarkdownPreviewPanel.h"
 #include "plugins/Duskwillow/renderer/MarkdownRenderer.h"
@@ -32,23 +34,6 @@ QTextBrowser* browserOf(MarkdownPreviewPanel& panel)
 QAction* action(MarkdownPreviewPanel& panel, const char* name)
 {
     return panel.findChild<QAction*>(QLatin1String(name));
-}
-
-// The centre of the first character of the link with this address, in viewport coordinates.
-QPoint linkPosition(QTextBrowser* browser, const QString& href)
-{
-    for (QTextBlock block = browser->document()->begin(); block.isValid(); block = block.next()) {
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            if (fragment.charFormat().anchorHref() == href) {
-                QTextCursor cursor(browser->document());
-                cursor.setPosition(fragment.position() + 1);
-                const QRect rect = browser->cursorRect(cursor);
-                return QPoint(rect.left() - 2, rect.center().y());
-            }
-        }
-    }
-    return {};
 }
 
 QByteArray readAll(const QString& path)
@@ -172,21 +157,61 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&r.panel));
         QTextBrowser* browser = browserOf(r.panel);
 
-        QTest::mouseClick(browser->viewport(), Qt::LeftButton, {}, linkPosition(browser, "https://example.org/page"));
+        previewtest::clickLink(browser, "https://example.org/page");
         QCOMPARE(r.opened, (QList<QUrl>{QUrl("https://example.org/page")}));
 
-        QTest::mouseClick(browser->viewport(), Qt::LeftButton, {}, linkPosition(browser, "javascript:alert(1)"));
-        QTest::mouseClick(browser->viewport(), Qt::LeftButton, {}, linkPosition(browser, "docs/a.md"));
+        previewtest::clickLink(browser, "javascript:alert(1)");
+        previewtest::clickLink(browser, "docs/a.md");
         QCOMPARE(r.opened.size(), 1);
         QCOMPARE(r.messages.size(), 2);
         QCOMPARE(r.messages.first(), QStringLiteral("Link not opened: javascript:alert(1) \u2014 the preview opens "
                                                     "only http, https and mailto links."));
 
         QCOMPARE(browser->verticalScrollBar()->value(), 0);
-        QTest::mouseClick(browser->viewport(), Qt::LeftButton, {}, linkPosition(browser, "#far"));
+        previewtest::clickLink(browser, "#far");
         QVERIFY(browser->verticalScrollBar()->value() > 0);
         QCOMPARE(r.messages.size(), 2);
         QCOMPARE(browser->toPlainText().left(3), QStringLiteral("web")); // the browser did not navigate
+    }
+
+    void sourceAnchorsScrollToTheirBlocks()
+    {
+        QByteArray markdown = "# Top\n\n";
+        for (int i = 0; i < 30; ++i)
+            markdown += "Paragraph " + QByteArray::number(i) + "\n\n";
+        markdown += "---\n\n    code in the middle\n\n[back](#zoq-src-0)\n\n";
+        for (int i = 30; i < 60; ++i)
+            markdown += "Paragraph " + QByteArray::number(i) + "\n\n";
+        const RenderResult rendered =
+            renderMarkdownDocument(std::string_view(markdown.constData(), std::size_t(markdown.size())), {true, true});
+        Recorded r;
+        r.panel.setContent(QString::fromStdString(rendered.html), QString());
+        r.panel.resize(400, 300);
+        r.panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&r.panel));
+        QTextBrowser* browser = browserOf(r.panel);
+        QCOMPARE(previewtest::topLine(browser), QStringLiteral("Top"));
+
+        r.panel.scrollToAnchor(QStringLiteral("zoq-src-42")); // paragraph 20
+        QCOMPARE(previewtest::topLine(browser), QStringLiteral("Paragraph 20"));
+        // A thematic break has no text: its anchor goes with the next block's.
+        r.panel.scrollToAnchor(QStringLiteral("zoq-src-62"));
+        QCOMPARE(previewtest::topLine(browser), QStringLiteral("code in the middle"));
+        // A link to a source anchor scrolls there too.
+        r.panel.scrollToAnchor(QStringLiteral("zoq-src-66"));
+        previewtest::clickLink(browser, "#zoq-src-0");
+        QCOMPARE(previewtest::topLine(browser), QStringLiteral("Top"));
+        QVERIFY(r.messages.isEmpty());
+        r.panel.scrollToAnchor(QStringLiteral("zoq-src-9999")); // none: nothing moves
+        QCOMPARE(previewtest::topLine(browser), QStringLiteral("Top"));
+
+        // The page keeps the anchors as written; copying leaves the invisible markers behind.
+        QCOMPARE(r.panel.shownHtml(), QString::fromStdString(rendered.html));
+        browser->selectAll();
+        browser->copy();
+        const QString copied = QGuiApplication::clipboard()->text();
+        QVERIFY(copied.startsWith(QStringLiteral("Top\nParagraph 0\n")));
+        QVERIFY(!copied.contains(QChar(0x2060)));
     }
 
     void aFragmentResolvedAgainstTheBaseIsStillAFragment()

@@ -62,6 +62,60 @@ QList<qint64> wc(const QStringList& options, const QString& path, const QString&
     return numbers;
 }
 
+// The counting rules one code point at a time, as plainly as they can be
+// written, against which the engine's block-wise counting is checked.
+TextStats countPlainly(const QByteArray& text)
+{
+    TextStats s;
+    s.bytes = text.size();
+    bool inWord = false;
+    const auto space = [](std::uint32_t c) {
+        return (c >= 9 && c <= 13) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A)
+            || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+    };
+    for (qsizetype i = 0; i < text.size();) {
+        const auto b = std::uint8_t(text[i]);
+        if (b == '\n' || b == '\r') {
+            const bool pair = b == '\r' && i + 1 < text.size() && text[i + 1] == '\n';
+            (pair ? s.crlf : b == '\n' ? s.lf : s.cr) += 1;
+            s.characters += pair ? 2 : 1;
+            i += pair ? 2 : 1;
+            inWord = false;
+            continue;
+        }
+        std::uint32_t c = b;
+        int length = b >= 0xF0 && b < 0xF8 ? 4 : b >= 0xE0 && b < 0xF0 ? 3 : b >= 0xC0 && b < 0xE0 ? 2 : 1;
+        if (length > 1) {
+            std::uint32_t value = b & (0x7F >> length);
+            for (int k = 1; k < length; ++k) {
+                if (i + k >= text.size() || (std::uint8_t(text[i + k]) & 0xC0) != 0x80) {
+                    length = 1;
+                    break;
+                }
+                value = (value << 6) | (std::uint8_t(text[i + k]) & 0x3F);
+            }
+            if (length > 1)
+                c = value;
+        }
+        i += length;
+        ++s.characters;
+        if (!space(c))
+            ++s.charactersNoSpaces;
+        const bool cjk = (c >= 0x3040 && c <= 0x30FF) || (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF)
+                      || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0x20000 && c <= 0x2FA1F);
+        const bool word = c < 0x80 ? QChar::isLetterOrNumber(c) : !space(c);
+        if (cjk) {
+            ++s.words;
+            inWord = false;
+        } else {
+            s.words += word && !inWord;
+            inWord = word;
+        }
+    }
+    s.lines = s.crlf + s.lf + s.cr + 1;
+    return s;
+}
+
 } // namespace
 
 class TestStatsEngine : public QObject {
@@ -108,6 +162,33 @@ private slots:
     {
         QFETCH(QByteArray, text);
         QTEST(computeStats(std::string_view(text.constData(), std::size_t(text.size()))), "expected");
+    }
+
+    // Long ASCII runs are counted in blocks; words, pairs and runs cross the blocks' edges.
+    void blockCountingAgreesWithThePlainRules_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        const QList<QByteArray> pieces{"a", "Z9", " ", "\t", "\n", "\r", "\r\n", "-", "_", "'", "\x0b",
+                                       "\xC3\xA9", "\xE4\xB8\xAD", "\xC2\xA0", "\xE2\x80\x94", "\xA0", "\xC3",
+                                       "\xF0\xA0\x80\x80", "word"};
+        QRandomGenerator generator(1339);
+        for (int round = 0; round < 40; ++round) {
+            QByteArray text;
+            const int asciiOnly = round % 3; // some texts with no byte above ASCII at all
+            const int length = int(generator.bounded(1, 400));
+            while (text.size() < length)
+                text += pieces[int(generator.bounded(asciiOnly == 0 ? 11 : pieces.size()))];
+            QTest::addRow("random %d", round) << text;
+        }
+        QTest::newRow("pair across a block edge") << QByteArray(15, 'x') + "\r\n" + QByteArray(20, 'y');
+        QTest::newRow("word across a block edge") << QByteArray(14, ' ') + "abcd" + QByteArray(30, ' ');
+        QTest::newRow("block after a multi-byte character")
+            << QByteArray("\xC3\xA9") + QByteArray(40, 'a') + "\r" + QByteArray(31, ' ') + "\n";
+    }
+    void blockCountingAgreesWithThePlainRules()
+    {
+        QFETCH(QByteArray, text);
+        QCOMPARE(computeStats(std::string_view(text.constData(), std::size_t(text.size()))), countPlainly(text));
     }
 
     void bytesLinesAndCharactersAgreeWithWc_data()
