@@ -1,8 +1,9 @@
 # Lays out the resource folder of a build tree: every entry of the source tree's
 # resources/ as a symbolic link (the translation sources excepted; their compiled
 # catalogs are written to Translations/ by the build), so that a program run from
-# the build folder finds the shipped data beside itself.
-#   cmake -DSOURCE=<resources> -DDEST=<build>/resources -P StageResources.cmake
+# the build folder finds the shipped data beside itself; with PLUGINS, also a
+# "Plugins" link to the folder the build puts the plug-ins in.
+#   cmake -DSOURCE=<resources> -DDEST=<build>/resources [-DPLUGINS=<build>/Plugins] -P StageResources.cmake
 file(MAKE_DIRECTORY "${DEST}")
 file(GLOB _entries RELATIVE "${SOURCE}" "${SOURCE}/*")
 foreach(_e ${_entries})
@@ -22,9 +23,25 @@ foreach(_e ${_entries})
   endif()
   file(CREATE_LINK "${SOURCE}/${_e}" "${_link}" SYMBOLIC)
 endforeach()
+if(PLUGINS)
+  file(MAKE_DIRECTORY "${PLUGINS}")
+  set(_link "${DEST}/Plugins")
+  if(IS_SYMLINK "${_link}")
+    file(READ_SYMLINK "${_link}" _target)
+    if(NOT _target STREQUAL "${PLUGINS}")
+      file(REMOVE "${_link}")
+    endif()
+  endif()
+  if(NOT EXISTS "${_link}" AND NOT IS_SYMLINK "${_link}")
+    file(CREATE_LINK "${PLUGINS}" "${_link}" SYMBOLIC)
+  endif()
+endif()
 # Links whose source entry was removed.
 file(GLOB _staged RELATIVE "${DEST}" "${DEST}/*")
 foreach(_e ${_staged})
+  if(_e STREQUAL "Plugins" AND PLUGINS)
+    continue()
+  endif()
   if(IS_SYMLINK "${DEST}/${_e}" AND NOT EXISTS "${SOURCE}/${_e}")
     file(REMOVE "${DEST}/${_e}")
   endif()

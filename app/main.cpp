@@ -16,16 +16,16 @@
 #include <QPushButton>
 #endif
 
-#include "app/ApplicationStyle.h"
-#include "app/CrashHandler.h"
-#include "app/CommandLine.h"
-#include "app/FileOpenForwarder.h"
-#include "app/MainWindow.h"
-#include "app/RunEnd.h"
-#include "app/SharedOpenGLProbe.h"
-#include "app/SingleInstance.h"
-#include "app/Version.h"
-#include "app/WindowRendering.h"
+#include "shell/ApplicationStyle.h"
+#include "crash/CrashHandler.h"
+#include "shell/CommandLine.h"
+#include "shell/FileOpenForwarder.h"
+#include "mainwindow/MainWindow.h"
+#include "shell/RunEnd.h"
+#include "shell/SharedOpenGLProbe.h"
+#include "shell/SingleInstance.h"
+#include "shell/Version.h"
+#include "shell/WindowRendering.h"
 #include "pluginhost/LibraryLoadObserver.h"
 #include "shared/ExecutablePath.h"
 
@@ -228,7 +228,8 @@ int main(int argc, char* argv[])
     }
 
     auto window = std::make_unique<MainWindow>(std::move(options));
-    if (QList<StartupOptions::FileTarget> queued = forwarder->attach(window.get()); !queued.isEmpty()) {
+    const auto open = [target = window.get()](StartupOptions opened) { target->activateAndOpen(std::move(opened)); };
+    if (QList<StartupOptions::FileTarget> queued = forwarder->attach(window.get(), open); !queued.isEmpty()) {
         StartupOptions opened;
         opened.files = std::move(queued);
         window->activateAndOpen(std::move(opened));

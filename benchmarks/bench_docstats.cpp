@@ -32,8 +32,8 @@
 #include <QTextBrowser>
 #include <QTimer>
 
-#include "app/MainWindow.h"
-#include "app/MainWindowImpl.h"
+#include "mainwindow/MainWindow.h"
+#include "mainwindow/MainWindowImpl.h"
 #include "plugins/Duskwillow/panel/MarkdownPreviewPanel.h"
 #include "plugins/Duskwillow/renderer/MarkdownRenderer.h"
 #include "plugins/Rathvelle/engine/DocumentStats.h"

@@ -20,7 +20,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include "app/MainWindow.h"
+#include "mainwindow/MainWindow.h"
 #include "editor/IEditorView.h"
 
 namespace {

@@ -16,8 +16,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-#include "app/PaletteEntry.h"
-#include "app/PaletteMatching.h"
+#include "commands/PaletteEntry.h"
+#include "commands/PaletteMatching.h"
 
 namespace {
 

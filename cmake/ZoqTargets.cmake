@@ -45,10 +45,14 @@ function(zoq_add_test)
 endfunction()
 
 # Every tst_*.cpp of the calling folder becomes its own test executable,
-# named tst_<folder>_<name>, linked against LIBS.
+# named tst_<folder>_<name> (tst_<PREFIX>_<name> when PREFIX is given, so that
+# tests keep their names when they move into a subfolder), linked against LIBS.
 function(zoq_add_tests_in_dir)
-  cmake_parse_arguments(D "" "" "LIBS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(D "" "PREFIX" "LIBS;EXCLUDE" ${ARGN})
   get_filename_component(_dir "${CMAKE_CURRENT_SOURCE_DIR}" NAME)
+  if(D_PREFIX)
+    set(_dir "${D_PREFIX}")
+  endif()
   file(GLOB _tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp")
   foreach(_t ${_tests})
     get_filename_component(_n "${_t}" NAME_WE)
@@ -70,8 +74,16 @@ function(zoq_plugin)
   target_include_directories(${P_NAME} PRIVATE "${CMAKE_SOURCE_DIR}")
   set_target_properties(${P_NAME} PROPERTIES
     LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/Plugins"
-    PREFIX "lib")
+    PREFIX "lib"
+    AUTOMOC_DEPEND_FILTERS "Q_PLUGIN_METADATA;\"([^\"]+)\"")
   zoq_warnings(${P_NAME})
+  # An installed program finds its plug-ins in the "Plugins" folder of its
+  # resource directory (<prefix>/share/tarnwick beside <prefix>/bin).
+  install(TARGETS ${P_NAME} LIBRARY DESTINATION share/tarnwick/Plugins)
+  # The program is usable only with its plug-ins built beside it.
+  if(TARGET tarnwick)
+    add_dependencies(tarnwick ${P_NAME})
+  endif()
 endfunction()
 
 # A native plug-in that tests load from a folder of their own:

@@ -30,9 +30,10 @@ struct RegexQuery {
 std::optional<RegexMatch> regexFind(std::string_view subject, std::int64_t from, std::int64_t to,
                                     const RegexQuery& query);
 
-// Expands \0 to \9 (the match's groups) and the escapes \a \b \f \n \r \t \v
-// and \\ in a replacement, as the editing component does for its own
-// regular-expression replacements; any other backslash stays as it is.
+// Expands \0 to \9 and $0 to $9 (the match's groups), $$ and the escapes \a \b
+// \f \n \r \t \v and \\ in a replacement, as the editing component does for its
+// own regular-expression replacements (and the search plug-ins' templates
+// for groups); any other backslash or dollar stays as it is.
 std::string expandRegexReplacement(std::string_view replacement, const std::vector<std::string>& groups);
 
 } // namespace ZOQ::editor

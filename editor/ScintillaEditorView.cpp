@@ -3,21 +3,66 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
-#include <QMetaObject>
 #include <QTextBrowser>
 #include <QTimer>
 
 #include "ScintillaEditBase.h"
+#include "editor/AfterNotification.h"
 #include "editor/KeyPressFilter.h"
 #include "editor/ScintillaViewConstants.h"
 
 namespace ZOQ {
 
 using namespace editor::view;
+using editor::ComponentScope;
+
+namespace {
+
+// The component's widget with every event and message it is handed counted as
+// a call into it, so that work its notifications post runs when it returns.
+class ComponentWidget final : public ScintillaEditBase {
+public:
+    ComponentWidget() : ScintillaEditBase(nullptr) {}
+
+    sptr_t send(unsigned int message, uptr_t wParam, sptr_t lParam) const override
+    {
+        const ComponentScope call(ComponentScope::Kind::Call);
+        return ScintillaEditBase::send(message, wParam, lParam);
+    }
+    sptr_t sends(unsigned int message, uptr_t wParam, const char* s) const override
+    {
+        const ComponentScope call(ComponentScope::Kind::Call);
+        return ScintillaEditBase::sends(message, wParam, s);
+    }
+
+protected:
+    bool event(QEvent* event) override
+    {
+        const ComponentScope call(ComponentScope::Kind::Call);
+        return ScintillaEditBase::event(event);
+    }
+    bool viewportEvent(QEvent* event) override
+    {
+        const ComponentScope call(ComponentScope::Kind::Call);
+        return ScintillaEditBase::viewportEvent(event);
+    }
+};
+
+// A handler of one of the component's signals, run as inside its notification.
+template <typename Handler>
+auto notified(Handler handler)
+{
+    return [handler = std::move(handler)](auto&&... arguments) {
+        const ComponentScope notification(ComponentScope::Kind::Notification);
+        handler(std::forward<decltype(arguments)>(arguments)...);
+    };
+}
+
+} // namespace
 
 ScintillaEditorView::ScintillaEditorView()
 {
-    edit = std::make_unique<ScintillaEditBase>(nullptr);
+    edit = std::make_unique<ComponentWidget>();
 
     send(SCI_SETCODEPAGE, SC_CP_UTF8);
     send(SCI_SETLAYOUTCACHE, SC_CACHE_PAGE);
@@ -113,8 +158,9 @@ ScintillaEditorView::~ScintillaEditorView()
     if (destroyed)
         destroyed();
     releaseParagraphMarker();
-    // The widget's signals must not reach a half-destroyed view.
+    // The widget's signals must not reach a half-destroyed view, nor work it posted run.
     QObject::disconnect(edit.get(), nullptr, nullptr, nullptr);
+    editor::forgetPendingWork(this);
     if (scrollWidthTimer)
         scrollWidthTimer->stop();
 }
@@ -134,16 +180,25 @@ QWidget* ScintillaEditorView::nativeHost()
     return edit.get();
 }
 
+// Every handler runs as inside the component's notification. What reaches
+// outside the view (callbacks, URLs, margin actions) or changes text, selection
+// or pop-ups is posted to run after the component has returned; the in-view
+// upkeep Scintilla expects during a notification (styling, brace and guide
+// highlight, margin width) stays where it is.
 void ScintillaEditorView::connectSignals()
 {
-    QObject::connect(edit.get(), &ScintillaEditBase::linesAdded, edit.get(), [this](Scintilla::Position) {
+    QObject::connect(edit.get(), &ScintillaEditBase::linesAdded, edit.get(), notified([this](Scintilla::Position) {
         updateLineNumberMarginWidth();
-    });
-    QObject::connect(edit.get(), &ScintillaEditBase::savePointChanged, edit.get(), [this](bool dirty) {
-        if (!forcedModified && onModifiedChanged)
-            onModifiedChanged(dirty);
-    });
-    QObject::connect(edit.get(), &ScintillaEditBase::styleNeeded, edit.get(), [this](Scintilla::Position position) {
+    }));
+    QObject::connect(edit.get(), &ScintillaEditBase::savePointChanged, edit.get(), notified([this](bool dirty) {
+        if (forcedModified)
+            return;
+        afterNotification([this, dirty] {
+            if (onModifiedChanged)
+                onModifiedChanged(dirty);
+        });
+    }));
+    QObject::connect(edit.get(), &ScintillaEditBase::styleNeeded, edit.get(), notified([this](Scintilla::Position position) {
         const auto endStyled = send(SCI_GETENDSTYLED);
         if (endStyled < position) {
             if (stylesClear()) {
@@ -153,51 +208,66 @@ void ScintillaEditorView::connectSignals()
             send(SCI_STARTSTYLING, static_cast<std::uintptr_t>(endStyled));
             send(SCI_SETSTYLING, static_cast<std::uintptr_t>(position - endStyled), 0);
         }
-    });
+    }));
     QObject::connect(edit.get(), &ScintillaEditBase::marginClicked, edit.get(),
-                     [this](Scintilla::Position position, Scintilla::KeyMod, int margin) {
-                         onMarginClicked(position, margin);
-                     });
-    QObject::connect(edit.get(), &ScintillaEditBase::updateUi, edit.get(), [this](Scintilla::Update) { onUpdateUi(); });
-    QObject::connect(edit.get(), &ScintillaEditBase::zoom, edit.get(), [this](int) {
-        if (onZoomChanged)
-            onZoomChanged();
-    });
-    QObject::connect(edit.get(), &ScintillaEditBase::uriDropped, edit.get(), [this](const QString& uri) {
-        if (onUriDropped)
-            onUriDropped(uri.toStdString());
-    });
-    QObject::connect(edit.get(), &ScintillaEditBase::dwellStart, edit.get(), [this](int x, int y) {
+                     notified([this](Scintilla::Position position, Scintilla::KeyMod, int margin) {
+                         afterNotification([this, position, margin] { onMarginClicked(position, margin); });
+                     }));
+    QObject::connect(edit.get(), &ScintillaEditBase::updateUi, edit.get(),
+                     notified([this](Scintilla::Update) { onUpdateUi(); }));
+    QObject::connect(edit.get(), &ScintillaEditBase::zoom, edit.get(), notified([this](int) {
+        afterNotification([this] {
+            if (onZoomChanged)
+                onZoomChanged();
+        });
+    }));
+    QObject::connect(edit.get(), &ScintillaEditBase::uriDropped, edit.get(), notified([this](const QString& uri) {
+        afterNotification([this, uri = uri.toStdString()] {
+            if (onUriDropped)
+                onUriDropped(uri);
+        });
+    }));
+    // The hover tip is the view's own widget, not one of the component's pop-ups.
+    QObject::connect(edit.get(), &ScintillaEditBase::dwellStart, edit.get(), notified([this](int x, int y) {
         if (minimapMode || !onHover)
             return;
         dwellX = x;
         dwellY = y;
         onHover(send(SCI_POSITIONFROMPOINT, static_cast<std::uintptr_t>(x), y));
-    });
-    QObject::connect(edit.get(), &ScintillaEditBase::dwellEnd, edit.get(), [this](int, int) {
+    }));
+    QObject::connect(edit.get(), &ScintillaEditBase::dwellEnd, edit.get(), notified([this](int, int) {
         if (hoverTip)
             hoverTip->hide();
         if (onHoverEnd)
             onHoverEnd();
-    });
+    }));
     QObject::connect(edit.get(), &ScintillaEditBase::hotSpotClick, edit.get(),
-                     [this](Scintilla::Position position, Scintilla::KeyMod modifiers) {
+                     notified([this](Scintilla::Position position, Scintilla::KeyMod modifiers) {
                          if ((static_cast<int>(modifiers) & SCMOD_CTRL) != 0)
-                             openUrlRange(urlRangeAt(position));
-                     });
+                             afterNotification([this, position] { openUrlRange(urlRangeAt(position)); });
+                     }));
     QObject::connect(edit.get(), &ScintillaEditBase::hotSpotDoubleClick, edit.get(),
-                     [this](Scintilla::Position position, Scintilla::KeyMod) {
-                         openUrlRange(urlRangeAt(position));
-                     });
-    QObject::connect(edit.get(), &ScintillaEditBase::charAdded, edit.get(), [this](int ch) { onCharAdded(ch); });
+                     notified([this](Scintilla::Position position, Scintilla::KeyMod) {
+                         afterNotification([this, position] { openUrlRange(urlRangeAt(position)); });
+                     }));
+    QObject::connect(edit.get(), &ScintillaEditBase::charAdded, edit.get(), notified([this](int ch) {
+        // The typing aids and the callback change text, selection and the
+        // completion list, which the component still uses on return.
+        afterNotification([this, ch] { onCharAdded(ch); });
+    }));
     QObject::connect(edit.get(), &ScintillaEditBase::autoCompleteSelection, edit.get(),
-                     [this](Scintilla::Position, const QString& text) { onAutoCompleteSelection(text); });
+                     notified([this](Scintilla::Position, const QString& text) { onAutoCompleteSelection(text); }));
     QObject::connect(edit.get(), &ScintillaEditBase::modified, edit.get(),
-                     [this](Scintilla::ModificationFlags type, Scintilla::Position position,
-                            Scintilla::Position length, Scintilla::Position linesAdded, const QByteArray&,
-                            Scintilla::Position, Scintilla::FoldLevel, Scintilla::FoldLevel) {
+                     notified([this](Scintilla::ModificationFlags type, Scintilla::Position position,
+                                     Scintilla::Position length, Scintilla::Position linesAdded, const QByteArray&,
+                                     Scintilla::Position, Scintilla::FoldLevel, Scintilla::FoldLevel) {
                          onModified(static_cast<int>(type), position, length, linesAdded);
-                     });
+                     }));
+}
+
+void ScintillaEditorView::afterNotification(std::function<void()> work)
+{
+    editor::runAfterNotification(this, std::move(work));
 }
 
 void ScintillaEditorView::onMarginClicked(std::int64_t position, int margin)
@@ -228,8 +298,15 @@ void ScintillaEditorView::onUpdateUi()
         updateBraceMatchHighlight();
         updateIndentGuideHighlight();
     }
-    if (onCaretChanged)
-        onCaretChanged();
+    // One call for all the updates of one event.
+    if (!onCaretChanged || caretChangePosted)
+        return;
+    caretChangePosted = true;
+    afterNotification([this] {
+        caretChangePosted = false;
+        if (onCaretChanged)
+            onCaretChanged();
+    });
 }
 
 void ScintillaEditorView::onModified(int type, std::int64_t position, std::int64_t length, std::int64_t linesAdded)
@@ -241,8 +318,15 @@ void ScintillaEditorView::onModified(int type, std::int64_t position, std::int64
         paragraphCache = {};
         if (linesAdded != 0)
             appliedPlanValid = false;
-        if (urlHighlightEnabled)
-            updateUrlHighlight();
+        if (urlHighlightEnabled && !urlHighlightPosted) {
+            // Restyled once after the edits of one event, not inside each one's notification.
+            urlHighlightPosted = true;
+            afterNotification([this] {
+                urlHighlightPosted = false;
+                if (urlHighlightEnabled)
+                    updateUrlHighlight();
+            });
+        }
         if (deleted || linesAdded > 0)
             scheduleScrollWidthShrink();
         if (onTextModified) {
@@ -276,13 +360,11 @@ void ScintillaEditorView::onAutoCompleteSelection(const QString& text)
     const auto separator = chosen.find(static_cast<char>(kCompletionTypeSeparator));
     if (separator != std::string::npos)
         chosen.erase(separator);
-    // Queued, so the callback runs after the component has inserted the text.
-    QMetaObject::invokeMethod(
-        edit.get(), [this, chosen = std::move(chosen)]() {
-            if (onCompletionAccepted)
-                onCompletionAccepted(chosen);
-        },
-        Qt::QueuedConnection);
+    // Run once the component has inserted the text and closed the list.
+    afterNotification([this, chosen = std::move(chosen)]() {
+        if (onCompletionAccepted)
+            onCompletionAccepted(chosen);
+    });
 }
 
 bool ScintillaEditorView::handleKey(QKeyEvent* event)

@@ -260,6 +260,8 @@ private:
     bool stylesClear() const;
 
     void connectSignals();
+    // Runs work once the component has returned from the notification being handled.
+    void afterNotification(std::function<void()> work);
     void onMarginClicked(std::int64_t position, int margin);
     void onUpdateUi();
     void onModified(int type, std::int64_t position, std::int64_t length, std::int64_t linesAdded);
@@ -296,6 +298,7 @@ private:
     std::function<void(bool)> onModifiedChanged;
     bool forcedModified = false;
     std::function<void()> onCaretChanged;
+    bool caretChangePosted = false;
     std::function<void(std::int32_t)> onCharAddedCallback;
     std::function<void(const std::string&)> onCompletionAccepted;
     bool completionIconRegistered = false;
@@ -333,6 +336,7 @@ private:
     std::shared_ptr<editor::ParagraphMarkerPool> paragraphMarkerPool;
     std::uint32_t currentLineBack = 0xE8E8FF;
     bool urlHighlightEnabled = false;
+    bool urlHighlightPosted = false;
     std::vector<url::UrlRange> urlRanges;
     std::string colorizerIdValue;
     bool lexerSet = false;

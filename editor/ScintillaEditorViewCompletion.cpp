@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "ScintillaEditBase.h"
+#include "editor/AfterNotification.h"
 #include "editor/ScintillaViewConstants.h"
 
 namespace ZOQ {
@@ -42,6 +43,11 @@ constexpr const char* kSnippetXpm[] = {
 
 void ScintillaEditorView::showCompletions(const std::vector<CompletionDisplayItem>& items, std::int64_t prefixLength)
 {
+    // Replacing the list from inside a notification deletes it under the component.
+    if (editor::insideNotification()) {
+        afterNotification([this, items, prefixLength] { showCompletions(items, prefixLength); });
+        return;
+    }
     if (items.empty()) {
         send(SCI_AUTOCCANCEL);
         return;
@@ -67,6 +73,10 @@ void ScintillaEditorView::showCompletions(const std::vector<CompletionDisplayIte
 
 void ScintillaEditorView::cancelCompletion()
 {
+    if (editor::insideNotification()) {
+        afterNotification([this] { cancelCompletion(); });
+        return;
+    }
     send(SCI_AUTOCCANCEL);
 }
 

@@ -8,6 +8,7 @@
 #include <QTextDocument>
 
 #include "ScintillaEditBase.h"
+#include "editor/AfterNotification.h"
 #include "editor/BookmarkNavigation.h"
 #include "editor/DesktopOpener.h"
 #include "editor/ScintillaViewConstants.h"
@@ -248,6 +249,13 @@ void ScintillaEditorView::hideHoverTip()
 
 void ScintillaEditorView::showCallTip(std::string_view text, std::int32_t highlightStart, std::int32_t highlightEnd)
 {
+    // Showing a call tip closes the completion list, which must not happen under the component.
+    if (editor::insideNotification()) {
+        afterNotification([this, tip = std::string(text), highlightStart, highlightEnd] {
+            showCallTip(tip, highlightStart, highlightEnd);
+        });
+        return;
+    }
     if (text.empty()) {
         send(SCI_CALLTIPCANCEL);
         return;
@@ -260,6 +268,10 @@ void ScintillaEditorView::showCallTip(std::string_view text, std::int32_t highli
 
 void ScintillaEditorView::hideCallTip()
 {
+    if (editor::insideNotification()) {
+        afterNotification([this] { hideCallTip(); });
+        return;
+    }
     send(SCI_CALLTIPCANCEL);
 }
 

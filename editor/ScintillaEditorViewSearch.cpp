@@ -4,88 +4,10 @@
 #include <algorithm>
 
 #include "ScintillaEditBase.h"
+#include "shared/search/SearchEngine.h"
 
 namespace ZOQ {
 namespace {
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-// Expands \0 \\ \n \r \t and \xHH; anything else stays as typed.
-std::string unescapeExtended(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c != '\\' || i + 1 >= text.size()) {
-            out.push_back(c);
-            continue;
-        }
-        const char next = text[i + 1];
-        switch (next) {
-        case '0': out.push_back('\0'); ++i; continue;
-        case '\\': out.push_back('\\'); ++i; continue;
-        case 'n': out.push_back('\n'); ++i; continue;
-        case 'r': out.push_back('\r'); ++i; continue;
-        case 't': out.push_back('\t'); ++i; continue;
-        case 'x':
-            if (i + 3 < text.size() && hexValue(text[i + 2]) >= 0 && hexValue(text[i + 3]) >= 0) {
-                out.push_back(static_cast<char>(hexValue(text[i + 2]) * 16 + hexValue(text[i + 3])));
-                i += 3;
-                continue;
-            }
-            break;
-        default:
-            break;
-        }
-        out.push_back(c);
-    }
-    return out;
-}
-
-// Lets an unescaped dot outside brackets match line breaks too.
-std::string dotMatchesNewline(std::string_view pattern)
-{
-    std::string out;
-    out.reserve(pattern.size());
-    bool inBrackets = false;
-    for (std::size_t i = 0; i < pattern.size(); ++i) {
-        const char c = pattern[i];
-        if (c == '\\') {
-            out.push_back(c);
-            if (i + 1 < pattern.size())
-                out.push_back(pattern[++i]);
-            continue;
-        }
-        if (c == '[')
-            inBrackets = true;
-        else if (c == ']')
-            inBrackets = false;
-        if (c == '.' && !inBrackets)
-            out += "[\\s\\S]";
-        else
-            out.push_back(c);
-    }
-    return out;
-}
-
-std::string searchPatternFor(std::string_view pattern, plugin::SearchMode mode, bool regexMatchesNewline)
-{
-    if (mode == plugin::SearchMode::Extended)
-        return unescapeExtended(pattern);
-    if (mode == plugin::SearchMode::Regex && regexMatchesNewline)
-        return dotMatchesNewline(pattern);
-    return std::string(pattern);
-}
 
 int searchFlags(const plugin::SearchOptions& options)
 {
@@ -101,7 +23,7 @@ int searchFlags(const plugin::SearchOptions& options)
 
 std::string ScintillaEditorView::searchText(std::string_view pattern, const plugin::SearchOptions& options) const
 {
-    return searchPatternFor(pattern, options.mode, options.regexMatchesNewline);
+    return search::preparePattern(pattern, options);
 }
 
 // Regular expressions run on PCRE2 over the document's bytes: the component's
@@ -156,7 +78,7 @@ std::int64_t ScintillaEditorView::replaceTarget(plugin::MatchRange range, std::s
         return -1;
     std::string text;
     if (options.mode == plugin::SearchMode::Extended)
-        text = unescapeExtended(replacement);
+        text = search::decodeExtendedEscapes(replacement);
     else if (options.mode == plugin::SearchMode::Regex)
         text = editor::expandRegexReplacement(replacement, lastRegexGroups);
     else

@@ -1,6 +1,8 @@
 // Typing aids: closing pairs as they are typed, stepping over closers,
 // Backspace on an empty pair and indenting after Enter, each applied at every
-// caret as one undo step.
+// caret as one undo step. The aids for a typed character run once the
+// component has returned from its notification, so each caret is checked to
+// still stand right after what was typed.
 #include "editor/ScintillaEditorView.h"
 
 #include <algorithm>
@@ -79,7 +81,7 @@ void ScintillaEditorView::handleAutoClose(std::int32_t character)
     edits.reserve(carets.size());
     for (const std::int64_t d : carets) {
         editor::CaretEdit edit{d, 0, {}, d};
-        if (d > 0 && !inSuppressedStyleAt(d - 2)) {
+        if (d > 0 && charAt(d - 1) == character && !inSuppressedStyleAt(d - 2)) {
             const int prev = d >= 2 ? charAt(d - 2) : 0;
             const int next = d < docLength ? charAt(d) : 0;
             const auto insert = [&](char c) { edit.text.assign(1, c); };
@@ -171,7 +173,7 @@ void ScintillaEditorView::handleAutoIndent(std::int32_t character)
     for (const std::int64_t d : carets) {
         editor::CaretEdit edit{d, 0, {}, d};
         const std::int64_t line = send(SCI_LINEFROMPOSITION, static_cast<std::uintptr_t>(d));
-        if (line > 0 && !inSuppressedStyleAt(d - 2)) {
+        if (line > 0 && d == send(SCI_POSITIONFROMLINE, static_cast<std::uintptr_t>(line)) && !inSuppressedStyleAt(d - 2)) {
             const auto previous = static_cast<std::uintptr_t>(line - 1);
             const std::int64_t lineStart = send(SCI_POSITIONFROMLINE, previous);
             const std::int64_t indentEnd = send(SCI_GETLINEINDENTPOSITION, previous);

@@ -99,6 +99,13 @@ public:
     virtual std::int64_t firstVisibleLine(std::uint64_t doc) const = 0;
     // A reload from disk: clears the undo history and the modified flag.
     virtual void replaceTextAsReload(std::uint64_t doc, std::string_view text) = 0;
+
+    // The whole text where the document's view holds it, without a copy; valid
+    // until the document next changes. Empty without a view.
+    virtual std::string_view textInPlace(std::uint64_t doc) const = 0;
+    // The edits made between the two calls undo as one step; pairs may nest.
+    virtual void beginUndoGroup(std::uint64_t doc) = 0;
+    virtual void endUndoGroup(std::uint64_t doc) = 0;
 };
 
 } // namespace ZOQ::plugin

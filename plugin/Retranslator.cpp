@@ -1,7 +1,5 @@
 #include "plugin/Retranslator.h"
 
-#include <utility>
-
 #include <QEvent>
 #include <QFormLayout>
 #include <QLabel>
@@ -44,10 +42,8 @@ void Retranslator::row(QFormLayout* form, QWidget* field, std::function<QString(
 
 void Retranslator::add(std::function<void()> action)
 {
-    if (!action)
-        return;
-    action();
-    actions_.push_back(std::move(action));
+    if (action)
+        actions_.push_back(std::move(action));
 }
 
 bool Retranslator::eventFilter(QObject* watched, QEvent* event)

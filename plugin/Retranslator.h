@@ -25,8 +25,8 @@ public:
     // nothing unless form, field and text are all present.
     void row(QFormLayout* form, QWidget* field, std::function<QString()> text);
 
-    // Runs the action now and again after each language change; an empty
-    // action is ignored.
+    // Records a function that sets texts of the page again; the page runs it
+    // once itself when it builds the widgets.
     void add(std::function<void()> action);
 
     bool eventFilter(QObject* watched, QEvent* event) override;

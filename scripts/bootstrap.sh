@@ -23,6 +23,7 @@ packages=(
   clangd jq patch
   diffutils
   cmark
+  locales
 )
 
 as_root() {

@@ -14,8 +14,8 @@
 #include <QString>
 #include <QStringList>
 
-#include "app/MainWindow.h"
-#include "app/MainWindowPluginHost.h"
+#include "mainwindow/MainWindow.h"
+#include "mainwindow/MainWindowPluginHost.h"
 #include "plugin/Events.h"
 #include "pluginhost/IPluginHost.h"
 #include "pluginhost/PluginHostFactory.h"

@@ -4,7 +4,7 @@
 
 #include <QStringList>
 
-#include "app/PaletteEntry.h"
+#include "commands/PaletteEntry.h"
 
 // The labels of palette rows in order, for comparing whole lists at once.
 inline QStringList labelsOf(const std::vector<ZOQ::PaletteEntry>& entries)

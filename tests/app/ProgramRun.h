@@ -8,12 +8,22 @@
 // The built program run as a child process, its output collected as it comes.
 class ProgramRun {
 public:
-    static QString program() { return QStringLiteral(ZOQ_BINARY_DIR "/tarnwick"); }
+    // The program users run, or its build that honours ZOQ_TEST_ANSWER_PROMPTS
+    // and ZOQ_TEST_CLOSE_AFTER_MS (see main.cpp).
+    enum class Build { Shipped, WithTestHooks };
+
+    explicit ProgramRun(Build build = Build::Shipped) : m_build(build) {}
+
+    static QString program(Build build = Build::Shipped)
+    {
+        return build == Build::Shipped ? QStringLiteral(ZOQ_BINARY_DIR "/tarnwick")
+                                       : QStringLiteral(ZOQ_BINARY_DIR "/tarnwick_testhooks");
+    }
 
     void start(const QStringList& arguments, const QString& workingFolder = QDir::currentPath())
     {
         m_process.setWorkingDirectory(workingFolder);
-        m_process.start(program(), arguments);
+        m_process.start(program(m_build), arguments);
     }
     void setEnvironment(const QProcessEnvironment& environment) { m_process.setProcessEnvironment(environment); }
 
@@ -50,10 +60,12 @@ public:
     int exitCode() const { return m_process.exitCode(); }
     QProcess::ExitStatus exitStatus() const { return m_process.exitStatus(); }
     bool running() const { return m_process.state() != QProcess::NotRunning; }
+    qint64 processId() const { return m_process.processId(); }
 
     ~ProgramRun() { stop(); }
 
 private:
+    Build m_build;
     QProcess m_process;
     QByteArray m_stderr;
     QByteArray m_stdout;

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/PromptProvider.h"
-#include "serviceplugin/ServiceTestSupport.h"
+#include "prompts/PromptProvider.h"
+#include "app/services/serviceplugin/ServiceTestSupport.h"
 #include "plugin/ILogger.h"
 
 namespace uitest {

@@ -78,6 +78,7 @@ private slots:
         QCOMPARE(m->groups[2], std::string("value"));
         QCOMPARE(expandRegexReplacement("\\2=\\1\\t\\\\\\q\\9", m->groups), std::string("value=key\t\\\\q"));
         QCOMPARE(expandRegexReplacement("end\\", m->groups), std::string("end\\"));
+        QCOMPARE(expandRegexReplacement("$2=$1 $$ $x$", m->groups), std::string("value=key $ $x$"));
     }
 
     void invalidUtf8NeverMatches()

@@ -314,15 +314,20 @@ private slots:
         view->nativeHost()->show();
         view->setCaretPosition({0, 2, 0});
         QStringList accepted;
-        view->setOnCompletionAccepted([&accepted](const std::string& text) { accepted << QString::fromStdString(text); });
+        std::vector<std::string> textSeen;
+        view->setOnCompletionAccepted([&](const std::string& text) {
+            accepted << QString::fromStdString(text);
+            textSeen.push_back(view->text());
+        });
         view->showCompletions({{"what?", 2}, {"which?x", 4}, {"while", 1}}, 2);
         QVERIFY(view->isCompletionActive());
         QCOMPARE(sci(*view, SCI_AUTOCGETCURRENT), 0);
         sci(*view, SCI_AUTOCCOMPLETE);
         QVERIFY(!view->isCompletionActive());
         QCOMPARE(view->text(), std::string("what?"));
-        QVERIFY(accepted.isEmpty()); // queued to the event loop
-        QTRY_COMPARE(accepted, QStringList{"what?"});
+        // Told once the component has inserted the text and returned.
+        QCOMPARE(accepted, QStringList{"what?"});
+        QCOMPARE(textSeen, std::vector<std::string>{"what?"});
 
         view->setText("wh");
         view->setCaretPosition({0, 2, 0});

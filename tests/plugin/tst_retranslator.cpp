@@ -157,7 +157,7 @@ private slots:
         changeLanguage(&page);
     }
 
-    void addedActionsRunAtOnceAndInOrderWithTheRows()
+    void addedActionsRunWithTheRowsInOrder()
     {
         Page page;
         auto* form = new QFormLayout(&page);
@@ -170,10 +170,10 @@ private slots:
         });
         r->add([&] { order << QStringLiteral("last"); });
         r->add(std::function<void()>());
-        QCOMPARE(order, (QStringList{"first", "row", "last"}));
+        QCOMPARE(order, QStringList{QStringLiteral("row")}); // added actions wait for a change
         order.clear();
         changeLanguage(&page);
-        QCOMPARE(order, (QStringList{"first", "row", "last"}));
+        QCOMPARE(order, (QStringList{QStringLiteral("first"), QStringLiteral("row"), QStringLiteral("last")}));
     }
 
     void otherEventsAreIgnored()

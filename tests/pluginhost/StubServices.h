@@ -106,6 +106,9 @@ public:
     std::vector<MatchRange> markedRanges(std::uint64_t) const override { return {}; }
     std::int64_t firstVisibleLine(std::uint64_t) const override { return -1; }
     void replaceTextAsReload(std::uint64_t, std::string_view) override {}
+    std::string_view textInPlace(std::uint64_t) const override { return {}; }
+    void beginUndoGroup(std::uint64_t) override {}
+    void endUndoGroup(std::uint64_t) override {}
 };
 
 class StubCommandRegistry final : public ICommandRegistry {

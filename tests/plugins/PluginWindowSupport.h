@@ -16,10 +16,10 @@
 #include <QMenuBar>
 #include <QTemporaryDir>
 
-#include "app/MainWindow.h"
+#include "mainwindow/MainWindow.h"
 #include "app/MainWindowFixture.h"
-#include "app/MainWindowImpl.h"
-#include "app/MainWindowMenuBridge.h"
+#include "mainwindow/MainWindowImpl.h"
+#include "services/MainWindowMenuBridge.h"
 
 namespace plugintest {
 

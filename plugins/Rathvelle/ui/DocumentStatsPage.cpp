@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <iterator>
 #include <utility>
 
@@ -75,10 +76,15 @@ QWidget* DocumentStatsPage::createWidget(QWidget* parent)
     auto* page = new QWidget(parent);
     auto* box = new QVBoxLayout(page);
     auto* retranslator = plugin::Retranslator::installOn(page);
+    // Sets the texts now and again after each language change.
+    const auto texts = [retranslator](std::function<void()> action) {
+        action();
+        retranslator->add(std::move(action));
+    };
 
     auto* enabled = new QCheckBox(page);
     enabled->setObjectName(QLatin1String(keys::kStatusBarEnabled));
-    retranslator->add([enabled = QPointer<QCheckBox>(enabled)] {
+    texts([enabled = QPointer<QCheckBox>(enabled)] {
         if (enabled)
             enabled->setText(tr("Show statistics in the status bar"));
     });
@@ -86,7 +92,7 @@ QWidget* DocumentStatsPage::createWidget(QWidget* parent)
     enabledBox_ = enabled;
 
     auto* heading = new QLabel(page);
-    retranslator->add([heading = QPointer<QLabel>(heading)] {
+    texts([heading = QPointer<QLabel>(heading)] {
         if (heading)
             heading->setText(tr("Status-bar metrics:"));
     });
@@ -94,7 +100,7 @@ QWidget* DocumentStatsPage::createWidget(QWidget* parent)
     for (std::size_t i = 0; i < std::size(kMetrics); ++i) {
         auto* metric = new QCheckBox(page);
         metric->setObjectName(QLatin1String(kMetrics[i].key));
-        retranslator->add([metric = QPointer<QCheckBox>(metric), text = kMetrics[i].text] {
+        texts([metric = QPointer<QCheckBox>(metric), text = kMetrics[i].text] {
             if (metric)
                 metric->setText(tr(text));
         });
@@ -116,7 +122,7 @@ QWidget* DocumentStatsPage::createWidget(QWidget* parent)
     auto* speed = new QSpinBox(page);
     speed->setObjectName(QLatin1String(keys::kReadingWordsPerMinute));
     speed->setRange(kMinWordsPerMinute, kMaxWordsPerMinute);
-    retranslator->add([speed = QPointer<QSpinBox>(speed)] {
+    texts([speed = QPointer<QSpinBox>(speed)] {
         if (speed)
             speed->setSuffix(tr(" wpm"));
     });
@@ -126,7 +132,7 @@ QWidget* DocumentStatsPage::createWidget(QWidget* parent)
     auto* limit = new QSpinBox(page);
     limit->setObjectName(QLatin1String(keys::kAutoUpdateLimitKB));
     limit->setRange(0, kMaxAutoUpdateLimitKB);
-    retranslator->add([limit = QPointer<QSpinBox>(limit)] {
+    texts([limit = QPointer<QSpinBox>(limit)] {
         if (!limit)
             return;
         limit->setSuffix(tr(" KB"));
@@ -137,7 +143,7 @@ QWidget* DocumentStatsPage::createWidget(QWidget* parent)
 
     auto* note = new QLabel(page);
     note->setWordWrap(true);
-    retranslator->add([note = QPointer<QLabel>(note)] {
+    texts([note = QPointer<QLabel>(note)] {
         if (note)
             note->setText(tr("Above this size, statistics refresh less often to keep typing responsive. Use the "
                              "panel's Refresh button to update on demand."));

@@ -14,6 +14,7 @@
 #include <QString>
 
 #include "plugins/Calvenrook/engine/IThemeConverter.h"
+#include "plugins/PluginTestFiles.h"
 
 namespace themetest {
 
@@ -25,14 +26,7 @@ inline QByteArray fixture(const QString& relative)
     return file.readAll();
 }
 
-// Writes a file, making its folders; a test cannot go on without it.
-inline void write(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
-}
+using plugintest::write;
 
 // JSON written with single quotes, which read better in a test.
 inline QByteArray json(const char* text)

@@ -22,31 +22,19 @@
 
 #include "ThemeTestSupport.h"
 #include "app/MainWindowFixture.h"
-#include "app/MainWindowMenuBridge.h"
 #include "app/UiServiceTestSupport.h"
+#include "plugins/PluginMenus.h"
 #include "shared/ThemeFormat.h"
 #include "syntax/SyntaxController.h"
 
 using namespace ZOQ;
+using plugintest::menuItem;
 using uitest::ScriptedProvider;
 using themetest::write;
 
 namespace {
 
 constexpr const char* kLastFolder = "plugins/org.zoq.themeimport/lastFolder";
-
-QAction* menuItem(const QMenuBar* bar, const QString& menuKey, const QString& text)
-{
-    for (QAction* top : bar->actions()) {
-        if (!top->menu() || MainWindowMenuBridge::logicalKeyOf(top) != menuKey)
-            continue;
-        for (QAction* action : top->menu()->actions()) {
-            if (MainWindowMenuBridge::stripMnemonic(action->text()) == text)
-                return action;
-        }
-    }
-    return nullptr;
-}
 
 QList<QDialog*> importDialogs()
 {

@@ -13,7 +13,7 @@
 #include <QTimer>
 
 #include "plugins/PluginWindowSupport.h"
-#include "app/MainWindowStatusBar.h"
+#include "services/MainWindowStatusBar.h"
 #include "app/UiServiceTestSupport.h"
 #include "editor/IEditorView.h"
 #include "PreviewTestSupport.h"

@@ -57,7 +57,7 @@ class TestPreviewProgram : public QObject {
         environment.insert("ZOQ_LOG_NO_FILE", "1");
         environment.insert("ZOQ_TEST_CLOSE_AFTER_MS", "1500");
         environment.insert("ZOQ_TEST_ANSWER_PROMPTS", "reject");
-        ProgramRun run;
+        ProgramRun run(ProgramRun::Build::WithTestHooks);
         run.setEnvironment(environment);
         run.start({file});
         if (!run.waitForExit(60000) || run.exitStatus() != QProcess::NormalExit || run.exitCode() != 0)
@@ -70,14 +70,15 @@ class TestPreviewProgram : public QObject {
 private slots:
     void initTestCase()
     {
-        QVERIFY(QFile::exists(ProgramRun::program()));
+        QVERIFY(QFile::exists(ProgramRun::program(ProgramRun::Build::WithTestHooks)));
         QDir().mkpath(dir.filePath("plugins"));
         for (const char* library : {ZOQ_DUSKWILLOW_PLUGIN, ZOQ_RATHVELLE_PLUGIN})
             QVERIFY(QFile::copy(QString::fromUtf8(library),
                                 dir.filePath("plugins/") + QFileInfo(QString::fromUtf8(library)).fileName()));
         QFile notes(dir.filePath("notes.md"));
         QVERIFY(notes.open(QIODevice::WriteOnly));
-        notes.write("# Notes\n\n- [x] done\n\n<script>alert(1)</script>\n");
+        notes.write("---\ntitle: Notes\n---\n\n# Notes\n\n| Name | Count |\n|------|------:|\n| alpha | 1 |\n\n"
+                    "- [x] done\n- [ ] open\n\n<script>alert(1)</script>\n\n[x](javascript:alert(1))\n");
         QSettings settings(ini(), QSettings::IniFormat);
         settings.setValue("app/singleInstance/enabled", false);
     }

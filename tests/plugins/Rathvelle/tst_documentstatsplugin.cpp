@@ -11,8 +11,8 @@
 #include <QTimer>
 
 #include "plugins/PluginWindowSupport.h"
-#include "app/MainWindowStatusBar.h"
-#include "app/MainWindowStatusBarWidthPolicy.h"
+#include "services/MainWindowStatusBar.h"
+#include "services/MainWindowStatusBarWidthPolicy.h"
 #include "plugin/Events.h"
 
 #include "ScintillaEditBase.h"

@@ -1,0 +1,437 @@
+#include <QtTest>
+
+#include <QAction>
+#include <QActionGroup>
+#include <QClipboard>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSettings>
+#include <QTabBar>
+
+#include "commands/BuiltinMenus.h"
+#include "documents/EditorTabWidget.h"
+#include "mainwindow/MainWindow.h"
+#include "mainwindow/MainWindowImpl.h"
+#include "commands/ShortcutRegistry.h"
+#include "editor/IEditorView.h"
+
+using ZOQ::MainWindow;
+
+namespace {
+
+QStringList titles(const QList<QAction*>& actions)
+{
+    QStringList result;
+    for (QAction* action : actions) {
+        if (!action->isSeparator())
+            result << action->text();
+    }
+    return result;
+}
+
+QMenu* topMenu(MainWindow& window, const QString& title)
+{
+    for (QAction* action : window.menuBar()->actions()) {
+        if (action->text() == title)
+            return action->menu();
+    }
+    return nullptr;
+}
+
+QAction* find(QMenu* menu, const QString& text)
+{
+    for (QAction* action : menu->actions()) {
+        if (action->text() == text)
+            return action;
+    }
+    return nullptr;
+}
+
+ZOQ::IEditorView& currentView(MainWindow& window)
+{
+    ZOQ::IEditorView* view = window.currentEditor();
+    Q_ASSERT(view);
+    return *view;
+}
+
+} // namespace
+
+class TestMenus : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void fullMenuBar();
+    void logicalIdsAndRoles();
+    void checkedStateFromSettings_data();
+    void checkedStateFromSettings();
+    void everyCommandIsRebindable();
+    void storedOverrideIsOnTheActionAtOnce();
+    void commandsRunFromMenuAndShortcut();
+    void collapseSelectionsKeepsEscapeForTheEditor();
+    void viewMenuEnabling();
+    void viewTogglesWriteTheirSettings();
+    void zenModeHidesAndRestores();
+    void pasteReindentsToTheCaret();
+    void pasteFallsBackToTheEditor();
+    void insertPastedTextUsesTheDocumentLineBreak();
+    void suppressionNoticeNamesBothCommands();
+    void menusFollowTheInterfaceLanguage();
+};
+
+void TestMenus::initTestCase()
+{
+    QCoreApplication::setOrganizationName("Quorvane");
+    QCoreApplication::setApplicationName("Tarnwick");
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+}
+
+void TestMenus::init()
+{
+    QSettings().clear();
+}
+
+void TestMenus::fullMenuBar()
+{
+    MainWindow window;
+    QStringList top = titles(window.menuBar()->actions());
+    // The plug-in start may sort the built-in menus by their priorities.
+    for (const char* title : {"&File", "&Edit", "Co&mpare", "&View", "&Language", "&About"})
+        QVERIFY2(top.contains(title), qPrintable(top.join(',')));
+
+    QCOMPARE(titles(topMenu(window, "&File")->actions()),
+             (QStringList{"&New", "&Open...", "&Save", "Save &As...", "Save A&ll", "&Close", "Clos&e All", "&Print...",
+                          "Print Pre&view...", "Page Set&up...", "E&xit"}));
+    QCOMPARE(titles(topMenu(window, "&Edit")->actions()),
+             (QStringList{"&Undo", "&Redo", "Cu&t", "&Copy", "&Paste", "Paste as &Markdown", "Cut &Line",
+                          "Select &All", "Multiple &Selections", "&Preferences..."}));
+    QMenu* multi = find(topMenu(window, "&Edit"), "Multiple &Selections")->menu();
+    QCOMPARE(titles(multi->actions()), (QStringList{"Add &Next Occurrence", "Select &All Occurrences",
+                                                    "Add Caret Abo&ve", "Add Caret &Below",
+                                                    "&Collapse to Single Caret"}));
+    QCOMPARE(titles(topMenu(window, "Co&mpare")->actions()),
+             (QStringList{"Compare Two &Files...", "Compare with Sa&ved", "Compare with File...", "Compare &With"}));
+    QMenu* view = topMenu(window, "&View");
+    QCOMPARE(titles(view->actions()),
+             (QStringList{"Command &Palette...", "&Go to File...", "Go to &Symbol...", "Go to Symbol in &Workspace...",
+                          "Split &Right", "Split Doc&ument Right", "Move to &Pane", "Mer&ge Group", "C&lose Group",
+                          "&Word Wrap", "&Minimap", "&Zoom", "Show &Whitespace", "Show &End of Line",
+                          "Highlight Matching &Tag/Block", "&Monitoring (tail -f)", "&Indentation Guides",
+                          "Fol&ding", "&Highlight Mode", "&Next Highlighted Occurrence",
+                          "&Previous Highlighted Occurrence", "&Zen Mode"}));
+    QCOMPARE(titles(find(view, "&Zoom")->menu()->actions()),
+             (QStringList{"Zoom &In", "Zoom &Out", "&Reset Zoom (100%)"}));
+    QCOMPARE(titles(find(view, "Fol&ding")->menu()->actions()),
+             (QStringList{"&Toggle Fold", "&Fold All", "&Unfold All"}));
+    QCOMPARE(titles(find(view, "&Highlight Mode")->menu()->actions()),
+             (QStringList{"&None", "Current &Line", "Whole &Paragraph"}));
+    QCOMPARE(titles(find(view, "&Indentation Guides")->menu()->actions()), (QStringList{"&None", "&Real", "&Both"}));
+    QCOMPARE(titles(topMenu(window, "&About")->actions()), QStringList{"&About Tarnwick..."});
+}
+
+void TestMenus::logicalIdsAndRoles()
+{
+    MainWindow window;
+    const ZOQ::BuiltinMenus& m = window.privateState()->menus;
+    const std::pair<QMenu*, const char*> expected[] = {
+        {m.fileMenu, "File"},       {m.editMenu, "Edit"},
+        {m.compareMenu, "Compare"}, {m.multiSelectionMenu, "Multiple Selections"},
+        {m.viewMenu, "View"},       {m.foldingMenu, "Folding"},
+        {m.highlightModeMenu, "Highlight Mode"}, {m.indentGuidesMenu, "Indentation Guides"},
+        {m.languageMenu, "Language"}, {m.aboutMenu, "About"}};
+    for (const auto& [menu, id] : expected)
+        QCOMPARE(menu->menuAction()->property("zoqMenuLogicalId").toString(), QString::fromLatin1(id));
+    QVERIFY(!m.zoomMenu->menuAction()->property("zoqMenuLogicalId").isValid());
+    QCOMPARE(m.editPreferences->menuRole(), QAction::PreferencesRole);
+    QCOMPARE(m.helpAbout->menuRole(), QAction::AboutRole);
+    QVERIFY(window.actions().contains(m.viewZenMode));
+}
+
+void TestMenus::checkedStateFromSettings_data()
+{
+    QTest::addColumn<QString>("highlightMode");
+    QTest::addColumn<QString>("guides");
+    QTest::addColumn<QString>("checkedHighlight");
+    QTest::addColumn<QString>("checkedGuides");
+    QTest::newRow("empty store") << "" << "" << "highlightParagraph" << "indentGuidesNone";
+    QTest::newRow("capital Line") << "Line" << "both" << "highlightParagraph" << "indentGuidesBoth";
+    QTest::newRow("line and real") << "line" << "real" << "highlightLine" << "indentGuidesReal";
+    QTest::newRow("none and junk") << "none" << "all" << "highlightNone" << "indentGuidesNone";
+}
+
+void TestMenus::checkedStateFromSettings()
+{
+    QFETCH(QString, highlightMode);
+    QFETCH(QString, guides);
+    QFETCH(QString, checkedHighlight);
+    QFETCH(QString, checkedGuides);
+    {
+        QSettings settings;
+        if (!highlightMode.isEmpty())
+            settings.setValue("view/highlightMode", highlightMode);
+        if (!guides.isEmpty())
+            settings.setValue("view/indentGuides", guides);
+    }
+    MainWindow window;
+    const ZOQ::BuiltinMenus& m = window.privateState()->menus;
+    QCOMPARE(m.highlightModeGroup->checkedAction()->objectName(), checkedHighlight);
+    QCOMPARE(m.indentGuidesGroup->checkedAction()->objectName(), checkedGuides);
+    if (highlightMode.isEmpty()) {
+        QStringList checked;
+        // The built-in menus' own checkable actions (plug-ins and the Language menu add theirs).
+        const QList<QMenu*> builtIn{m.viewMenu, m.indentGuidesMenu, m.highlightModeMenu, m.editMenu, m.fileMenu};
+        for (QMenu* menu : builtIn) {
+            for (QAction* action : menu->actions()) {
+                if (action->isChecked())
+                    checked << action->objectName();
+            }
+        }
+        checked.sort();
+        QCOMPARE(checked, (QStringList{"highlightParagraph", "indentGuidesNone", "pairHighlight"}));
+    }
+}
+
+void TestMenus::everyCommandIsRebindable()
+{
+    MainWindow window;
+    ZOQ::ShortcutRegistry* registry = window.shortcutRegistry();
+    QVERIFY(registry);
+    QStringList ids;
+    for (const auto& row : registry->rows()) {
+        if (QString::fromStdString(row.id).startsWith("core.") && !QString::fromStdString(row.id).startsWith("core.edit.trigger"))
+            ids << QString::fromStdString(row.id);
+    }
+    QCOMPARE(ids.size(), 39);
+    // Nothing in the menus carries a key the registry does not manage.
+    const auto stray = registry->unregisteredShortcuts(window.menuBar()->actions());
+    QVERIFY2(stray.isEmpty(), stray.isEmpty() ? "" : qPrintable(stray.first().second));
+    QVERIFY(registry->takeNewSuppressions().isEmpty());
+    // Standard keys come from the platform's own bindings.
+    const ZOQ::BuiltinMenus& m = window.privateState()->menus;
+    QCOMPARE(m.fileSave->shortcuts(), QKeySequence::keyBindings(QKeySequence::Save));
+    QCOMPARE(m.editCut->shortcuts(), QList<QKeySequence>{QKeySequence(QKeySequence::Cut)});
+    QCOMPARE(m.editPreferences->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    QCOMPARE(registry->labelFor("core.file.open"), QStringLiteral("Open"));
+}
+
+void TestMenus::storedOverrideIsOnTheActionAtOnce()
+{
+    {
+        MainWindow window;
+        QVERIFY(window.shortcutRegistry()->applyOverride("core.file.saveAll", "Ctrl+Alt+Shift+F9"));
+    }
+    MainWindow window;
+    QCOMPARE(window.privateState()->menus.fileSaveAll->shortcut(), QKeySequence("Ctrl+Alt+Shift+F9"));
+}
+
+void TestMenus::commandsRunFromMenuAndShortcut()
+{
+    MainWindow window;
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    ZOQ::IEditorView& view = currentView(window);
+    view.setText("alpha beta\n");
+    QWidget* editor = view.nativeHost();
+    editor->setFocus();
+
+    const ZOQ::BuiltinMenus& m = window.privateState()->menus;
+    // From the menu
+    m.editSelectAll->trigger();
+    QCOMPARE(view.selectedText(), std::string("alpha beta\n"));
+    m.viewZoomIn->trigger();
+    QVERIFY(view.zoomPercent() > 100);
+    m.viewZoomReset->trigger();
+    QCOMPARE(view.zoomPercent(), 100);
+
+    // From the keyboard, through the registry's bindings
+    view.setSelection({0, 0});
+    QTest::keySequence(editor, m.viewZoomIn->shortcut());
+    QVERIFY(view.zoomPercent() > 100);
+    QTest::keySequence(editor, QKeySequence(Qt::CTRL | Qt::Key_0));
+    QCOMPARE(view.zoomPercent(), 100);
+
+    // A rebound command follows its new key at once.
+    QVERIFY(window.shortcutRegistry()->applyOverride("core.view.zoomReset", "Ctrl+Alt+F8"));
+    QTest::keySequence(editor, m.viewZoomIn->shortcut());
+    QTest::keySequence(editor, QKeySequence("Ctrl+Alt+F8"));
+    QCOMPARE(view.zoomPercent(), 100);
+
+    // Add Next Occurrence, then Escape collapses the carets in the editor itself.
+    view.setSelection({0, 5});
+    QTest::keySequence(editor, QKeySequence(Qt::CTRL | Qt::Key_D));
+    QCOMPARE(view.selectionRanges().size(), std::size_t(1)); // "alpha" occurs once
+    const int tabsBefore = window.activeTabs()->count();
+    QTest::keySequence(editor, m.fileNew->shortcut());
+    QCOMPARE(window.activeTabs()->count(), tabsBefore + 1);
+}
+
+void TestMenus::collapseSelectionsKeepsEscapeForTheEditor()
+{
+    MainWindow window;
+    const ZOQ::BuiltinMenus& m = window.privateState()->menus;
+    QCOMPARE(m.editCollapseSelections->shortcut(), QKeySequence(Qt::Key_Escape));
+    QCOMPARE(m.editCollapseSelections->shortcutContext(), Qt::WidgetShortcut);
+    QVERIFY(!window.shortcutRegistry()->knowsAction(m.editCollapseSelections));
+    for (const auto& row : window.shortcutRegistry()->rows())
+        QVERIFY(row.label != QStringLiteral("Collapse to Single Caret"));
+
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QSignalSpy triggered(m.editCollapseSelections, &QAction::triggered);
+    QTest::keyClick(currentView(window).nativeHost(), Qt::Key_Escape);
+    QCOMPARE(triggered.count(), 0);
+}
+
+void TestMenus::viewMenuEnabling()
+{
+    MainWindow window;
+    const ZOQ::BuiltinMenus& m = window.privateState()->menus;
+    emit m.viewMenu->aboutToShow();
+    QVERIFY(!m.viewSplitRight->isEnabled());
+    QVERIFY(m.viewSplitDocument->isEnabled());
+    QVERIFY(!m.moveToPaneMenu->isEnabled());
+    QVERIFY(!m.viewMergeGroup->isEnabled());
+    QVERIFY(!m.viewCloseGroup->isEnabled());
+    QVERIFY(!m.viewMonitoring->isEnabled()); // untitled
+    QVERIFY(!m.viewMonitoring->isChecked());
+
+    emit m.compareMenu->aboutToShow();
+    QVERIFY(!m.compareWithSaved->isEnabled());
+    QVERIFY(m.compareWithMenu->isEnabled());
+
+    window.addEditorGroup();
+    emit m.viewMenu->aboutToShow();
+    QVERIFY(m.viewMergeGroup->isEnabled());
+    QVERIFY(m.viewCloseGroup->isEnabled());
+    QVERIFY(m.moveToPaneMenu->isEnabled());
+}
+
+void TestMenus::viewTogglesWriteTheirSettings()
+{
+    MainWindow window;
+    const ZOQ::BuiltinMenus& m = window.privateState()->menus;
+    ZOQ::IEditorView& view = currentView(window);
+    m.viewWordWrap->setChecked(true);
+    QVERIFY(view.isWordWrapEnabled());
+    m.viewWhitespace->setChecked(true);
+    QVERIFY(view.isWhitespaceVisible());
+    m.viewEol->setChecked(true);
+    QVERIFY(view.isEolVisible());
+    m.indentGuidesBoth->trigger();
+    QCOMPARE(view.indentationGuides(), ZOQ::IEditorView::IndentGuideMode::Both);
+    m.highlightLine->trigger();
+    QCOMPARE(view.paragraphHighlightMode(), ZOQ::IEditorView::HighlightMode::Line);
+    m.viewPairHighlight->setChecked(false);
+
+    QSettings settings;
+    QCOMPARE(settings.value("view/wordWrap").toBool(), true);
+    QCOMPARE(settings.value("view/showWhitespace").toBool(), true);
+    QCOMPARE(settings.value("view/showEol").toBool(), true);
+    QCOMPARE(settings.value("view/indentGuides").toString(), QStringLiteral("both"));
+    QCOMPARE(settings.value("view/highlightMode").toString(), QStringLiteral("line"));
+    QCOMPARE(settings.value("view/pairHighlight").toBool(), false);
+
+    // The next window starts with what was chosen.
+    MainWindow next;
+    const ZOQ::BuiltinMenus& n = next.privateState()->menus;
+    QVERIFY(n.viewWordWrap->isChecked());
+    QVERIFY(n.indentGuidesBoth->isChecked());
+    QVERIFY(n.highlightLine->isChecked());
+    QVERIFY(!n.viewPairHighlight->isChecked());
+}
+
+void TestMenus::zenModeHidesAndRestores()
+{
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const ZOQ::BuiltinMenus& m = window.privateState()->menus;
+    QVERIFY(window.menuBar()->isVisible());
+    m.viewZenMode->setChecked(true);
+    QVERIFY(!window.menuBar()->isVisible());
+    QVERIFY(!window.activeTabs()->tabBar()->isVisible());
+    window.onViewToggleZenMode(true); // a second time changes nothing
+    QVERIFY(window.privateState()->zen.active);
+    m.viewZenMode->setChecked(false);
+    QVERIFY(window.menuBar()->isVisible());
+    QVERIFY(window.activeTabs()->tabBar()->isVisible());
+    QVERIFY(!window.isMaximized());
+}
+
+void TestMenus::pasteReindentsToTheCaret()
+{
+    MainWindow window;
+    ZOQ::IEditorView& view = currentView(window);
+    view.setLineEndingMode(ZOQ::plugin::LineEnding::Windows);
+    view.setText("\t\r\nend");
+    view.setSelection({1, 1}); // after the tab of the otherwise empty first line
+    QGuiApplication::clipboard()->setText("first()\n    second()");
+    window.onEditPaste();
+    QCOMPARE(view.text(), std::string("\tfirst()\r\n\tsecond()\r\nend"));
+    QCOMPARE(view.caretPosition().offset, std::int64_t(std::string("\tfirst()\r\n\tsecond()").size()));
+    view.undo();
+    QCOMPARE(view.text(), std::string("\t\r\nend"));
+}
+
+void TestMenus::pasteFallsBackToTheEditor()
+{
+    MainWindow window;
+    ZOQ::IEditorView& view = currentView(window);
+    view.setText("x = 1");
+    view.setSelection({3, 3}); // after a non-blank character
+    QVERIFY(!window.pasteReindented(view, "a\n    b", 0));
+    view.setSelection({0, 0});
+    QVERIFY(!window.pasteReindented(view, "single line", 0));
+    QSettings().setValue("plugins/org.zoq.indentation/smartPaste", false);
+    QVERIFY(!window.pasteReindented(view, "a\n    b", 0));
+    QSettings().setValue("plugins/org.zoq.indentation/smartPaste", true);
+    QVERIFY(window.pasteReindented(view, "tail\n", 0)); // its only break still re-indents
+    view.setReadOnly(true);
+    const std::string before = view.text();
+    QGuiApplication::clipboard()->setText("never");
+    window.onEditPasteAsMarkdown();
+    QCOMPARE(view.text(), before);
+}
+
+void TestMenus::insertPastedTextUsesTheDocumentLineBreak()
+{
+    MainWindow window;
+    ZOQ::IEditorView& view = currentView(window);
+    view.setLineEndingMode(ZOQ::plugin::LineEnding::Macintosh);
+    view.setText("");
+    QVERIFY(window.insertPastedText(view, "a\r\nb\rc\nd"));
+    QCOMPARE(view.text(), std::string("a\rb\rc\rd"));
+}
+
+void TestMenus::suppressionNoticeNamesBothCommands()
+{
+    MainWindow window;
+    QStringList shown;
+    window.setMessageSink([&shown](const char* id, const QString& title, const QString& text) {
+        shown << QString::fromLatin1(id) << title << text;
+    });
+    auto* plugin = new QAction("Plug-in Save", &window);
+    window.shortcutRegistry()->enrolPluginCommand("p.save", plugin, "Tools",
+                                                  window.shortcutRegistry()->effectiveSequence("core.file.saveAll").toStdString());
+    QVERIFY(shown.isEmpty()); // queued: one notice per burst
+    QTRY_COMPARE(shown.size(), 3);
+    QCOMPARE(shown.at(0), QStringLiteral("shortcutSuppressionNotice"));
+    QCOMPARE(shown.at(1), QStringLiteral("Shortcut conflict"));
+    QVERIFY(shown.at(2).contains("\"Plug-in Save\" is suspended: its shortcut (Ctrl+Alt+S) is already used by \"Save All\"."));
+}
+
+void TestMenus::menusFollowTheInterfaceLanguage()
+{
+    MainWindow window;
+    const ZOQ::BuiltinMenus& m = window.privateState()->menus;
+    m.fileMenu->setTitle("stale");
+    m.editUndo->setText("stale");
+    QEvent change(QEvent::LanguageChange);
+    QCoreApplication::sendEvent(&window, &change);
+    QCOMPARE(m.fileMenu->title(), QStringLiteral("&File"));
+    QCOMPARE(m.editUndo->text(), QStringLiteral("&Undo"));
+}
+
+QTEST_MAIN(TestMenus)
+#include "tst_menus.moc"

@@ -1,0 +1,167 @@
+#include <QtTest>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include "app/MainWindowFixture.h"
+#include "app/ProgramRun.h"
+#include "documents/EditorTabWidget.h"
+#include "mainwindow/MainWindowImpl.h"
+#include "editor/IEditorView.h"
+
+using namespace ZOQ;
+
+namespace {
+
+QByteArray numberedLines(int count)
+{
+    QByteArray text;
+    for (int i = 1; i <= count; ++i)
+        text += "line number " + QByteArray::number(i) + "\n";
+    return text;
+}
+
+StartupOptions::FileTarget target(const QString& path, int line = -1, int column = -1)
+{
+    StartupOptions::FileTarget file;
+    file.path = path;
+    file.line = line;
+    file.column = column;
+    return file;
+}
+
+QByteArray startedLine(const QString& path, int line, int column, bool readOnly)
+{
+    return QStringLiteral("start-up document '%1' at line %2, column %3%4.")
+        .arg(QDir::toNativeSeparators(path))
+        .arg(line)
+        .arg(column)
+        .arg(readOnly ? QStringLiteral(", read-only") : QString())
+        .toUtf8();
+}
+
+} // namespace
+
+class TestStartupContent : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    QString a;
+    QString b;
+
+    QString file(const char* name) const { return QDir(dir.path()).filePath(QString::fromLatin1(name)); }
+
+private slots:
+    void initTestCase()
+    {
+        useProgramSettingsIdentity();
+        a = QFileInfo(file("a.txt")).absoluteFilePath();
+        b = QFileInfo(file("b.txt")).absoluteFilePath();
+        writeTextFile(a, numberedLines(30));
+        writeTextFile(b, numberedLines(30));
+    }
+
+    // The program itself, started the way users start it.
+    void programPlacesTheCaretOfTheFirstFile_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QList<QByteArray>>("expected");
+        const QString ca = QFileInfo(a).canonicalFilePath();
+        const QString cb = QFileInfo(b).canonicalFilePath();
+        QTest::newRow("line and column of the first only")
+            << QStringList{"a.txt:10:5", "b.txt:20"}
+            << QList<QByteArray>{startedLine(ca, 10, 5, false), startedLine(cb, 1, 1, false)};
+        QTest::newRow("read-only") << QStringList{"--readonly", "a.txt:3"}
+                                   << QList<QByteArray>{startedLine(ca, 3, 1, true)};
+        QTest::newRow("viewer") << QStringList{"--viewer", "b.txt"} << QList<QByteArray>{startedLine(cb, 1, 1, true)};
+    }
+    void programPlacesTheCaretOfTheFirstFile()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QList<QByteArray>, expected);
+        ProgramRun run;
+        run.start(QStringList{"--log", "info"} + arguments, dir.path());
+        for (const QByteArray& line : expected)
+            QVERIFY2(run.waitForStderr(line), run.stderrText().constData());
+        run.stop();
+    }
+
+    void caretGoesWhereTheFirstTargetAsks()
+    {
+        StartupOptions options;
+        options.files = {target(a, 10, 5), target(b, 20)};
+        MainWindow window(options);
+        QCOMPARE(window.activeTabs()->count(), 2);
+        const auto ids = window.privateState()->openDocumentIds();
+        const EditorPosition first = window.privateState()->viewForDocument(ids[0])->caretPosition();
+        QCOMPARE(first.line, 9);
+        QCOMPARE(first.column, 4);
+        QCOMPARE(window.privateState()->viewForDocument(ids[1])->caretPosition().line, 0);
+    }
+
+    void missingFileBecomesANewDocumentOfThatPath()
+    {
+        const QString fresh = file("notes.py");
+        StartupOptions options;
+        options.files = {target(fresh)};
+        MainWindow window(options);
+        QCOMPARE(window.activeTabs()->count(), 1);
+        QCOMPARE(window.activeTabs()->tabText(0), QStringLiteral("notes.py"));
+        QCOMPARE(window.activeTabs()->tabToolTip(0), QFileInfo(fresh).absoluteFilePath());
+        QCOMPARE(window.currentEditorTab()->path, QFileInfo(fresh).absoluteFilePath());
+        QVERIFY(!QFileInfo::exists(fresh));
+        const SyntaxController* syntax = window.privateState()->syntaxController.get();
+        if (syntax && syntax->catalog().findById("python"))
+            QCOMPARE(window.currentEditor()->colorizerId(), std::string("python"));
+    }
+
+    void readOnlyLeavesAModifiedOpenDocumentEditable()
+    {
+        StartupOptions options;
+        options.files = {target(a)};
+        MainWindow window(options);
+        IEditorView* view = window.currentEditor();
+        view->appendText("changed");
+        QVERIFY(view->isModified());
+        StartupOptions later;
+        later.files = {target(a), target(b)};
+        later.readOnly = true;
+        window.activateAndOpen(later);
+        QVERIFY(!view->isReadOnly());
+        QVERIFY(window.currentEditor()->isReadOnly()); // b, opened fresh
+    }
+
+    void viewerWindowOpensNothingLater()
+    {
+        StartupOptions options;
+        options.viewer = true;
+        options.diff = StartupOptions::DiffRequest{a, b};
+        MainWindow window(options);
+        const int tabs = static_cast<int>(window.allTabs().size());
+        QVERIFY(tabs >= 1);
+        for (const MainWindow::EditorTab* tab : window.allTabs())
+            QVERIFY(tab->view->isReadOnly());
+        StartupOptions later;
+        later.files = {target(file("later.txt"))};
+        window.activateAndOpen(later);
+        window.openStartupFile(file("later.txt"), false);
+        QCOMPARE(static_cast<int>(window.allTabs().size()), tabs);
+    }
+
+    void unreadableDiffSideWarnsOnce()
+    {
+        MainWindow window;
+        QStringList warnings;
+        window.setMessageSink(
+            [&warnings](const char* id, const QString&, const QString&) { warnings << QString::fromLatin1(id); });
+        window.openStartupDiff(StartupOptions::DiffRequest{file("gone-left.txt"), file("gone-right.txt")});
+        QCOMPARE(warnings, QStringList{"compareOpenFailed"}); // the right side is not tried
+        window.openStartupDiff(StartupOptions::DiffRequest{a, file("gone-right.txt")});
+        QCOMPARE(warnings.size(), 2);
+        QCOMPARE(window.allTabs().size(), std::size_t(1)); // still the one empty document
+        QVERIFY(window.currentEditorTab()->path.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestStartupContent)
+#include "tst_startupcontent.moc"

@@ -1,0 +1,135 @@
+// The short commands of the program, run as a real child process.
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app/ProgramRun.h"
+
+class TestProgram : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(QFile::exists(ProgramRun::program()));
+        QFile a(m_dir.filePath("a.txt"));
+        QVERIFY(a.open(QIODevice::WriteOnly));
+        QVERIFY(QDir(m_dir.path()).mkdir("folder"));
+    }
+
+    void shortCommands_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("output");
+        const QByteArray listing = "debug/pluginLoadTiming = (unset)\n"
+                                   "    Log the aggregate plugin initialization time at startup.\n"
+                                   "debug/fileWatchVerbose = (unset)\n"
+                                   "    Log every raw filesystem change signal from the file watcher.\n"
+                                   "debug/openFileTiming = (unset)\n"
+                                   "    Log how long each stage of opening a file took (read+decode, setText, "
+                                   "syntax, DocumentOpened fan-out, indent, activate).\n\n";
+        QTest::newRow("version") << QStringList{"--version"} << 0 << QByteArray("tarnwick 1.0.1\n");
+        QTest::newRow("help and version") << QStringList{"--help", "-v"} << 0 << QByteArray("tarnwick 1.0.1\n");
+        QTest::newRow("debug-flag list with more")
+            << QStringList{"--list-debug-flags", "--log=loud", "a.txt"} << 0 << listing;
+        QTest::newRow("diff with one file")
+            << QStringList{"--diff", "a.txt"} << 2 << QByteArray("--diff expects exactly two files (got 1).\n");
+        QTest::newRow("diff with two missing files")
+            << QStringList{"--diff", "gone1", "gone2"} << 2
+            << QByteArray("--diff: 'gone1' does not exist.\n--diff: 'gone2' does not exist.\n");
+        QTest::newRow("diff with a folder")
+            << QStringList{"--diff", "a.txt", "folder"} << 2
+            << QByteArray("--diff: 'folder' is a directory; comparing directories is not supported (use the "
+                          "Folder Compare plugin).\n");
+        QTest::newRow("diff errors after option errors")
+            << QStringList{"--diff", "--log", "loud", "a.txt", "gone"} << 2
+            << QByteArray("Unknown --log level 'loud' (use trace, debug, info, warning or error).\n"
+                          "--diff: 'gone' does not exist.\n");
+    }
+    void shortCommands()
+    {
+        QFETCH(QStringList, arguments);
+        ProgramRun run;
+        run.start(arguments, m_dir.path());
+        QVERIFY(run.waitForExit());
+        QCOMPARE(run.exitStatus(), QProcess::NormalExit);
+        QTEST(run.exitCode(), "status");
+        QTEST(run.stdoutText(), "output");
+    }
+
+    void helpNamesTheProgramAndEveryOption()
+    {
+        ProgramRun run;
+        run.start({"--help"});
+        QVERIFY(run.waitForExit());
+        QCOMPARE(run.exitCode(), 0);
+        const QByteArray help = run.stdoutText();
+        QVERIFY2(help.startsWith("Usage: tarnwick [options] [files...]\nTarnwick -- a modular, plugin-based text "
+                                 "editor.\n"),
+                 help.constData());
+        for (const char* option : {"--log <level>", "--rendering <mode>", "--list-debug-flags", "--diff",
+                                   "--viewer", "--readonly", "path:line[:column]"})
+            QVERIFY2(help.contains(option), option);
+        QVERIFY(!help.contains(ZOQ_BINARY_DIR));
+    }
+
+    void shortCommandsNeedNoDisplay()
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "xcb");
+        environment.remove("DISPLAY");
+        environment.remove("WAYLAND_DISPLAY");
+        for (const QStringList& arguments : {QStringList{"--version"}, QStringList{"--help"},
+                                             QStringList{"--list-debug-flags"}}) {
+            ProgramRun run;
+            run.setEnvironment(environment);
+            run.start(arguments);
+            QVERIFY(run.waitForExit());
+            QCOMPARE(run.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(run.exitCode(), 0);
+        }
+    }
+
+    void listingShowsStoredValues()
+    {
+        const QString ini = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+                            + "/Quorvane/Tarnwick.ini";
+        {
+            QSettings settings(ini, QSettings::IniFormat);
+            settings.setValue("debug/openFileTiming", "Yes");
+        }
+        ProgramRun run;
+        run.start({"--list-debug-flags"});
+        QVERIFY(run.waitForExit());
+        QVERIFY2(run.stdoutText().contains("debug/openFileTiming = Yes\n"), run.stdoutText().constData());
+        QFile::remove(ini);
+    }
+
+    // The program users run has no code that reads the test variables; the
+    // build for the tests has, which shows that the search finds them.
+    void onlyTheTestBuildReadsTheTestVariables_data()
+    {
+        QTest::addColumn<QByteArray>("variable");
+        QTest::newRow("answer prompts") << QByteArray("ZOQ_TEST_ANSWER_PROMPTS");
+        QTest::newRow("close after") << QByteArray("ZOQ_TEST_CLOSE_AFTER_MS");
+    }
+    void onlyTheTestBuildReadsTheTestVariables()
+    {
+        QFETCH(QByteArray, variable);
+        QFile shipped(ProgramRun::program());
+        QVERIFY(shipped.open(QIODevice::ReadOnly));
+        QVERIFY(!shipped.readAll().contains(variable));
+        QFile hooked(ProgramRun::program(ProgramRun::Build::WithTestHooks));
+        QVERIFY(hooked.open(QIODevice::ReadOnly));
+        QVERIFY(hooked.readAll().contains(variable));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestProgram)
+#include "tst_program.moc"

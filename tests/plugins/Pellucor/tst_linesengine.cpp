@@ -1,0 +1,260 @@
+// The lines engine: byte-exact splitting and joining, each line operation as
+// a table of texts before and after, and the changed span of a rework.
+#include <QtTest>
+
+#include <functional>
+#include <map>
+#include <random>
+#include <string>
+
+#include "plugins/Pellucor/engine/ChangedSpan.h"
+#include "plugins/Pellucor/engine/Lines.h"
+
+using namespace zoq::lines;
+
+namespace {
+
+using Operation = std::function<void(std::vector<Line>&)>;
+
+const std::map<QByteArray, Operation>& operations()
+{
+    static const std::map<QByteArray, Operation> table = {
+        {"duplicate 0-1", [](auto& l) { duplicateLines(l, 0, 1); }},
+        {"duplicate last", [](auto& l) { duplicateLines(l, l.size() - 1, l.size() - 1); }},
+        {"duplicate out of range", [](auto& l) { duplicateLines(l, 1, 5); }},
+        {"up last", [](auto& l) { QVERIFY(moveLinesUp(l, l.size() - 1, l.size() - 1)); }},
+        {"up 1-2", [](auto& l) { QVERIFY(moveLinesUp(l, 1, 2)); }},
+        {"up first", [](auto& l) { QVERIFY(!moveLinesUp(l, 0, 0)); }},
+        {"down 0", [](auto& l) { QVERIFY(moveLinesDown(l, 0, 0)); }},
+        {"down last", [](auto& l) { QVERIFY(!moveLinesDown(l, l.size() - 1, l.size() - 1)); }},
+        {"blank above 0", [](auto& l) { insertBlankAbove(l, 0); }},
+        {"blank below 0", [](auto& l) { insertBlankBelow(l, 0); }},
+        {"blank below 9", [](auto& l) { insertBlankBelow(l, 9); }},
+        {"dedupe", [](auto& l) { removeDuplicateLines(l); }},
+        {"dedupe runs", [](auto& l) { removeConsecutiveDuplicateLines(l); }},
+        {"split 5", [](auto& l) { splitLongLines(l, 5); }},
+        {"split 0", [](auto& l) { splitLongLines(l, 0); }},
+        {"join 0-1", [](auto& l) { joinLinesRange(l, 0, 1, " "); }},
+        {"join 1-3", [](auto& l) { joinLinesRange(l, 1, 3, " "); }},
+        {"join 1-1", [](auto& l) { joinLinesRange(l, 1, 1, " "); }},
+        {"remove empty", [](auto& l) { removeEmptyLines(l); }},
+        {"remove blank", [](auto& l) { removeBlankLines(l); }},
+        {"reverse", [](auto& l) { reverseLineOrder(l); }},
+    };
+    return table;
+}
+
+QByteArray bytes(const std::string& text)
+{
+    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace
+
+class TestLinesEngine : public QObject {
+    Q_OBJECT
+
+private slots:
+    void splitAndJoinAreExactInverses_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<QByteArray>("lastEol");
+        QTest::newRow("empty") << QByteArray() << 1 << QByteArray();
+        QTest::newRow("no ending") << QByteArray("a") << 1 << QByteArray();
+        QTest::newRow("LF") << QByteArray("a\n") << 1 << QByteArray("\n");
+        QTest::newRow("only LF") << QByteArray("\n") << 1 << QByteArray("\n");
+        QTest::newRow("CRLF") << QByteArray("a\r\nb\r\n") << 2 << QByteArray("\r\n");
+        QTest::newRow("CR") << QByteArray("a\rb\r") << 2 << QByteArray("\r");
+        QTest::newRow("mixed") << QByteArray("a\r\nb\nc\rd") << 4 << QByteArray();
+        QTest::newRow("CR before CR LF") << QByteArray("a\r\r\nb") << 3 << QByteArray();
+        QTest::newRow("lone CR before two LFs") << QByteArray("\r\n\n") << 2 << QByteArray("\n");
+        QTest::newRow("NUL and high bytes") << QByteArray("a\0b\n\xC3\xA9", 6) << 2 << QByteArray();
+    }
+
+    void splitAndJoinAreExactInverses()
+    {
+        QFETCH(QByteArray, text);
+        const std::vector<Line> lines = splitLines(text.toStdString());
+        QTEST(int(lines.size()), "lines");
+        QTEST(QByteArray::fromStdString(lines.back().eol), "lastEol");
+        for (std::size_t i = 0; i + 1 < lines.size(); ++i)
+            QVERIFY(!lines[i].eol.empty());
+        QCOMPARE(bytes(joinLines(lines)), text);
+    }
+
+    void splitKeepsEachEnding()
+    {
+        const std::vector<Line> lines = splitLines("a\r\r\nb");
+        QCOMPARE(lines, (std::vector<Line>{{"a", "\r"}, {"", "\r\n"}, {"b", ""}}));
+    }
+
+    void preferredEnding()
+    {
+        QCOMPARE(preferredEol(splitLines("a\nb\r\n")), std::string("\n"));
+        QCOMPARE(preferredEol(splitLines("a\r\nb\n")), std::string("\r\n"));
+        QCOMPARE(preferredEol(splitLines("a")), std::string("\n"));
+    }
+
+    void lineOfOffset_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<qint64>("offset");
+        QTest::addColumn<qulonglong>("line");
+        QTest::newRow("start") << QByteArray("a\nb") << 0LL << 0ULL;
+        QTest::newRow("on the ending") << QByteArray("a\nb") << 1LL << 0ULL;
+        QTest::newRow("next line") << QByteArray("a\nb") << 2LL << 1ULL;
+        QTest::newRow("inside CR LF") << QByteArray("a\r\nb") << 2LL << 0ULL;
+        QTest::newRow("after CR") << QByteArray("a\rb") << 2LL << 1ULL;
+        QTest::newRow("past the end") << QByteArray("a\nb\n") << 99LL << 1ULL;
+        QTest::newRow("negative") << QByteArray("a\nb") << -4LL << 0ULL;
+    }
+
+    void lineOfOffset()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(qint64, offset);
+        QTEST(qulonglong(lineIndexOf(text.toStdString(), offset)), "line");
+    }
+
+    void operationsOnLines_data()
+    {
+        QTest::addColumn<QByteArray>("operation");
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QByteArray>("expected");
+        auto row = [](const char* name, const char* operation, QByteArray text, QByteArray expected) {
+            QTest::newRow(name) << QByteArray(operation) << text << expected;
+        };
+        row("duplicate two lines", "duplicate 0-1", "a\nb", "a\nb\na\nb");
+        row("duplicate the only line", "duplicate last", "x", "x\nx");
+        row("duplicate the last line", "duplicate last", "a\nb", "a\nb\nb");
+        row("duplicate uses the first ending", "duplicate last", "a\r\nb", "a\r\nb\r\nb");
+        row("duplicate out of range", "duplicate out of range", "a\nb", "a\nb");
+        row("move the last line up", "up last", "a\nb\nc", "a\nc\nb");
+        row("endings stay in place", "up 1-2", "a\r\nb\nc\r", "b\r\nc\na\r");
+        row("the first line cannot go up", "up first", "a\nb", "a\nb");
+        row("move down", "down 0", "a\nb\n", "b\na\n");
+        row("the last line cannot go down", "down last", "a\nb", "a\nb");
+        row("blank above with no endings", "blank above 0", "a", "\na");
+        row("blank below the only line", "blank below 0", "a", "a\n");
+        row("blank below takes the first ending", "blank below 0", "a\r\nb", "a\r\n\r\nb");
+        row("blank below out of range", "blank below 9", "a", "a");
+        row("duplicates go, endings stay with their lines", "dedupe", "b\na\r\nb\r\n", "b\na\r\n");
+        row("no duplicates", "dedupe", "a\nb\nc", "a\nb\nc");
+        row("runs shrink to their first line", "dedupe runs", "a\na\r\nb\na\na", "a\nb\na\n");
+        row("split hard at the width", "split 5", "abcdefghijkl", "abcde\nfghij\nkl");
+        row("split at the last blank", "split 5", "abc defgh\r\n", "abc\r\ndefgh\r\n");
+        row("a leading blank does not count", "split 5", " abcdefg", " abcd\nefg");
+        row("exactly the width stays", "split 5", "abcde", "abcde");
+        row("a tab is a blank too", "split 5", "ab\tcdefg", "ab\ncdefg");
+        row("width 0 splits nothing", "split 0", "abcdefgh", "abcdefgh");
+        row("join keeps blanks", "join 0-1", "a \n b\nc", "a   b\nc");
+        row("join takes the last line's ending", "join 1-3", "a\nb\r\nc\nd\r\ne", "a\nb c d\r\ne");
+        row("join one line", "join 1-1", "a\nb\nc", "a\nb\nc");
+        row("remove empty lines", "remove empty", "\n\n", "");
+        row("remove empty keeps blank ones", "remove empty", "a\n\n \nb", "a\n \nb");
+        row("remove blank lines", "remove blank", "a\n \t\v\f\n\nb", "a\nb");
+        row("a no-break space is not blank", "remove blank", "a\n\xC2\xA0\n", "a\n\xC2\xA0\n");
+        row("reverse keeps endings in place", "reverse", "a\r\nb\nc", "c\r\nb\na");
+        row("reverse one line", "reverse", "a\n", "a\n");
+    }
+
+    void operationsOnLines()
+    {
+        QFETCH(QByteArray, operation);
+        QFETCH(QByteArray, text);
+        std::vector<Line> lines = splitLines(text.toStdString());
+        operations().at(operation)(lines);
+        QTEST(bytes(joinLines(lines)), "expected");
+    }
+
+    void shuffleMovesOnlyTextsAndFollowsTheEngine()
+    {
+        const std::string text = "a\r\nb\nc\rd\ne\nf\ng\nh";
+        std::vector<Line> first = splitLines(text);
+        std::vector<Line> second = first;
+        std::mt19937 one(7);
+        std::mt19937 two(7);
+        randomizeLineOrder(first, one);
+        randomizeLineOrder(second, two);
+        QCOMPARE(first, second);
+        QVERIFY(bytes(joinLines(first)) != QByteArray::fromStdString(text));
+        const std::vector<Line> original = splitLines(text);
+        std::vector<std::string> before;
+        std::vector<std::string> after;
+        for (std::size_t i = 0; i < original.size(); ++i) {
+            QCOMPARE(first[i].eol, original[i].eol);
+            before.push_back(original[i].text);
+            after.push_back(first[i].text);
+        }
+        std::sort(before.begin(), before.end());
+        std::sort(after.begin(), after.end());
+        QCOMPARE(after, before);
+        // The engine goes on, so the next shuffle of the same text differs.
+        std::vector<Line> third = splitLines(text);
+        randomizeLineOrder(third, one);
+        QVERIFY(third != first);
+    }
+
+    void changedSpans_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("after");
+        QTest::addColumn<qint64>("start");
+        QTest::addColumn<qint64>("oldEnd");
+        QTest::addColumn<qint64>("newEnd");
+        // Lines inserted at a line start leave the line below as it was.
+        QTest::newRow("a duplicated line") << QByteArray("a\nb") << QByteArray("a\na\nb") << 2LL << 2LL << 4LL;
+        QTest::newRow("a blank line below") << QByteArray("a\nb") << QByteArray("a\n\nb") << 2LL << 2LL << 3LL;
+        QTest::newRow("a removed line") << QByteArray("a\n\nb\n") << QByteArray("a\nb\n") << 2LL << 3LL << 2LL;
+        // A swap keeps the common ending of the pair.
+        QTest::newRow("two lines swapped") << QByteArray("x\nfoo1\nbar1\ny") << QByteArray("x\nbar1\nfoo1\ny") << 2LL
+                                           << 10LL << 10LL;
+        QTest::newRow("a change at the start") << QByteArray("b\na") << QByteArray("a\nb") << 0LL << 3LL << 3LL;
+        QTest::newRow("a CR is a line start only before no LF")
+            << QByteArray("a\r\nb") << QByteArray("a\rc\nb") << 0LL << 2LL << 3LL;
+        QTest::newRow("an ending added at the end") << QByteArray("a") << QByteArray("a\n") << 1LL << 1LL << 2LL;
+        QTest::newRow("a copy of a line sharing its start") << QByteArray("ab\nac") << QByteArray("ab\nab\nac") << 3LL
+                                                            << 3LL << 6LL;
+    }
+
+    void changedSpans()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, after);
+        const std::optional<ChangedSpan> span = changedSpan(before.toStdString(), after.toStdString());
+        QVERIFY(span);
+        QTEST(qint64(span->start), "start");
+        QTEST(qint64(span->oldEnd), "oldEnd");
+        QTEST(qint64(span->newEnd), "newEnd");
+        // The span turns the one text into the other.
+        QByteArray rebuilt = before;
+        rebuilt.replace(span->start, span->oldEnd - span->start, after.mid(span->start, span->newEnd - span->start));
+        QCOMPARE(rebuilt, after);
+    }
+
+    void sameTextsHaveNoSpan()
+    {
+        QVERIFY(!changedSpan("a\nb", "a\nb"));
+        QVERIFY(!changedSpan("", ""));
+    }
+
+    // Texts longer than the pieces read at a time still give the exact span.
+    void spansOverLargeTexts()
+    {
+        std::string before;
+        for (int i = 0; i < 40000; ++i)
+            before += "line " + std::to_string(i) + "\n";
+        std::string after = before;
+        const std::size_t middle = after.find("line 20000\n");
+        after.insert(middle, "new\n");
+        const std::optional<ChangedSpan> span = changedSpan(before, after);
+        QVERIFY(span);
+        QCOMPARE(span->start, std::int64_t(middle));
+        QCOMPARE(span->oldEnd, std::int64_t(middle));
+        QCOMPARE(span->newEnd, std::int64_t(middle + 4));
+    }
+};
+
+QTEST_APPLESS_MAIN(TestLinesEngine)
+#include "tst_linesengine.moc"
