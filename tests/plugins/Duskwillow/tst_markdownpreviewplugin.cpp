@@ -6,13 +6,17 @@
 
 #include <QAbstractButton>
 #include <QDesktopServices>
+#include <QDockWidget>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextTable>
 #include <QTimer>
 
-#include "plugins/PluginWindowSupport.h"
+#include "app/MainWindowFixture.h"
+#include "plugins/PluginMenus.h"
+#include "plugins/PluginTestFiles.h"
+#include "plugins/PluginWindow.h"
 #include "services/MainWindowStatusBar.h"
 #include "app/UiServiceTestSupport.h"
 #include "editor/IEditorView.h"
@@ -23,7 +27,6 @@
 #include "ScintillaEditBase.h"
 
 using namespace ZOQ;
-using plugintest::writeFile;
 
 namespace {
 
@@ -80,7 +83,7 @@ class TestMarkdownPreviewPlugin : public QObject {
     plugin::IEditorService& editor() { return *window->privateState()->editorService; }
     QSettings& settings() { return *window->privateState()->settings; }
     QVariant setting(const char* key) { return settings().value(QLatin1String(kScope) + QLatin1String(key)); }
-    QDockWidget* dock() const { return plugintest::dock(*window, "markdownpreview.panel"); }
+    QDockWidget* dock() const { return window->findChild<QDockWidget*>("markdownpreview.panel"); }
     QTextBrowser* browser() const { return dock()->findChild<QTextBrowser*>("markdownpreview.browser"); }
     QTimer* debounce() const { return dock()->findChild<QTimer*>("markdownpreview.debounce"); }
     QAction* panelAction(const char* name) const { return dock()->findChild<QAction*>(QLatin1String(name)); }
@@ -109,13 +112,15 @@ class TestMarkdownPreviewPlugin : public QObject {
 private slots:
     void initTestCase()
     {
-        QVERIFY(plugintest::installPlugins(sandbox, {ZOQ_DUSKWILLOW_PLUGIN}));
-        writeFile(notesPath(), kNotes);
+        plugintest::prepareEnvironment(sandbox, ZOQ_DUSKWILLOW_PLUGIN);
+        if (QTest::currentTestFailed())
+            return;
+        plugintest::write(notesPath(), kNotes);
         QDir().mkpath(sandbox.filePath("docs/img"));
         QImage logo(8, 8, QImage::Format_RGB32);
         logo.fill(Qt::blue);
         QVERIFY(logo.save(sandbox.filePath("docs/img/logo.png")));
-        writeFile(sandbox.filePath("docs/plain.txt"), "just text\n");
+        plugintest::write(sandbox.filePath("docs/plain.txt"), "just text\n");
         for (const char* scheme : {"http", "https", "mailto", "file"})
             QDesktopServices::setUrlHandler(QLatin1String(scheme), &urls, "open");
     }
@@ -142,7 +147,7 @@ private slots:
     void aMarkdownFileOpensThePreviewByItselfAndShowsScriptsAsText()
     {
         openWindow({notesPath()});
-        QVERIFY(plugintest::pluginActive(*window, "org.zoq.markdownpreview"));
+        QVERIFY(plugintest::pluginIsActive(*window, "org.zoq.markdownpreview"));
         QTRY_VERIFY(dock() && dock()->isVisible());
         QCOMPARE(dock()->windowTitle(), QStringLiteral("Markdown Preview"));
         QCOMPARE(window->dockWidgetArea(dock()), Qt::RightDockWidgetArea);
@@ -207,7 +212,7 @@ private slots:
         QByteArray text = "# Top\n\n";
         for (int i = 0; i < 80; ++i)
             text += "Paragraph " + QByteArray::number(i) + " with some words to fill a line.\n\n";
-        writeFile(sandbox.filePath("docs/long.md"), text);
+        plugintest::write(sandbox.filePath("docs/long.md"), text);
         openWindow({sandbox.filePath("docs/long.md")});
         QTRY_VERIFY(dock()->isVisible());
         QTRY_VERIFY(browser()->toPlainText().contains("Paragraph 79"));
@@ -249,7 +254,7 @@ private slots:
         QByteArray big = "# Big\n\n";
         while (big.size() <= 300000)
             big += "A line of a large Markdown document, repeated until it passes the limit.\n";
-        writeFile(sandbox.filePath("docs/big.md"), big);
+        plugintest::write(sandbox.filePath("docs/big.md"), big);
         openWindow({sandbox.filePath("docs/big.md")});
         QTRY_VERIFY(dock()->isVisible());
         ScintillaEditBase* edit = editOf(window->currentEditor());

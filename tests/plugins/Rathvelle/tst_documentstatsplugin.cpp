@@ -6,11 +6,15 @@
 #include <QtTest>
 
 #include <QCheckBox>
+#include <QDockWidget>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 
-#include "plugins/PluginWindowSupport.h"
+#include "app/MainWindowFixture.h"
+#include "plugins/PluginMenus.h"
+#include "plugins/PluginTestFiles.h"
+#include "plugins/PluginWindow.h"
 #include "services/MainWindowStatusBar.h"
 #include "services/MainWindowStatusBarWidthPolicy.h"
 #include "plugin/Events.h"
@@ -18,7 +22,6 @@
 #include "ScintillaEditBase.h"
 
 using namespace ZOQ;
-using plugintest::writeFile;
 
 namespace {
 
@@ -33,7 +36,7 @@ class TestDocumentStatsPlugin : public QObject {
     std::unique_ptr<MainWindow> window;
 
     plugin::IEditorService& editor() { return *window->privateState()->editorService; }
-    QDockWidget* dock() const { return plugintest::dock(*window, "documentstats.panel"); }
+    QDockWidget* dock() const { return window->findChild<QDockWidget*>("documentstats.panel"); }
     QString shown(const char* name) const
     {
         auto* label = dock()->findChild<QLabel*>(QLatin1String(name));
@@ -78,8 +81,10 @@ private slots:
     void initTestCase()
     {
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-        QVERIFY(plugintest::installPlugins(sandbox, {ZOQ_RATHVELLE_PLUGIN}));
-        writeFile(eightBytes(), "a\nb\r\nc\rd");
+        plugintest::prepareEnvironment(sandbox, ZOQ_RATHVELLE_PLUGIN);
+        if (QTest::currentTestFailed())
+            return;
+        plugintest::write(eightBytes(), "a\nb\r\nc\rd");
     }
 
     void init() { QSettings().remove(kScope); }
@@ -88,7 +93,7 @@ private slots:
     void theCountsOfTheEightByteFile()
     {
         openWindow({eightBytes()});
-        QVERIFY(plugintest::pluginActive(*window, "org.zoq.documentstats"));
+        QVERIFY(plugintest::pluginIsActive(*window, "org.zoq.documentstats"));
         QVERIFY(dock() && dock()->isHidden());
         QCOMPARE(dock()->windowTitle(), QStringLiteral("Document Statistics"));
         // Updated whether or not the dock is shown.
@@ -146,7 +151,7 @@ private slots:
         const QByteArray line = "forty-odd bytes of words on every line\n";
         while (text.size() < 5 * 1024 * 1024)
             text += line;
-        writeFile(big, text);
+        plugintest::write(big, text);
         openWindow({big});
         QTRY_VERIFY(shown("documentBytes") == QLocale().toString(qlonglong(text.size())));
         auto* edit = qobject_cast<ScintillaEditBase*>(window->currentEditor()->nativeHost());
