@@ -1,0 +1,231 @@
+// The document statistics plug-in, loaded by the real plug-in host into the
+// real main window: the panel and the status-bar segment follow the active
+// document and its selection, live updates wait longer for large documents,
+// and the preferences page, reached through the host's settings registry,
+// changes the summary at once and survives a restart.
+#include <QtTest>
+
+#include <QCheckBox>
+#include <QDockWidget>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+#include "app/MainWindowFixture.h"
+#include "plugins/PluginMenus.h"
+#include "plugins/PluginTestFiles.h"
+#include "plugins/PluginWindow.h"
+#include "services/MainWindowStatusBar.h"
+#include "services/MainWindowStatusBarWidthPolicy.h"
+#include "plugin/Events.h"
+
+#include "ScintillaEditBase.h"
+
+using namespace ZOQ;
+
+namespace {
+
+constexpr const char* kScope = "plugins/org.zoq.documentstats";
+
+} // namespace
+
+class TestDocumentStatsPlugin : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir sandbox;
+    std::unique_ptr<MainWindow> window;
+
+    plugin::IEditorService& editor() { return *window->privateState()->editorService; }
+    QDockWidget* dock() const { return window->findChild<QDockWidget*>("documentstats.panel"); }
+    QString shown(const char* name) const
+    {
+        auto* label = dock()->findChild<QLabel*>(QLatin1String(name));
+        return label ? label->text() : QString();
+    }
+    QLabel* segment() const
+    {
+        const std::vector<QLabel*> labels = window->documentStatusBar()->segmentLabels();
+        return labels.size() == 1 ? labels.front() : nullptr;
+    }
+    QString segmentText() const { return segment()->property(statusprops::kFullText).toString(); }
+    bool segmentShown() const { return segment()->property(statusprops::kOwnerVisible).toBool(); }
+    QTimer* debounce() const { return dock()->findChild<QTimer*>("documentstats.debounce"); }
+    plugin::ISettingsPage* page() const
+    {
+        for (plugin::ISettingsPage* candidate : window->privateState()->pluginHost->settingsPages()) {
+            if (candidate->scope() == kScope)
+                return candidate;
+        }
+        return nullptr;
+    }
+    // What the preferences dialog does when the user applies: each page's
+    // apply, then SettingsChanged with its scope.
+    void applyPage()
+    {
+        page()->apply();
+        window->privateState()->pluginHost->eventBus().publish(plugin::events::SettingsChanged{page()->scope()});
+    }
+
+    void openWindow(const QStringList& files)
+    {
+        window = std::make_unique<MainWindow>(openingFiles(files));
+        window->setMessageSink([](const char*, const QString&, const QString&) {});
+        window->resize(1000, 700);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    }
+
+    QString eightBytes() const { return sandbox.filePath("eight.txt"); }
+
+private slots:
+    void initTestCase()
+    {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        plugintest::prepareEnvironment(sandbox, ZOQ_RATHVELLE_PLUGIN);
+        if (QTest::currentTestFailed())
+            return;
+        plugintest::write(eightBytes(), "a\nb\r\nc\rd");
+    }
+
+    void init() { QSettings().remove(kScope); }
+    void cleanup() { window.reset(); }
+
+    void theCountsOfTheEightByteFile()
+    {
+        openWindow({eightBytes()});
+        QVERIFY(plugintest::pluginIsActive(*window, "org.zoq.documentstats"));
+        QVERIFY(dock() && dock()->isHidden());
+        QCOMPARE(dock()->windowTitle(), QStringLiteral("Document Statistics"));
+        // Updated whether or not the dock is shown.
+        QTRY_COMPARE(shown("documentLines"), QStringLiteral("4"));
+        QCOMPARE(shown("documentWords"), QStringLiteral("4"));
+        QCOMPARE(shown("documentCharacters"), QStringLiteral("8"));
+        QCOMPARE(shown("documentCharactersNoSpaces"), QStringLiteral("4"));
+        QCOMPARE(shown("documentBytes"), QStringLiteral("8"));
+        QCOMPARE(shown("lineEndings"), QStringLiteral("CRLF 1 / LF 1 / CR 1"));
+        QCOMPARE(shown("readingTime"), QStringLiteral("< 1 min"));
+        QCOMPARE(shown("selectionWords"), QString(QChar(0x2014)));
+        QVERIFY(segment());
+        QCOMPARE(segmentText(), QStringLiteral("Words: 4"));
+        QVERIFY(segmentShown());
+
+        // The command shows the dock, and keeps it shown.
+        QVERIFY(plugintest::menuItem(window->menuBar(), "View", "Document Statistics"));
+        window->privateState()->pluginHost->invokeCommand("documentstats.showPanel");
+        QVERIFY(dock()->isVisible());
+        window->privateState()->pluginHost->invokeCommand("documentstats.showPanel");
+        QVERIFY(dock()->isVisible());
+    }
+
+    void aSelectionChangesThePanelButNotTheSummary()
+    {
+        openWindow({eightBytes()});
+        QTRY_COMPARE(segmentText(), QStringLiteral("Words: 4"));
+        const std::uint64_t doc = editor().activeDocument();
+        editor().setSelection(doc, plugin::MatchRange{0, 5}); // "a\nb\r\n"
+        QTRY_COMPARE(shown("selectionWords"), QStringLiteral("2"));
+        QCOMPARE(shown("selectionLines"), QStringLiteral("3"));
+        QCOMPARE(shown("selectionBytes"), QStringLiteral("5"));
+        QCOMPARE(shown("documentWords"), QStringLiteral("4"));
+        QCOMPARE(segmentText(), QStringLiteral("Words: 4"));
+    }
+
+    void typingUpdatesAfterTheWait()
+    {
+        openWindow({eightBytes()});
+        QTRY_COMPARE(shown("documentWords"), QStringLiteral("4"));
+        auto* edit = qobject_cast<ScintillaEditBase*>(window->currentEditor()->nativeHost());
+        edit->setFocus();
+        editor().setCaret(editor().activeDocument(), {3, 1});
+        QTest::keyClicks(edit, " more words");
+        QTRY_VERIFY(debounce()->isActive());
+        QCOMPARE(debounce()->interval(), 300);
+        QTRY_COMPARE(shown("documentWords"), QStringLiteral("6"));
+        QCOMPARE(segmentText(), QStringLiteral("Words: 6"));
+    }
+
+    void largeDocumentsWaitLongerUnlessTheLimitIsZero()
+    {
+        const QString big = sandbox.filePath("big.txt");
+        QByteArray text;
+        const QByteArray line = "forty-odd bytes of words on every line\n";
+        while (text.size() < 5 * 1024 * 1024)
+            text += line;
+        plugintest::write(big, text);
+        openWindow({big});
+        QTRY_VERIFY(shown("documentBytes") == QLocale().toString(qlonglong(text.size())));
+        auto* edit = qobject_cast<ScintillaEditBase*>(window->currentEditor()->nativeHost());
+        edit->setFocus();
+        QTest::keyClicks(edit, "x");
+        QTRY_VERIFY(debounce()->isActive());
+        QCOMPARE(debounce()->interval(), 1500);
+
+        QSettings().setValue(QStringLiteral("%1/autoUpdateLimitKB").arg(kScope), 0);
+        window->privateState()->pluginHost->eventBus().publish(plugin::events::SettingsChanged{kScope});
+        QTest::keyClicks(edit, "y");
+        QTRY_COMPARE(debounce()->interval(), 300);
+    }
+
+    void thePageAppliesAtOnceAndSurvivesARestart()
+    {
+        openWindow({eightBytes()});
+        QTRY_VERIFY(segmentShown());
+        plugin::ISettingsPage* statsPage = page();
+        QVERIFY(statsPage);
+        QCOMPARE(statsPage->title(), std::string("Document Statistics"));
+        QCOMPARE(statsPage->category(), std::string("Document Statistics"));
+
+        // Unticking "Show statistics in the status bar" and applying hides the segment at once.
+        QWidget dialog;
+        QWidget* widget = statsPage->createWidget(&dialog);
+        widget->findChild<QCheckBox*>("statusBar/enabled")->click();
+        applyPage();
+        QVERIFY(!segmentShown());
+        QCOMPARE(segmentText(), QString());
+
+        // Words and lines, applied, show in that order.
+        widget->findChild<QCheckBox*>("statusBar/enabled")->click();
+        widget->findChild<QCheckBox*>("statusBar/showLines")->click();
+        applyPage();
+        QVERIFY(segmentShown());
+        QCOMPARE(segmentText(), QStringLiteral("Words: 4   Lines: 4"));
+
+        // Another plug-in's scope is ignored; an empty scope reloads.
+        QSettings().setValue(QStringLiteral("%1/statusBar/showBytes").arg(kScope), true);
+        window->privateState()->pluginHost->eventBus().publish(plugin::events::SettingsChanged{"plugins/org.other"});
+        QCOMPARE(segmentText(), QStringLiteral("Words: 4   Lines: 4"));
+        window->privateState()->pluginHost->eventBus().publish(plugin::events::SettingsChanged{""});
+        QCOMPARE(segmentText(), QStringLiteral("Words: 4   Lines: 4   Bytes: 8"));
+
+        delete widget;
+        QVERIFY(window->close());
+        window.reset();
+        openWindow({eightBytes()});
+        QTRY_COMPARE(segmentText(), QStringLiteral("Words: 4   Lines: 4   Bytes: 8"));
+    }
+
+    void closingTheLastFileCountsTheFreshUntitledDocument()
+    {
+        openWindow({eightBytes()});
+        QTRY_COMPARE(shown("documentWords"), QStringLiteral("4"));
+        QVERIFY(editor().closeDocument(editor().activeDocument()));
+        QVERIFY(editor().activeDocument() != 0); // the window keeps an empty untitled document
+        QTRY_COMPARE(shown("documentWords"), QStringLiteral("0"));
+        QCOMPARE(shown("documentLines"), QStringLiteral("1"));
+        QCOMPARE(segmentText(), QStringLiteral("Words: 0"));
+    }
+
+    void shutdownTakesEverythingAway()
+    {
+        openWindow({eightBytes()});
+        QTRY_VERIFY(segment());
+        window->privateState()->pluginHost->shutdownAll();
+        QVERIFY(!dock());
+        QVERIFY(window->documentStatusBar()->segmentLabels().empty());
+        QVERIFY(!page());
+        QVERIFY(!window->privateState()->pluginHost->commandInfo("documentstats.showPanel"));
+    }
+};
+
+QTEST_MAIN(TestDocumentStatsPlugin)
+#include "tst_documentstatsplugin.moc"
