@@ -340,6 +340,9 @@ void DocumentsSaveTest::aFailedWriteLeavesTheFileAndTheModifiedFlag()
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     QFile::setPermissions(path, QFileDevice::ReadOwner);
     QVERIFY2(!QFile(path).open(QIODevice::WriteOnly | QIODevice::Append), "permission bits do not bind");
+    // The mode change moved the file's change time, which the save takes for
+    // another program's work: the user overwrites it.
+    w.prompts->answers = {Button::Custom2};
     w->saveTabAt(w->activeTabs()->currentIndex());
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QCOMPARE(readAll(path), QByteArray("on disk"));

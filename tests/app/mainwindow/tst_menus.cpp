@@ -353,7 +353,7 @@ void TestMenus::viewMenuEnabling()
     QVERIFY(m.moveToPaneMenu->isEnabled());
 }
 
-// Print, Page Setup, Preferences and Compare are shown but cannot run before
+// Print, Page Setup and Compare are shown but cannot run before
 // their feature exists: not from the menu, the window's updates, the palette
 // or their keys.
 void TestMenus::commandsNotBuiltYetStayDisabled()
@@ -364,10 +364,8 @@ void TestMenus::commandsNotBuiltYetStayDisabled()
     QVERIFY(QTest::qWaitForWindowActive(&window));
     ZOQ::BuiltinMenus& m = window.privateState()->menus;
     int ran = 0;
-    m.hooks.preferences = [&ran] { ++ran; };
     m.hooks.print = [&ran] { ++ran; };
-    const QList<QAction*> held{m.filePrint, m.filePrintPreview, m.filePageSetup, m.editPreferences,
-                               m.compareTwoFiles, m.compareWithSaved, m.compareWithFile,
+    const QList<QAction*> held{m.filePrint, m.filePrintPreview, m.filePageSetup, m.compareTwoFiles, m.compareWithSaved, m.compareWithFile,
                                m.compareWithMenu->menuAction()};
     window.updateEditActionsForActiveDoc(); // enables Print for an editor, but not now
     emit m.compareMenu->aboutToShow();
@@ -382,7 +380,9 @@ void TestMenus::commandsNotBuiltYetStayDisabled()
 
     QWidget* editor = currentView(window).nativeHost();
     editor->setFocus();
-    QTest::keySequence(editor, m.editPreferences->shortcut());
+    // None of them has a default key; one a user gave it does nothing either.
+    m.filePrint->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F12));
+    QTest::keySequence(editor, m.filePrint->shortcut());
     m.filePrint->trigger();
     QCoreApplication::processEvents();
     QCOMPARE(ran, 0);
@@ -394,7 +394,7 @@ void TestMenus::commandsNotBuiltYetStayDisabled()
             QVERIFY2(!entry.enabled, qPrintable(entry.label));
         }
     }
-    QVERIFY(listed >= 7);
+    QVERIFY(listed >= 6);
 }
 
 void TestMenus::viewTogglesWriteTheirSettings()
