@@ -51,8 +51,8 @@ void printLine(const QString& text)
 // tree's, beside the program.
 void probeSharedOpenGL()
 {
-    std::vector<std::filesystem::path> folders
-        = plugin_host::pluginFoldersFromEnvironment(resourceDir().toStdString(), hostpaths::userPluginsFolder());
+    std::vector<std::filesystem::path> folders = plugin_host::pluginFoldersFromEnvironment(
+        resourceDir().toStdString(), hostpaths::userPluginsFolder());
     if (const QString executable = platform::executablePath(); !executable.isEmpty())
         folders.emplace_back(QFileInfo(executable).absolutePath().toStdString() + "/Plugins");
     QStringList seen;
@@ -93,10 +93,15 @@ void chooseWindowComposition(int argc, char* argv[])
         return;
     }
     switch (decision.action) {
-    case wr::EnvAction::SetRhi: qputenv(variable, "1"); break;
-    case wr::EnvAction::UnsetRhi: qunsetenv(variable); break;
+    case wr::EnvAction::SetRhi:
+        qputenv(variable, "1");
+        break;
+    case wr::EnvAction::UnsetRhi:
+        qunsetenv(variable);
+        break;
     case wr::EnvAction::NoChange:
-    case wr::EnvAction::KeepInherited: break;
+    case wr::EnvAction::KeepInherited:
+        break;
     }
     const std::string mode(wr::nameOf(decision.mode));
     if (decision.action == wr::EnvAction::KeepInherited)
@@ -199,8 +204,7 @@ int main(int argc, char* argv[])
     (void)crash::installCrashHandlers();
     // Crash frames inside a plug-in library carry its file name, which the
     // safe-mode triage matches against the plug-ins of the crashed run.
-    plugin_host::setLibraryLoadObserver(
-        [](std::string const& path) { (void)crash::noteLoadedModule(path.c_str()); });
+    plugin_host::setLibraryLoadObserver([](std::string const& path) { (void)crash::noteLoadedModule(path.c_str()); });
     MainWindow::installEarlyLogCapture();
 
     QCoreApplication::setOrganizationName(QString::fromLatin1(organizationName));
@@ -251,9 +255,13 @@ int main(int argc, char* argv[])
             instance->setClientTimeout(ms);
 #endif
         switch (instance->tryAcquire(single_instance::pipeNameForCurrentUser(), options)) {
-        case single_instance::AcquireResult::Forwarded: return 0;
-        case single_instance::AcquireResult::Failed: instance.reset(); break;
-        case single_instance::AcquireResult::Listening: break;
+        case single_instance::AcquireResult::Forwarded:
+            return 0;
+        case single_instance::AcquireResult::Failed:
+            instance.reset();
+            break;
+        case single_instance::AcquireResult::Listening:
+            break;
         }
     }
 
@@ -275,9 +283,8 @@ int main(int argc, char* argv[])
     const int status = QApplication::exec();
 
     const bool restart = window->restartRequested();
-    endRun(std::move(window), std::move(instance), restart, [&launchArguments] {
-        QProcess::startDetached(QCoreApplication::applicationFilePath(), launchArguments);
-    });
+    endRun(std::move(window), std::move(instance), restart,
+           [&launchArguments] { QProcess::startDetached(QCoreApplication::applicationFilePath(), launchArguments); });
     forwarder.reset();
     app.reset();
     return status;

@@ -51,7 +51,7 @@ inline Measured runMeasured(std::vector<std::string> const& command, std::filesy
     m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     m.peakMegabytes = double(usage.ru_maxrss) / 1024.0;
     m.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+                   + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     m.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     m.ok = m.exitCode >= 0 && m.exitCode <= okUpTo;
     posix_spawn_file_actions_destroy(&actions);

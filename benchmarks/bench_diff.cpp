@@ -183,8 +183,8 @@ int runCase(char const* oldPath, char const* newPath, char const* bound)
     return 0;
 }
 
-void runPair(char const* name, fs::path const& self, fs::path const& oldPath, fs::path const& newPath,
-             long long bound, fs::path const& folder)
+void runPair(char const* name, fs::path const& self, fs::path const& oldPath, fs::path const& newPath, long long bound,
+             fs::path const& folder)
 {
     const fs::path ours = folder / "ours.out";
     const fs::path gnu = folder / "gnu.out";
@@ -193,13 +193,13 @@ void runPair(char const* name, fs::path const& self, fs::path const& oldPath, fs
     for (fs::path const& path : {oldPath, newPath}) {
         std::FILE* file = std::fopen(path.c_str(), "rb");
         char chunk[1 << 16];
-        while (file && std::fread(chunk, 1, sizeof chunk, file) == sizeof chunk) {
-        }
+        while (file && std::fread(chunk, 1, sizeof chunk, file) == sizeof chunk) {}
         if (file)
             std::fclose(file);
     }
 
-    const Measured our = bench::runMeasured({self.string(), "--case", oldPath.string(), newPath.string(), std::to_string(bound)}, ours, 1);
+    const Measured our = bench::runMeasured(
+        {self.string(), "--case", oldPath.string(), newPath.string(), std::to_string(bound)}, ours, 1);
     std::size_t hunks = 0;
     long changed = 0;
     long moved = 0;
@@ -302,7 +302,8 @@ int main(int argc, char** argv)
     const fs::path folder = base / ("bench-diff-" + std::to_string(getpid()));
     fs::create_directories(folder);
     for (int i = 0; i < int(std::size(pairs)); ++i) {
-        if (!bench::runMeasured({self.string(), "--make", std::to_string(i), folder.string()}, folder / "make.out", 1).ok) {
+        if (!bench::runMeasured({self.string(), "--make", std::to_string(i), folder.string()}, folder / "make.out", 1)
+                 .ok) {
             std::printf("could not write the files of %s\n", pairs[i].name);
             continue;
         }

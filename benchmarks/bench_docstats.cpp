@@ -50,7 +50,7 @@ double childCpuSeconds()
     rusage usage{};
     getrusage(RUSAGE_CHILDREN, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 struct PeerRun {
@@ -87,8 +87,8 @@ QByteArray sampleText(qint64 bytes)
     QByteArray block;
     for (int line = 0; block.size() < (1 << 20); ++line) {
         block += "Line " + QByteArray::number(line)
-               + " holds plain words, punctuation (like this), a caf\xC3\xA9, na\xC3\xAFve and "
-                 "\xE4\xB8\xAD\xE6\x96\x87 text";
+                 + " holds plain words, punctuation (like this), a caf\xC3\xA9, na\xC3\xAFve and "
+                   "\xE4\xB8\xAD\xE6\x96\x87 text";
         block += line % 10 == 0 ? "\r\n" : "\n";
     }
     block.truncate(1 << 20);
@@ -210,8 +210,8 @@ void updateAfterCaretMove(const QTemporaryDir& dir, int repetitions)
             peer = std::min(peer, run.wall);
     }
     std::printf("\nOne statistics update after a caret move, 50 MB document (after its %d ms wait)\n", interval);
-    std::printf("  ours %.1f ms on the GUI thread, wc on the same file %.1f ms, ratio %.2fx\n", best * 1e3,
-                peer * 1e3, peer / best);
+    std::printf("  ours %.1f ms on the GUI thread, wc on the same file %.1f ms, ratio %.2fx\n", best * 1e3, peer * 1e3,
+                peer / best);
     window.close();
 }
 
@@ -242,7 +242,8 @@ void keystrokeToPreview(const QTemporaryDir& dir, int repetitions)
             text.insert(text.size() / 2, 'x'); // the keystroke
             const double t0 = nowSeconds();
             const ZOQ::mdpreview::RenderResult result = ZOQ::mdpreview::renderMarkdownDocument(
-                std::string_view(text.constData(), std::size_t(text.size())), ZOQ::mdpreview::RenderOptions{true, true});
+                std::string_view(text.constData(), std::size_t(text.size())),
+                ZOQ::mdpreview::RenderOptions{true, true});
             const QString html = QString::fromUtf8(result.html.data(), qsizetype(result.html.size()));
             const double t1 = nowSeconds();
             panel.setContent(html, dir.path());

@@ -89,8 +89,9 @@ int main(int argc, char** argv)
                 "(%zu ranges in all), step from the end %.1f ms\n",
                 scan, every, found, step);
 
-    const std::filesystem::path root = argc > 1 ? argv[1]
-        : std::filesystem::exists("/usr/include/c++") ? "/usr/include" : ZOQ_SOURCE_DIR;
+    const std::filesystem::path root = argc > 1                                      ? argv[1]
+                                       : std::filesystem::exists("/usr/include/c++") ? "/usr/include"
+                                                                                     : ZOQ_SOURCE_DIR;
     const std::vector<std::filesystem::path> files = sourceFiles(root);
     if (files.empty()) {
         std::printf("no source files under %s\n", root.c_str());

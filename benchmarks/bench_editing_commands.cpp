@@ -123,8 +123,8 @@ Run ours(const std::string& input, const std::string& output, const std::functio
 // earlier line, so that deduplication has work.
 bool generate(const std::string& path, long count)
 {
-    static const char* const words[] = {"alpha", "beta", "gamma", "delta", "epsilon", "zeta", "eta", "theta",
-                                        "iota", "kappa", "lambda", "mu", "caf\xC3\xA9", "omega", "sigma", "tau"};
+    static const char* const words[] = {"alpha", "beta",  "gamma",  "delta", "epsilon",     "zeta",  "eta",   "theta",
+                                        "iota",  "kappa", "lambda", "mu",    "caf\xC3\xA9", "omega", "sigma", "tau"};
     std::mt19937 engine(20240601);
     std::vector<std::string> recent;
     std::string text;
@@ -209,8 +209,8 @@ int editorChild(const std::string& file, const std::string& cppFile)
         return 1;
     QCoreApplication::processEvents();
     ZOQ::IEditorView* view = window.currentEditor();
-    for (const char* command : {"lines.sortLexAsc", "lines.removeDuplicates", "lines.reverse", "lines.randomize",
-                                "lines.sortIntAsc"}) {
+    for (const char* command :
+         {"lines.sortLexAsc", "lines.removeDuplicates", "lines.reverse", "lines.randomize", "lines.sortIntAsc"}) {
         view->clearUndoHistory();
         view->setSelection({0, 0});
         const long before = statusKb("VmRSS:");
@@ -220,8 +220,8 @@ int editorChild(const std::string& file, const std::string& cppFile)
         QCoreApplication::processEvents();
         const double seconds = secondsSince(start);
         const double peak = double(statusKb("VmHWM:") - before) / 1024.0;
-        std::printf("  %-22s %5.2f s in the editor, peak %4.0f MB over the open document (%.2fx)\n", command,
-                    seconds, peak, peak / documentMb);
+        std::printf("  %-22s %5.2f s in the editor, peak %4.0f MB over the open document (%.2fx)\n", command, seconds,
+                    peak, peak / documentMb);
     }
     if (window.openFileAsDocument(QString::fromStdString(cppFile)) == 0)
         return 1;

@@ -234,12 +234,12 @@ int main(int argc, char** argv)
     const std::size_t chunk = 64 * 1024;
     line("reader only, 64 KiB chunks", streamMB, secondsOf([&] { readAndParse(stream, chunk, false); }));
     line("reader only, one read", streamMB, secondsOf([&] { readAndParse(stream, stream.size(), false); }));
-    line("reader + JSON + diagnostics, 64 KiB chunks", streamMB,
-         secondsOf([&] { readAndParse(stream, chunk, true); }), "jq -c .", jqMany);
+    line("reader + JSON + diagnostics, 64 KiB chunks", streamMB, secondsOf([&] { readAndParse(stream, chunk, true); }),
+         "jq -c .", jqMany);
     line("reader + JSON + diagnostics, one read", streamMB,
          secondsOf([&] { readAndParse(stream, stream.size(), true); }), "jq -c .", jqMany);
-    line("one 50 MB body, 64 KiB chunks", hugeMB, secondsOf([&] { readAndParse(hugeStream, chunk, true); }),
-         "jq -c .", jqHuge);
+    line("one 50 MB body, 64 KiB chunks", hugeMB, secondsOf([&] { readAndParse(hugeStream, chunk, true); }), "jq -c .",
+         jqHuge);
     line("one 50 MB body, one read", hugeMB, secondsOf([&] { readAndParse(hugeStream, hugeStream.size(), true); }),
          "jq -c .", jqHuge);
     const std::string fiveMB = stream.substr(0, std::size_t(5 * kMB) / framed.size() * framed.size());
@@ -264,18 +264,22 @@ int main(int argc, char** argv)
         }
         std::size_t sink = 0;
         const double ours = secondsOf([&] {
-            for (int k = 0; k < strokes; ++k) {
-                const lsp::TextChange change = lsp::minimalChange(texts[std::size_t(k)], texts[std::size_t(k) + 1]);
-                const lsp::LineIndex index(texts[std::size_t(k) + 1]);
-                sink += change.start + std::size_t(index.lineCount());
-            }
-        }) / strokes;
+                                for (int k = 0; k < strokes; ++k) {
+                                    const lsp::TextChange change = lsp::minimalChange(texts[std::size_t(k)],
+                                                                                      texts[std::size_t(k) + 1]);
+                                    const lsp::LineIndex index(texts[std::size_t(k) + 1]);
+                                    sink += change.start + std::size_t(index.lineCount());
+                                }
+                            })
+                            / strokes;
         const double byteLoop = secondsOf([&] {
-            for (int k = 0; k < strokes; ++k) {
-                const lsp::TextChange change = lsp::minimalChange(texts[std::size_t(k)], texts[std::size_t(k) + 1]);
-                sink += change.start + byteLoopLineStarts(texts[std::size_t(k) + 1]);
-            }
-        }) / strokes;
+                                    for (int k = 0; k < strokes; ++k) {
+                                        const lsp::TextChange change = lsp::minimalChange(texts[std::size_t(k)],
+                                                                                          texts[std::size_t(k) + 1]);
+                                        sink += change.start + byteLoopLineStarts(texts[std::size_t(k) + 1]);
+                                    }
+                                })
+                                / strokes;
         const QString a = scratch.filePath("a.txt");
         const QString b = scratch.filePath("b.txt");
         writeFile(a, texts[0]);
@@ -301,8 +305,8 @@ int main(int argc, char** argv)
             [&] {
                 std::string copy = text;
                 for (const lsp::TextEdit& e : edits) { // already last range first
-                    const auto [s, t] = lsp::byteRangeForLspRange(text, index, e.range.startLine, e.range.startCharacter,
-                                                                  e.range.endLine, e.range.endCharacter);
+                    const auto [s, t] = lsp::byteRangeForLspRange(
+                        text, index, e.range.startLine, e.range.startCharacter, e.range.endLine, e.range.endCharacter);
                     copy.replace(s, t - s, e.newText);
                 }
                 if (copy != after)

@@ -90,7 +90,7 @@ bool runCmarkOnce(const std::string& path, double& wall, double& cpu)
         return false;
     wall = nowSeconds() - w0;
     cpu = double(usage.ru_utime.tv_sec) + double(usage.ru_utime.tv_usec) / 1e6 + double(usage.ru_stime.tv_sec)
-        + double(usage.ru_stime.tv_usec) / 1e6;
+          + double(usage.ru_stime.tv_usec) / 1e6;
     return true;
 }
 
@@ -103,7 +103,8 @@ bool writeFile(const std::string& path, const std::string& text)
 
 class CmarkPeer {
 public:
-    explicit CmarkPeer(std::string folder) : folder_(std::move(folder))
+    explicit CmarkPeer(std::string folder)
+        : folder_(std::move(folder))
     {
         const std::string empty = folder_ + "/empty.md";
         writeFile(empty, {});
@@ -147,17 +148,23 @@ std::string ordinarySection(std::size_t n)
     std::string s;
     s += "## Section " + k + "\n\n";
     s += "The renderer turns *emphasis*, **strong text**, `inline code` and ~~old words~~ into HTML, links to "
-         "[the manual](https://example.org/manual/" + k + " \"Manual\") and to [a reference][ref" + k + "], and "
-         "leaves bare addresses such as https://example.com/path?q=" + k + " clickable.\n"
-         "A second line of the same paragraph has an ampersand & a less-than sign < and a_snake_case_name, "
-         "then ends with two spaces for a hard break.  \n"
-         "The third line closes the paragraph with an image ![logo](img/logo" + k + ".png).\n\n";
+         "[the manual](https://example.org/manual/"
+         + k + " \"Manual\") and to [a reference][ref" + k
+         + "], and "
+           "leaves bare addresses such as https://example.com/path?q="
+         + k
+         + " clickable.\n"
+           "A second line of the same paragraph has an ampersand & a less-than sign < and a_snake_case_name, "
+           "then ends with two spaces for a hard break.  \n"
+           "The third line closes the paragraph with an image ![logo](img/logo"
+         + k + ".png).\n\n";
     s += "- first item with _underlined_ words\n- second item\n  continued on an indented line\n"
          "- [x] a finished task\n- [ ] an open task\n\n";
     s += "1. ordered one\n2. ordered two with `code`\n3. ordered three\n\n";
     s += "> A quotation that spans\n> two lines, with **strong** words.\n\n";
-    s += "| Name | Count | Note |\n|:-----|------:|:----:|\n| alpha | " + k + " | *one* |\n| beta | 2 | `two` |\n"
-         "| gamma | 3 | [three](#three) |\n\n";
+    s += "| Name | Count | Note |\n|:-----|------:|:----:|\n| alpha | " + k
+         + " | *one* |\n| beta | 2 | `two` |\n"
+           "| gamma | 3 | [three](#three) |\n\n";
     s += "```cpp\nint main(int argc, char** argv)\n{\n    return argc > 1 ? 0 : " + k + ";\n}\n```\n\n";
     s += "    indented code line one\n    indented code line two\n\n";
     s += "[ref" + k + "]: https://example.net/reference/" + k + " \"Reference\"\n\n---\n\n";
@@ -231,8 +238,8 @@ struct Case {
 
 void printHeader()
 {
-    std::printf("%-36s %9s  %10s %9s  %10s %9s  %7s %7s\n", "document", "size", "ours MB/s", "wall s",
-                "cmark MB/s", "wall s", "ratio", "cpu");
+    std::printf("%-36s %9s  %10s %9s  %10s %9s  %7s %7s\n", "document", "size", "ours MB/s", "wall s", "cmark MB/s",
+                "wall s", "ratio", "cpu");
 }
 
 void printRow(const std::string& name, std::size_t bytes, const Timing& ours, const Timing& peer, bool peerRan)
@@ -242,8 +249,8 @@ void printRow(const std::string& name, std::size_t bytes, const Timing& ours, co
         std::printf("%-36s %8.2fM  %10.1f %9.4f  %10.1f %9.4f  %6.2fx %6.2fx\n", name.c_str(), mb, mb / ours.wall,
                     ours.wall, mb / peer.wall, peer.wall, ours.wall / peer.wall, ours.cpu / peer.cpu);
     } else {
-        std::printf("%-36s %8.2fM  %10.1f %9.4f  %10s %9s  %7s %7s\n", name.c_str(), mb, mb / ours.wall, ours.wall,
-                    "-", "-", "-", "-");
+        std::printf("%-36s %8.2fM  %10.1f %9.4f  %10s %9s  %7s %7s\n", name.c_str(), mb, mb / ours.wall, ours.wall, "-",
+                    "-", "-", "-");
     }
     std::fflush(stdout);
 }

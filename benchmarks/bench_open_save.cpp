@@ -229,7 +229,11 @@ struct Watch {
 
 class Program {
 public:
-    Program(Display_& display, std::string label) : d_(display), label_(std::move(label)) {}
+    Program(Display_& display, std::string label)
+        : d_(display)
+        , label_(std::move(label))
+    {
+    }
     ~Program() { stop(); }
     const std::string& label() const { return label_; }
 
@@ -272,8 +276,8 @@ public:
         const Clock::time_point begin = from.value_or(started_);
         const std::uint64_t cpuBegin = from ? cpuAtFrom_ : 0;
         constexpr auto kSample = std::chrono::milliseconds(5);
-        constexpr double kQuiet = 0.4;               // seconds without a burst
-        constexpr std::uint64_t kBurst = 1'500'000;  // ns of CPU in one sample
+        constexpr double kQuiet = 0.4;              // seconds without a burst
+        constexpr std::uint64_t kBurst = 1'500'000; // ns of CPU in one sample
         Watch watch;
         Clock::time_point lastBusy = begin;
         std::uint64_t lastBusyCpu = cpuBegin, previous = cpuNanoseconds(pid_);
@@ -609,8 +613,8 @@ int main(int argc, char** argv)
     std::printf("\nmedian of %d runs (range of ours); memory is the peak above the program's own empty window;\n"
                 "ping is the longest the window took to answer (from its first showing)\n",
                 runs);
-    std::printf("%-34s %-24s %-9s %-6s  | %-9s %-9s %-5s\n", "work", "Tarnwick", "SciTE", "ratio", "Tarnwick",
-                "SciTE", "ratio");
+    std::printf("%-34s %-24s %-9s %-6s  | %-9s %-9s %-5s\n", "work", "Tarnwick", "SciTE", "ratio", "Tarnwick", "SciTE",
+                "ratio");
     row("start with no file", figures[0][0], figures[0][1], 0, 0);
     for (std::size_t w = 1; w < works.size(); ++w)
         row(works[w].c_str(), figures[w][0], figures[w][1], base0, base1);
@@ -619,9 +623,10 @@ int main(int argc, char** argv)
         row(keyWorks[k].c_str(), keys[k][0], keys[k][1], 0, 0, false);
         std::printf("%-34s CPU %7.1f ms  %7.1f ms\n", "", median(keys[k][0].cpu) * 1000, median(keys[k][1].cpu) * 1000);
     }
-    std::printf("first completion: pop-up shown after %.3f s / %.3f s; peak above the open figure +%.0f MB / +%.0f MB\n",
-                median(keys[2][0].popup), median(keys[2][1].popup), median(completionPeakAbove[0]),
-                median(completionPeakAbove[1]));
+    std::printf(
+        "first completion: pop-up shown after %.3f s / %.3f s; peak above the open figure +%.0f MB / +%.0f MB\n",
+        median(keys[2][0].popup), median(keys[2][1].popup), median(completionPeakAbove[0]),
+        median(completionPeakAbove[1]));
 
     XCloseDisplay(display.x);
     kill(display.server, SIGTERM);

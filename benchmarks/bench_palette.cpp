@@ -23,10 +23,10 @@ namespace {
 
 QStringList workspacePaths(int count)
 {
-    static const char* const folders[] = {"src", "include", "tests", "docs", "tools", "third_party", "build",
-                                          "plugins", "resources", "scripts"};
-    static const char* const parts[] = {"core", "editor", "main", "view", "model", "util", "net", "io", "parser",
-                                        "lexer", "window", "palette", "syntax", "theme", "config", "widget"};
+    static const char* const folders[] = {"src",         "include", "tests",   "docs",      "tools",
+                                          "third_party", "build",   "plugins", "resources", "scripts"};
+    static const char* const parts[] = {"core",   "editor", "main",   "view",    "model",  "util",  "net",    "io",
+                                        "parser", "lexer",  "window", "palette", "syntax", "theme", "config", "widget"};
     static const char* const extensions[] = {".cpp", ".h", ".py", ".md", ".json", ".txt", ".js", ".ts"};
     std::mt19937 random(20261215);
     QStringList paths;
@@ -37,9 +37,9 @@ QStringList workspacePaths(int count)
         const int depth = 1 + static_cast<int>(random() % 4);
         for (int d = 0; d < depth; ++d)
             path += QLatin1Char('/') + QLatin1String(parts[random() % std::size(parts)]);
-        path += QLatin1Char('/') + QLatin1String(parts[random() % std::size(parts)]) +
-                QLatin1String(parts[random() % std::size(parts)]) + QString::number(i) +
-                QLatin1String(extensions[random() % std::size(extensions)]);
+        path += QLatin1Char('/') + QLatin1String(parts[random() % std::size(parts)])
+                + QLatin1String(parts[random() % std::size(parts)]) + QString::number(i)
+                + QLatin1String(extensions[random() % std::size(extensions)]);
         paths << path;
     }
     return paths;
@@ -113,7 +113,8 @@ int main(int argc, char** argv)
     }
 
     const QString fzf = QStandardPaths::findExecutable(QStringLiteral("fzf"));
-    std::printf("\nRanking full paths (whole query at once)%s\n", fzf.isEmpty() ? "; fzf not installed" : " vs fzf --filter");
+    std::printf("\nRanking full paths (whole query at once)%s\n",
+                fzf.isEmpty() ? "; fzf not installed" : " vs fzf --filter");
     QTemporaryDir dir;
     const QString listFile = dir.filePath(QStringLiteral("paths.txt"));
     if (!fzf.isEmpty()) {

@@ -152,9 +152,10 @@ double peerSeconds(const QString& command)
 
 void report(const char* what, CaseResult const& ours, const char* peer, double peerTime)
 {
-    std::printf("%-28s ours %8.3f s  %-22s %8.3f s  ratio %5.2fx  peak %6.0f MB (%.2fx doc), +%.0f MB in the operation\n",
-                what, ours.seconds, peer, peerTime, peerTime > 0 ? ours.seconds / peerTime : 0.0, ours.peakMb,
-                ours.fileMb > 0 ? ours.peakMb / ours.fileMb : 0.0, ours.extraMb);
+    std::printf(
+        "%-28s ours %8.3f s  %-22s %8.3f s  ratio %5.2fx  peak %6.0f MB (%.2fx doc), +%.0f MB in the operation\n", what,
+        ours.seconds, peer, peerTime, peerTime > 0 ? ours.seconds / peerTime : 0.0, ours.peakMb,
+        ours.fileMb > 0 ? ours.peakMb / ours.fileMb : 0.0, ours.extraMb);
 }
 
 } // namespace

@@ -51,9 +51,11 @@ double peakMegabytes()
 // Lines of mixed text, mostly ASCII as source code and prose are.
 std::string sampleText(std::size_t bytes, bool latinOnly)
 {
-    const std::string line = latinOnly
-        ? "The quick brown fox jumps over the lazy dog; caf\xC3\xA9 cr\xC3\xA8me \xE2\x82\xAC" "42.\n"
-        : "The quick brown fox jumps over the lazy dog; caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80.\n";
+    const std::string line =
+        latinOnly
+            ? "The quick brown fox jumps over the lazy dog; caf\xC3\xA9 cr\xC3\xA8me \xE2\x82\xAC"
+              "42.\n"
+            : "The quick brown fox jumps over the lazy dog; caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80.\n";
     std::string text;
     text.reserve(bytes + line.size());
     while (text.size() < bytes)
@@ -91,7 +93,7 @@ int runCase(const char* name, const QString& path)
         const QByteArray bytes = encread::encodeFromUtf8(target, text, &conversion);
         const qint64 encoded = timer.nsecsElapsed();
         const auto result = ZOQ::filewrite::writeAtomically(path + QStringLiteral(".out"), bytes,
-                                                             QIODevice::WriteOnly | QIODevice::Truncate, {});
+                                                            QIODevice::WriteOnly | QIODevice::Truncate, {});
         const qint64 written = timer.nsecsElapsed();
         if (!result.ok || !conversion.complete)
             return 1;
@@ -122,8 +124,8 @@ int runCase(const char* name, const QString& path)
         text.append(*block);
     }
     const qint64 elapsed = timer.nsecsElapsed();
-    const std::string label =
-        std::string("read ") + name + " (" + std::string(ZOQ::encoding::toString(reader.encoding())) + ")";
+    const std::string label = std::string("read ") + name + " ("
+                              + std::string(ZOQ::encoding::toString(reader.encoding())) + ")";
     report(label.c_str(), fileMb, elapsed, fileMb);
     return text.empty() ? 1 : 0;
 }
@@ -176,7 +178,8 @@ int main(int argc, char** argv)
         timeWcL(path); // warm the page cache
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedChannels);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--case"), QString::fromLatin1(c.name), path});
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--case"), QString::fromLatin1(c.name), path});
         child.waitForFinished(-1);
         if (std::strcmp(c.name, "utf-8") == 0) {
             const double wc = timeWcL(path);

@@ -39,16 +39,21 @@ QByteArray vsCodeTheme(int n)
 {
     QByteArray text = "// generated theme\n{\n\t\"name\": \"Theme " + QByteArray::number(n)
                       + "\",\n\t\"type\": \"dark\",\n\t\"colors\": {\n";
-    static const char* const keys[] = {"editor.background", "editor.foreground", "editor.selectionBackground",
-                                       "editor.lineHighlightBackground", "editorError.foreground",
-                                       "editorWarning.foreground", "diffEditor.insertedTextBackground"};
+    static const char* const keys[] = {"editor.background",
+                                       "editor.foreground",
+                                       "editor.selectionBackground",
+                                       "editor.lineHighlightBackground",
+                                       "editorError.foreground",
+                                       "editorWarning.foreground",
+                                       "diffEditor.insertedTextBackground"};
     for (int i = 0; i < 60; ++i)
         text += "\t\t\"" + QByteArray(keys[i % std::size(keys)]) + (i < 7 ? "" : ".x" + QByteArray::number(i))
                 + "\": \"#" + QByteArray::number(0x101010 + n * 7 + i, 16).right(6) + "cc\",\n";
     text += "\t},\n\t\"tokenColors\": [\n";
-    static const char* const scopes[] = {"comment", "keyword.control", "string.quoted.double", "constant.numeric",
-                                         "entity.name.function", "variable.parameter", "storage.type",
-                                         "entity.name.tag", "support.class", "meta.preprocessor"};
+    static const char* const scopes[] = {"comment",          "keyword.control",      "string.quoted.double",
+                                         "constant.numeric", "entity.name.function", "variable.parameter",
+                                         "storage.type",     "entity.name.tag",      "support.class",
+                                         "meta.preprocessor"};
     for (int i = 0; i < 150; ++i)
         text += "\t\t{ \"name\": \"rule " + QByteArray::number(i) + "\", \"scope\": [\"source.x "
                 + QByteArray(scopes[i % std::size(scopes)]) + "." + QByteArray::number(i)
@@ -59,8 +64,8 @@ QByteArray vsCodeTheme(int n)
 
 QByteArray nppTheme(int n)
 {
-    QByteArray text = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<!--\nCopyright (c) 2020 Maker " + QByteArray::number(n)
-                      + "\nLicense: MIT\n-->\n<NotepadPlus>\n<LexerStyles>\n";
+    QByteArray text = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<!--\nCopyright (c) 2020 Maker "
+                      + QByteArray::number(n) + "\nLicense: MIT\n-->\n<NotepadPlus>\n<LexerStyles>\n";
     static const char* const lexers[] = {"cpp", "php", "html", "lua", "python", "java", "sql", "xml"};
     for (const char* lexer : lexers) {
         text += "<LexerType name=\"" + QByteArray(lexer) + "\" desc=\"\" ext=\"\">\n";
@@ -69,8 +74,9 @@ QByteArray nppTheme(int n)
                     + "\" fgColor=\"A0B0C0\" bgColor=\"1E1E1E\" fontStyle=\"1\" />\n";
         text += "</LexerType>\n";
     }
-    return text + "</LexerStyles>\n<GlobalStyles>\n<WidgetStyle name=\"Default Style\" fgColor=\"DCDCDC\" "
-                  "bgColor=\"1E1E1E\" />\n</GlobalStyles>\n</NotepadPlus>\n";
+    return text
+           + "</LexerStyles>\n<GlobalStyles>\n<WidgetStyle name=\"Default Style\" fgColor=\"DCDCDC\" "
+             "bgColor=\"1E1E1E\" />\n</GlobalStyles>\n</NotepadPlus>\n";
 }
 
 // 400 extension packages with a manifest, a readme, sources and one or two
@@ -96,7 +102,11 @@ int buildTree(const QString& root)
         ++themes;
     }
     for (int i = 0; entries < kEntries; ++i, ++entries)
-        write(root + QStringLiteral("/pub.theme-%1-1.0.%2/out/src/module%3.js").arg(i % kPackages).arg((i % kPackages) % 7).arg(i),
+        write(root
+                  + QStringLiteral("/pub.theme-%1-1.0.%2/out/src/module%3.js")
+                        .arg(i % kPackages)
+                        .arg((i % kPackages) % 7)
+                        .arg(i),
               "export {};\n");
     return themes;
 }

@@ -140,8 +140,7 @@ void compare(fs::path const& self, fs::path const& root, long files, fs::path co
     runMeasured({"find", root.string(), "-type", "f"}, out);
     const Measured ours = runMeasured({self.string(), "--walk", root.string()}, out);
     const long ourCount = firstNumber(out);
-    const Measured find =
-        runMeasured({"sh", "-c", "find \"$0\" -type f | wc -l", root.string()}, out);
+    const Measured find = runMeasured({"sh", "-c", "find \"$0\" -type f | wc -l", root.string()}, out);
     const long findCount = firstNumber(out);
     const Measured rg = runMeasured({"rg", "--files", root.string()}, out);
     const long rgCount = lineCount(out);
@@ -155,8 +154,9 @@ void compare(fs::path const& self, fs::path const& root, long files, fs::path co
     row("ours (walk)", ourCount, ours);
     row("find -type f | wc -l", findCount, find);
     row("rg --files", rgCount, rg);
-    std::printf("  ratio ours/find: %.2fx wall, %.2fx cpu; ours/rg: %.2fx wall, %.2fx cpu\n", ours.seconds / find.seconds,
-                ours.cpuSeconds / find.cpuSeconds, ours.seconds / rg.seconds, ours.cpuSeconds / rg.cpuSeconds);
+    std::printf("  ratio ours/find: %.2fx wall, %.2fx cpu; ours/rg: %.2fx wall, %.2fx cpu\n",
+                ours.seconds / find.seconds, ours.cpuSeconds / find.cpuSeconds, ours.seconds / rg.seconds,
+                ours.cpuSeconds / rg.cpuSeconds);
 }
 
 } // namespace
@@ -184,8 +184,8 @@ int main(int argc, char** argv)
     const Measured m = runMeasured({self.string(), "--saves", (folder / "tree-500000").string()}, out);
     std::ifstream in(out);
     std::printf("\nsaves with a 500000-entry index, 21 each (median, fastest, slowest)%s\n", m.ok ? "" : "  FAILED");
-    for (char const* kind : {"an indexed file again", "a new file, with the event's copy",
-                             "a new file, copied first (earlier)"}) {
+    for (char const* kind :
+         {"an indexed file again", "a new file, with the event's copy", "a new file, copied first (earlier)"}) {
         Spread s;
         in >> s.median >> s.fastest >> s.slowest;
         std::printf("  %-36s %8.2f ms %8.2f ms %8.2f ms\n", kind, s.median, s.fastest, s.slowest);

@@ -79,7 +79,8 @@ void scheduleFlush()
 
 } // namespace
 
-ComponentScope::ComponentScope(Kind kind) : kind_(kind)
+ComponentScope::ComponentScope(Kind kind)
+    : kind_(kind)
 {
     State& s = state();
     if (kind_ == Kind::Call)

@@ -17,8 +17,8 @@ std::int64_t lastBelow(const std::vector<std::int64_t>& lines, std::int64_t boun
 
 } // namespace
 
-std::int64_t nextBookmarkLine(std::int64_t fromLine, const std::vector<std::int64_t>& lines,
-                              std::int64_t lineCount, bool wrap)
+std::int64_t nextBookmarkLine(std::int64_t fromLine, const std::vector<std::int64_t>& lines, std::int64_t lineCount,
+                              bool wrap)
 {
     if (lines.empty())
         return -1;
@@ -33,8 +33,8 @@ std::int64_t nextBookmarkLine(std::int64_t fromLine, const std::vector<std::int6
     return -1;
 }
 
-std::int64_t previousBookmarkLine(std::int64_t fromLine, const std::vector<std::int64_t>& lines,
-                                  std::int64_t lineCount, bool wrap)
+std::int64_t previousBookmarkLine(std::int64_t fromLine, const std::vector<std::int64_t>& lines, std::int64_t lineCount,
+                                  bool wrap)
 {
     if (fromLine > 0) {
         const std::int64_t found = lineCount > 0 ? lastBelow(lines, std::min(fromLine, lineCount)) : -1;

@@ -9,21 +9,22 @@
 
 namespace ZOQ::completion {
 
-CompletionController::CompletionController(KeywordLookup keywords, std::function<std::vector<std::string>()> bufferTexts,
+CompletionController::CompletionController(KeywordLookup keywords,
+                                           std::function<std::vector<std::string>()> bufferTexts,
                                            PluginItems pluginItems, plugin::ILogger* logger)
-    : keywordProvider_(std::move(keywords)),
-      bufferWordProvider_(std::move(bufferTexts)),
-      pluginItems_(std::move(pluginItems)),
-      logger_(logger)
+    : keywordProvider_(std::move(keywords))
+    , bufferWordProvider_(std::move(bufferTexts))
+    , pluginItems_(std::move(pluginItems))
+    , logger_(logger)
 {
 }
 
 CompletionController::CompletionController(KeywordLookup keywords, BufferDocuments bufferDocuments,
                                            PluginItems pluginItems, plugin::ILogger* logger)
-    : keywordProvider_(std::move(keywords)),
-      bufferWordProvider_(std::move(bufferDocuments)),
-      pluginItems_(std::move(pluginItems)),
-      logger_(logger)
+    : keywordProvider_(std::move(keywords))
+    , bufferWordProvider_(std::move(bufferDocuments))
+    , pluginItems_(std::move(pluginItems))
+    , logger_(logger)
 {
 }
 

@@ -26,7 +26,10 @@ const WordBytes& wordBytes()
     return classes;
 }
 
-PrefixCollector::PrefixCollector(std::string_view prefix) : lowPrefix_(asciiLower(prefix)) {}
+PrefixCollector::PrefixCollector(std::string_view prefix)
+    : lowPrefix_(asciiLower(prefix))
+{
+}
 
 void PrefixCollector::offerChecked(std::string_view word)
 {
@@ -51,7 +54,10 @@ std::vector<plugin::CompletionItem> PrefixCollector::items(int kind) const
     return out;
 }
 
-KeywordProvider::KeywordProvider(KeywordLookup lookup) : lookup_(std::move(lookup)) {}
+KeywordProvider::KeywordProvider(KeywordLookup lookup)
+    : lookup_(std::move(lookup))
+{
+}
 
 std::vector<plugin::CompletionItem> KeywordProvider::complete(plugin::CompletionRequest const& request)
 {
@@ -66,10 +72,15 @@ std::vector<plugin::CompletionItem> KeywordProvider::complete(plugin::Completion
     return collector.items(1);
 }
 
-BufferWordProvider::BufferWordProvider(std::function<std::vector<std::string>()> texts) : texts_(std::move(texts)) {}
+BufferWordProvider::BufferWordProvider(std::function<std::vector<std::string>()> texts)
+    : texts_(std::move(texts))
+{
+}
 
 BufferWordProvider::BufferWordProvider(BufferDocuments documents)
-    : documents_(std::move(documents)), index_(std::make_unique<BufferWordIndex>()), pump_(std::make_unique<QTimer>())
+    : documents_(std::move(documents))
+    , index_(std::make_unique<BufferWordIndex>())
+    , pump_(std::make_unique<QTimer>())
 {
     pump_->setInterval(1);
     QObject::connect(pump_.get(), &QTimer::timeout, [this] {

@@ -67,9 +67,9 @@ public:
     void offer(std::string_view word)
     {
         // Most words fail on length or first byte; only the rest take the full comparison.
-        if (word.size() > lowPrefix_.size() &&
-            (lowPrefix_.empty() || wordBytes().lower[static_cast<unsigned char>(word[0])] ==
-                                       static_cast<unsigned char>(lowPrefix_[0])))
+        if (word.size() > lowPrefix_.size()
+            && (lowPrefix_.empty()
+                || wordBytes().lower[static_cast<unsigned char>(word[0])] == static_cast<unsigned char>(lowPrefix_[0])))
             offerChecked(word);
     }
     std::vector<plugin::CompletionItem> items(int kind) const;
@@ -100,7 +100,7 @@ struct BufferDocument {
 using BufferDocuments = std::function<std::vector<BufferDocument>()>;
 
 class BufferWordIndex;
-}
+} // namespace ZOQ::completion
 
 class QTimer;
 

@@ -29,7 +29,10 @@ QSpinBox* spinBox(QWidget* parent, int minimum, int maximum)
 }
 } // namespace
 
-CompletionSettingsPage::CompletionSettingsPage(QSettings& settings) : settings_(settings) {}
+CompletionSettingsPage::CompletionSettingsPage(QSettings& settings)
+    : settings_(settings)
+{
+}
 
 CompletionSettingsPage::~CompletionSettingsPage() = default;
 

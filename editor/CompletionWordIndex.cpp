@@ -71,12 +71,16 @@ void offerFrom(const Words& words, PrefixCollector& collector)
 
 } // namespace
 
-BufferWordIndex::BufferWordIndex(std::int64_t liveBytes) : limits_{}
+BufferWordIndex::BufferWordIndex(std::int64_t liveBytes)
+    : limits_{}
 {
     limits_.liveBytes = liveBytes;
 }
 
-BufferWordIndex::BufferWordIndex(Limits limits) : limits_(limits) {}
+BufferWordIndex::BufferWordIndex(Limits limits)
+    : limits_(limits)
+{
+}
 
 BufferWordIndex::~BufferWordIndex()
 {

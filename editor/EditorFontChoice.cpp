@@ -26,8 +26,8 @@ std::int32_t chooseEditorFontSize(std::int32_t size)
     return (size >= 6 && size <= 72) ? size : 11;
 }
 
-EditorFontChoice chooseEditorFont(std::string_view wantedFamily, std::int32_t size,
-                                  const FontAvailability& isAvailable, std::string_view fallback)
+EditorFontChoice chooseEditorFont(std::string_view wantedFamily, std::int32_t size, const FontAvailability& isAvailable,
+                                  std::string_view fallback)
 {
     return {chooseEditorFontFamily(wantedFamily, isAvailable, fallback), chooseEditorFontSize(size)};
 }

@@ -20,8 +20,8 @@ std::string chooseEditorFontFamily(std::string_view wanted, const FontAvailabili
                                    std::string_view fallback);
 // The size itself within 6 to 72 points, otherwise 11.
 std::int32_t chooseEditorFontSize(std::int32_t size);
-EditorFontChoice chooseEditorFont(std::string_view wantedFamily, std::int32_t size,
-                                  const FontAvailability& isAvailable, std::string_view fallback);
+EditorFontChoice chooseEditorFont(std::string_view wantedFamily, std::int32_t size, const FontAvailability& isAvailable,
+                                  std::string_view fallback);
 
 // The installed-family test and the fixed-width fallback of this system, for
 // callers that choose the font for real views. Needs a GUI application.

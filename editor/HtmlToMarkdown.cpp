@@ -53,11 +53,25 @@ QString cleanChars(const QString& in)
     out.reserve(in.size());
     for (QChar c : in) {
         switch (c.unicode()) {
-        case 0x000A: case 0x2028: case 0x2029: out += QLatin1Char('\n'); break;
-        case 0x00A0: out += QLatin1Char(' '); break;
-        case 0x000D: case 0x00AD: case 0x200B: case 0x200C: case 0x200D: case 0x2060: case 0xFEFF: case 0xFFFC:
+        case 0x000A:
+        case 0x2028:
+        case 0x2029:
+            out += QLatin1Char('\n');
             break;
-        default: out += c;
+        case 0x00A0:
+            out += QLatin1Char(' ');
+            break;
+        case 0x000D:
+        case 0x00AD:
+        case 0x200B:
+        case 0x200C:
+        case 0x200D:
+        case 0x2060:
+        case 0xFEFF:
+        case 0xFFFC:
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -65,9 +79,10 @@ QString cleanChars(const QString& in)
 
 bool isCodeFormat(const QTextCharFormat& f)
 {
-    static const QSet<QString> mono = {codeFamily(), "courier new", "courier", "consolas", "menlo", "monaco",
-                                       "monospace", "lucida console", "sf mono", "cascadia code", "cascadia mono",
-                                       "source code pro", "dejavu sans mono", "liberation mono"};
+    static const QSet<QString> mono = {
+        codeFamily(),    "courier new",     "courier",          "consolas",       "menlo",
+        "monaco",        "monospace",       "lucida console",   "sf mono",        "cascadia code",
+        "cascadia mono", "source code pro", "dejavu sans mono", "liberation mono"};
     if (f.boolProperty(QTextFormat::FontFixedPitch))
         return true;
     for (const QString& family : f.property(QTextFormat::FontFamilies).toStringList()) {
@@ -142,7 +157,11 @@ bool isWs(QChar c)
 
 class InlineWriter {
 public:
-    InlineWriter(const BlockContent& content, bool suppressBold) : content_(content), suppressBold_(suppressBold) {}
+    InlineWriter(const BlockContent& content, bool suppressBold)
+        : content_(content)
+        , suppressBold_(suppressBold)
+    {
+    }
 
     QString write()
     {
@@ -150,8 +169,8 @@ public:
             if (run.image) {
                 QString alt = run.imageAlt;
                 alt.replace(QLatin1Char(']'), QLatin1String("\\]"));
-                piece(run, QLatin1String("![") + alt + QLatin1String("](") + linkTarget(run.imageSource) +
-                               QLatin1Char(')'),
+                piece(run,
+                      QLatin1String("![") + alt + QLatin1String("](") + linkTarget(run.imageSource) + QLatin1Char(')'),
                       {});
                 continue;
             }
@@ -207,11 +226,16 @@ private:
     bool continues(const Span& s, const TextRun& run) const
     {
         switch (s.kind) {
-        case 0: return !run.href.isNull() && run.href == s.href;
-        case 1: return run.bold && !run.code && !suppressBold_;
-        case 2: return run.italic && !run.code;
-        case 3: return run.strikeOut && !run.code;
-        default: return run.code && !run.image;
+        case 0:
+            return !run.href.isNull() && run.href == s.href;
+        case 1:
+            return run.bold && !run.code && !suppressBold_;
+        case 2:
+            return run.italic && !run.code;
+        case 3:
+            return run.strikeOut && !run.code;
+        default:
+            return run.code && !run.image;
         }
     }
 
@@ -237,8 +261,8 @@ private:
                 break;
             }
         }
-        const bool needsNew = (wantLink && !isOpen(0)) || (wantBold && !isOpen(1)) || (wantItalic && !isOpen(2)) ||
-                              (wantStrike && !isOpen(3));
+        const bool needsNew = (wantLink && !isOpen(0)) || (wantBold && !isOpen(1)) || (wantItalic && !isOpen(2))
+                              || (wantStrike && !isOpen(3));
         if (needsNew) {
             for (std::size_t i = 0; i < cut; ++i) {
                 if (spans_[i].kind == 4) {
@@ -289,9 +313,15 @@ private:
             }
             break;
         }
-        case 1: out_ += QLatin1String("**"); break;
-        case 2: out_ += QLatin1Char('*'); break;
-        case 3: out_ += QLatin1String("~~"); break;
+        case 1:
+            out_ += QLatin1String("**");
+            break;
+        case 2:
+            out_ += QLatin1Char('*');
+            break;
+        case 3:
+            out_ += QLatin1String("~~");
+            break;
         default: {
             const QString inner = out_.mid(s.outputStart + 1);
             if (inner.contains(QLatin1Char('`'))) {
@@ -317,8 +347,8 @@ QString escapeLineStart(const QString& line)
     static const RX bullet(QStringLiteral("^[-+*](?:\\s|$)"));
     static const RX rule(QStringLiteral("^[-=]+\\s*$"));
     static const RX number(QStringLiteral("^(\\d{1,9})([.)])(?:\\s|$)"));
-    if (heading.match(line).hasMatch() || bullet.match(line).hasMatch() || rule.match(line).hasMatch() ||
-        line.startsWith(QLatin1Char('>')))
+    if (heading.match(line).hasMatch() || bullet.match(line).hasMatch() || rule.match(line).hasMatch()
+        || line.startsWith(QLatin1Char('>')))
         return QLatin1Char('\\') + line;
     const auto m = number.match(line);
     if (m.hasMatch())
@@ -336,7 +366,10 @@ QStringList trimmedLines(const QString& text)
 
 class Converter {
 public:
-    explicit Converter(std::vector<int> listStarts) : listStarts_(std::move(listStarts)) {}
+    explicit Converter(std::vector<int> listStarts)
+        : listStarts_(std::move(listStarts))
+    {
+    }
 
     void frame(QTextFrame* frame)
     {
@@ -376,8 +409,8 @@ public:
                 text = fence + QLatin1Char('\n') + text + QLatin1Char('\n') + fence;
             }
             if (i > 0) {
-                const bool tight = blocks_[i].kind == 0 && blocks_[i - 1].kind == 0 &&
-                                   std::find(listBreaks_.begin(), listBreaks_.end(), i) == listBreaks_.end();
+                const bool tight = blocks_[i].kind == 0 && blocks_[i - 1].kind == 0
+                                   && std::find(listBreaks_.begin(), listBreaks_.end(), i) == listBreaks_.end();
                 joined += tight ? QStringLiteral("\n") : QStringLiteral("\n\n");
             }
             joined += text;
@@ -471,9 +504,9 @@ private:
                 const QTextListFormat lf = list->format();
                 level = std::max(1, lf.indent());
                 const auto style = lf.style();
-                numbered = style == QTextListFormat::ListDecimal || style == QTextListFormat::ListLowerAlpha ||
-                           style == QTextListFormat::ListUpperAlpha || style == QTextListFormat::ListLowerRoman ||
-                           style == QTextListFormat::ListUpperRoman;
+                numbered = style == QTextListFormat::ListDecimal || style == QTextListFormat::ListLowerAlpha
+                           || style == QTextListFormat::ListUpperAlpha || style == QTextListFormat::ListLowerRoman
+                           || style == QTextListFormat::ListUpperRoman;
                 number = startOf(list) + list->itemNumber(block);
                 officeCounters_.clear();
             } else {
@@ -491,8 +524,8 @@ private:
             for (QString& l : lines)
                 l = escapeLineStart(l);
             const QString indent(parent, QLatin1Char(' '));
-            emitBlock(0, indent + marker +
-                             lines.join(QLatin1Char('\n') + QString(parent + marker.size(), QLatin1Char(' '))));
+            emitBlock(0, indent + marker
+                             + lines.join(QLatin1Char('\n') + QString(parent + marker.size(), QLatin1Char(' '))));
             return;
         }
         resetLists();
@@ -593,8 +626,8 @@ QString cleanHtml(const QString& input)
             content.remove(marker.capturedStart(), marker.capturedLength());
         }
         out += html.mid(last, m.capturedStart() - last);
-        out += QLatin1String("<p") + m.captured(1) + QLatin1Char('>') + kMarkStart + level.captured(1) +
-               QLatin1Char(numbered ? 'o' : 'u') + kMarkEnd + content + QLatin1String("</p>");
+        out += QLatin1String("<p") + m.captured(1) + QLatin1Char('>') + kMarkStart + level.captured(1)
+               + QLatin1Char(numbered ? 'o' : 'u') + kMarkEnd + content + QLatin1String("</p>");
         last = m.capturedEnd();
     }
     out += html.mid(last);

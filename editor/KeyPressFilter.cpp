@@ -6,7 +6,9 @@
 namespace ZOQ::editor {
 
 KeyPressFilter::KeyPressFilter(KeyHandler onKey, ContextMenuHandler onContextMenu, QObject* parent)
-    : QObject(parent), onKey_(std::move(onKey)), onContextMenu_(std::move(onContextMenu))
+    : QObject(parent)
+    , onKey_(std::move(onKey))
+    , onContextMenu_(std::move(onContextMenu))
 {
 }
 

@@ -25,9 +25,7 @@ struct LexerReleaser {
 void addAliases(std::map<std::string, std::int32_t>& styles)
 {
     const std::vector<std::pair<std::string, std::int32_t>> snapshot(styles.begin(), styles.end());
-    auto longAlias = [](const std::string& name) {
-        return name.rfind("SCE_", 0) == 0 ? name.substr(4) : name;
-    };
+    auto longAlias = [](const std::string& name) { return name.rfind("SCE_", 0) == 0 ? name.substr(4) : name; };
     auto shortAlias = [](const std::string& longName) {
         const auto underscore = longName.find('_');
         return underscore == std::string::npos ? std::string() : longName.substr(underscore + 1);

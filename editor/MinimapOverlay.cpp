@@ -5,7 +5,8 @@
 namespace ZOQ {
 
 MinimapOverlay::MinimapOverlay(QWidget* parent, BandProvider provider)
-    : QWidget(parent), bandProvider(std::move(provider))
+    : QWidget(parent)
+    , bandProvider(std::move(provider))
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);

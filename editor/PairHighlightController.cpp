@@ -7,7 +7,9 @@
 namespace ZOQ {
 
 PairHighlightController::PairHighlightController(RulesSource rules, Matcher matcher, QObject* parent)
-    : QObject(parent), rulesSource_(std::move(rules)), matcher_(std::move(matcher))
+    : QObject(parent)
+    , rulesSource_(std::move(rules))
+    , matcher_(std::move(matcher))
 {
     timer_.setSingleShot(true);
     timer_.setInterval(options_.debounceMs);
@@ -65,9 +67,9 @@ void PairHighlightController::refresh(IEditorView& view)
     const auto f = static_cast<std::int64_t>(w.text.size());
     for (const auto& span : view.styleSpans(d, d + f)) {
         const auto found = cachedRules_->styleCategories.find(span.style);
-        w.regions.push_back({span.start - d, span.start - d + span.length,
-                             found == cachedRules_->styleCategories.end() ? plugin::SyntaxCategory::Default
-                                                                          : found->second});
+        w.regions.push_back(
+            {span.start - d, span.start - d + span.length,
+             found == cachedRules_->styleCategories.end() ? plugin::SyntaxCategory::Default : found->second});
     }
     w.caret = std::clamp<std::int64_t>(caret.offset - d, 0, f);
     w.rules = &*cachedRules_;

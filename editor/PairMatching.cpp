@@ -28,7 +28,7 @@ std::optional<SyntaxCategory> categoryAt(const std::vector<StyledRegion>& region
 bool isTagNameChar(char c)
 {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-'
-        || c == '.' || c == ':';
+           || c == '.' || c == ':';
 }
 
 bool isWordChar(char c)
@@ -95,8 +95,7 @@ std::vector<Tag> readTags(std::string_view text, const std::vector<StyledRegion>
 }
 
 // Tag phase: nullopt when the block phase should run.
-std::optional<PairMatch> matchTags(std::string_view text, const std::vector<StyledRegion>& regions,
-                                   std::int64_t caret)
+std::optional<PairMatch> matchTags(std::string_view text, const std::vector<StyledRegion>& regions, std::int64_t caret)
 {
     auto tags = readTags(text, regions);
     std::vector<std::size_t> stack;
@@ -172,8 +171,7 @@ PairMatch rangesOf(const Block& block, const std::vector<Word>& words)
     for (const auto index : block.middle)
         match.ranges.push_back({words[index].start, words[index].end});
     match.ranges.push_back({words[block.close].start, words[block.close].end});
-    std::sort(match.ranges.begin(), match.ranges.end(),
-              [](const auto& a, const auto& b) { return a.start < b.start; });
+    std::sort(match.ranges.begin(), match.ranges.end(), [](const auto& a, const auto& b) { return a.start < b.start; });
     return match;
 }
 
@@ -228,8 +226,8 @@ PairMatch matchBlocks(std::string_view text, const std::vector<StyledRegion>& re
         const auto start = onCaret->start;
         for (const auto& block : blocks) {
             const bool hit = words[block.open].start == start || words[block.close].start == start
-                || std::any_of(block.middle.begin(), block.middle.end(),
-                               [&](std::size_t m) { return words[m].start == start; });
+                             || std::any_of(block.middle.begin(), block.middle.end(),
+                                            [&](std::size_t m) { return words[m].start == start; });
             if (hit)
                 return rangesOf(block, words);
         }

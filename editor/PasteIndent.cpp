@@ -44,8 +44,7 @@ bool isMultiLine(std::string_view text)
     return text.find_first_of("\r\n") != std::string_view::npos;
 }
 
-std::string reindentForPaste(std::string_view text, std::string_view indent, std::string_view eol,
-                             FirstLine firstLine)
+std::string reindentForPaste(std::string_view text, std::string_view indent, std::string_view eol, FirstLine firstLine)
 {
     const auto lines = splitLines(text);
     if (lines.size() < 2)

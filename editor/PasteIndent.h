@@ -20,7 +20,6 @@ bool isBlank(std::string_view text);
 bool isMultiLine(std::string_view text);
 // The text re-indented for a caret whose line indentation is indent, with
 // every line break written as eol.
-std::string reindentForPaste(std::string_view text, std::string_view indent, std::string_view eol,
-                             FirstLine firstLine);
+std::string reindentForPaste(std::string_view text, std::string_view indent, std::string_view eol, FirstLine firstLine);
 
 } // namespace ZOQ::pasteindent

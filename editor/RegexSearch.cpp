@@ -47,7 +47,7 @@ public:
         search::Pcre2Regex::Conditions conditions;
         conditions.notEndOfLine = notEndOfLine;
         return regex_->match(subject.substr(0, static_cast<std::size_t>(to)), start, conditions)
-            == search::Pcre2Regex::Outcome::Match;
+               == search::Pcre2Regex::Outcome::Match;
     }
 
     RegexMatch result(std::string_view subject) const
@@ -58,8 +58,8 @@ public:
         for (std::uint32_t i = 0; i < kMaxGroups; ++i) {
             const auto [begin, end] = regex_->group(i);
             if (begin >= 0)
-                found.groups[i] = std::string(subject.substr(static_cast<std::size_t>(begin),
-                                                             static_cast<std::size_t>(end - begin)));
+                found.groups[i] = std::string(
+                    subject.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin)));
         }
         return found;
     }
@@ -138,15 +138,32 @@ std::string expandRegexReplacement(std::string_view replacement, const std::vect
         }
         char escaped = 0;
         switch (next) {
-        case 'a': escaped = '\a'; break;
-        case 'b': escaped = '\b'; break;
-        case 'f': escaped = '\f'; break;
-        case 'n': escaped = '\n'; break;
-        case 'r': escaped = '\r'; break;
-        case 't': escaped = '\t'; break;
-        case 'v': escaped = '\v'; break;
-        case '\\': escaped = '\\'; break;
-        default: break;
+        case 'a':
+            escaped = '\a';
+            break;
+        case 'b':
+            escaped = '\b';
+            break;
+        case 'f':
+            escaped = '\f';
+            break;
+        case 'n':
+            escaped = '\n';
+            break;
+        case 'r':
+            escaped = '\r';
+            break;
+        case 't':
+            escaped = '\t';
+            break;
+        case 'v':
+            escaped = '\v';
+            break;
+        case '\\':
+            escaped = '\\';
+            break;
+        default:
+            break;
         }
         if (escaped) {
             out.push_back(escaped);

@@ -22,7 +22,10 @@ namespace {
 // a call into it, so that work its notifications post runs when it returns.
 class ComponentWidget final : public ScintillaEditBase {
 public:
-    ComponentWidget() : ScintillaEditBase(nullptr) {}
+    ComponentWidget()
+        : ScintillaEditBase(nullptr)
+    {
+    }
 
     sptr_t send(unsigned int message, uptr_t wParam, sptr_t lParam) const override
     {
@@ -187,28 +190,28 @@ QWidget* ScintillaEditorView::nativeHost()
 // highlight, margin width) stays where it is.
 void ScintillaEditorView::connectSignals()
 {
-    QObject::connect(edit.get(), &ScintillaEditBase::linesAdded, edit.get(), notified([this](Scintilla::Position) {
-        updateLineNumberMarginWidth();
-    }));
+    QObject::connect(edit.get(), &ScintillaEditBase::linesAdded, edit.get(),
+                     notified([this](Scintilla::Position) { updateLineNumberMarginWidth(); }));
     QObject::connect(edit.get(), &ScintillaEditBase::savePointChanged, edit.get(), notified([this](bool dirty) {
-        if (forcedModified)
-            return;
-        afterNotification([this, dirty] {
-            if (onModifiedChanged)
-                onModifiedChanged(dirty);
-        });
-    }));
-    QObject::connect(edit.get(), &ScintillaEditBase::styleNeeded, edit.get(), notified([this](Scintilla::Position position) {
-        const auto endStyled = send(SCI_GETENDSTYLED);
-        if (endStyled < position) {
-            if (stylesClear()) {
-                send(SCI_STARTSTYLING, static_cast<std::uintptr_t>(position)); // already 0
-                return;
-            }
-            send(SCI_STARTSTYLING, static_cast<std::uintptr_t>(endStyled));
-            send(SCI_SETSTYLING, static_cast<std::uintptr_t>(position - endStyled), 0);
-        }
-    }));
+                         if (forcedModified)
+                             return;
+                         afterNotification([this, dirty] {
+                             if (onModifiedChanged)
+                                 onModifiedChanged(dirty);
+                         });
+                     }));
+    QObject::connect(edit.get(), &ScintillaEditBase::styleNeeded, edit.get(),
+                     notified([this](Scintilla::Position position) {
+                         const auto endStyled = send(SCI_GETENDSTYLED);
+                         if (endStyled < position) {
+                             if (stylesClear()) {
+                                 send(SCI_STARTSTYLING, static_cast<std::uintptr_t>(position)); // already 0
+                                 return;
+                             }
+                             send(SCI_STARTSTYLING, static_cast<std::uintptr_t>(endStyled));
+                             send(SCI_SETSTYLING, static_cast<std::uintptr_t>(position - endStyled), 0);
+                         }
+                     }));
     QObject::connect(edit.get(), &ScintillaEditBase::marginClicked, edit.get(),
                      notified([this](Scintilla::Position position, Scintilla::KeyMod, int margin) {
                          afterNotification([this, position, margin] { onMarginClicked(position, margin); });
@@ -216,31 +219,31 @@ void ScintillaEditorView::connectSignals()
     QObject::connect(edit.get(), &ScintillaEditBase::updateUi, edit.get(),
                      notified([this](Scintilla::Update) { onUpdateUi(); }));
     QObject::connect(edit.get(), &ScintillaEditBase::zoom, edit.get(), notified([this](int) {
-        afterNotification([this] {
-            if (onZoomChanged)
-                onZoomChanged();
-        });
-    }));
+                         afterNotification([this] {
+                             if (onZoomChanged)
+                                 onZoomChanged();
+                         });
+                     }));
     QObject::connect(edit.get(), &ScintillaEditBase::uriDropped, edit.get(), notified([this](const QString& uri) {
-        afterNotification([this, uri = uri.toStdString()] {
-            if (onUriDropped)
-                onUriDropped(uri);
-        });
-    }));
+                         afterNotification([this, uri = uri.toStdString()] {
+                             if (onUriDropped)
+                                 onUriDropped(uri);
+                         });
+                     }));
     // The hover tip is the view's own widget, not one of the component's pop-ups.
     QObject::connect(edit.get(), &ScintillaEditBase::dwellStart, edit.get(), notified([this](int x, int y) {
-        if (minimapMode || !onHover)
-            return;
-        dwellX = x;
-        dwellY = y;
-        onHover(send(SCI_POSITIONFROMPOINT, static_cast<std::uintptr_t>(x), y));
-    }));
+                         if (minimapMode || !onHover)
+                             return;
+                         dwellX = x;
+                         dwellY = y;
+                         onHover(send(SCI_POSITIONFROMPOINT, static_cast<std::uintptr_t>(x), y));
+                     }));
     QObject::connect(edit.get(), &ScintillaEditBase::dwellEnd, edit.get(), notified([this](int, int) {
-        if (hoverTip)
-            hoverTip->hide();
-        if (onHoverEnd)
-            onHoverEnd();
-    }));
+                         if (hoverTip)
+                             hoverTip->hide();
+                         if (onHoverEnd)
+                             onHoverEnd();
+                     }));
     QObject::connect(edit.get(), &ScintillaEditBase::hotSpotClick, edit.get(),
                      notified([this](Scintilla::Position position, Scintilla::KeyMod modifiers) {
                          if ((static_cast<int>(modifiers) & SCMOD_CTRL) != 0)
@@ -251,18 +254,17 @@ void ScintillaEditorView::connectSignals()
                          afterNotification([this, position] { openUrlRange(urlRangeAt(position)); });
                      }));
     QObject::connect(edit.get(), &ScintillaEditBase::charAdded, edit.get(), notified([this](int ch) {
-        // The typing aids and the callback change text, selection and the
-        // completion list, which the component still uses on return.
-        afterNotification([this, ch] { onCharAdded(ch); });
-    }));
+                         // The typing aids and the callback change text, selection and the
+                         // completion list, which the component still uses on return.
+                         afterNotification([this, ch] { onCharAdded(ch); });
+                     }));
     QObject::connect(edit.get(), &ScintillaEditBase::autoCompleteSelection, edit.get(),
                      notified([this](Scintilla::Position, const QString& text) { onAutoCompleteSelection(text); }));
-    QObject::connect(edit.get(), &ScintillaEditBase::modified, edit.get(),
-                     notified([this](Scintilla::ModificationFlags type, Scintilla::Position position,
-                                     Scintilla::Position length, Scintilla::Position linesAdded, const QByteArray&,
-                                     Scintilla::Position, Scintilla::FoldLevel, Scintilla::FoldLevel) {
-                         onModified(static_cast<int>(type), position, length, linesAdded);
-                     }));
+    QObject::connect(
+        edit.get(), &ScintillaEditBase::modified, edit.get(),
+        notified([this](Scintilla::ModificationFlags type, Scintilla::Position position, Scintilla::Position length,
+                        Scintilla::Position linesAdded, const QByteArray&, Scintilla::Position, Scintilla::FoldLevel,
+                        Scintilla::FoldLevel) { onModified(static_cast<int>(type), position, length, linesAdded); }));
 }
 
 void ScintillaEditorView::afterNotification(std::function<void()> work)
@@ -425,7 +427,7 @@ bool ScintillaEditorView::handleKey(QKeyEvent* event)
         // partner, is one undo step together with what the aid does.
         const bool markup = colorizerIdValue == "html" || colorizerIdValue == "xml";
         const bool stepsOver = c == QLatin1Char(')') || c == QLatin1Char(']') || c == QLatin1Char('}')
-            || (markup && (c == QLatin1Char('<') || c == QLatin1Char('>')));
+                               || (markup && (c == QLatin1Char('<') || c == QLatin1Char('>')));
         if (close || stepsOver) {
             send(SCI_BEGINUNDOACTION);
             autoCloseUndoOpen = true;
@@ -536,7 +538,8 @@ void ScintillaEditorView::applyIndicatorColors()
         const auto& defaults = kCompareLineBacks[kind];
         const std::uint32_t back = lineBacks[kind].value_or(colours.dark ? defaults.dark : defaults.light);
         send(SCI_MARKERSETBACK, static_cast<std::uintptr_t>(kCompareBackMarker + kind), toComponentColour(back));
-        send(SCI_MARKERSETBACK, static_cast<std::uintptr_t>(kCompareBarMarker + kind), kCompareBarComponentColours[kind]);
+        send(SCI_MARKERSETBACK, static_cast<std::uintptr_t>(kCompareBarMarker + kind),
+             kCompareBarComponentColours[kind]);
     }
     send(SCI_MARKERSETFORE, kBookmarkMarker, toComponentColour(colours.bookmarkFore.value_or(0x204080)));
     send(SCI_MARKERSETBACK, kBookmarkMarker, toComponentColour(colours.bookmarkBack.value_or(0x4080FF)));
@@ -635,14 +638,23 @@ void ScintillaEditorView::updateLineNumberMarginWidth()
 
 // Callback setters: each only stores the function.
 
-void ScintillaEditorView::setOnCaretChanged(std::function<void()> callback) { onCaretChanged = std::move(callback); }
-void ScintillaEditorView::setOnModifiedChanged(std::function<void(bool)> callback) { onModifiedChanged = std::move(callback); }
+void ScintillaEditorView::setOnCaretChanged(std::function<void()> callback)
+{
+    onCaretChanged = std::move(callback);
+}
+void ScintillaEditorView::setOnModifiedChanged(std::function<void(bool)> callback)
+{
+    onModifiedChanged = std::move(callback);
+}
 void ScintillaEditorView::setOnMarkerHandlesReplaced(
     std::function<void(const std::vector<std::pair<std::int64_t, std::int64_t>>&)> callback)
 {
     onMarkerHandlesReplaced = std::move(callback);
 }
-void ScintillaEditorView::setOnDestroyed(std::function<void()> callback) { onDestroyed = std::move(callback); }
+void ScintillaEditorView::setOnDestroyed(std::function<void()> callback)
+{
+    onDestroyed = std::move(callback);
+}
 void ScintillaEditorView::setOnSymbolMarginClicked(std::function<bool(const MarginClick&)> callback)
 {
     onSymbolMarginClicked = std::move(callback);
@@ -652,7 +664,10 @@ void ScintillaEditorView::setHoverHandler(std::function<void(std::int64_t)> hove
     onHover = std::move(hover);
     onHoverEnd = std::move(hoverEnd);
 }
-void ScintillaEditorView::setOnCharAdded(std::function<void(std::int32_t)> callback) { onCharAddedCallback = std::move(callback); }
+void ScintillaEditorView::setOnCharAdded(std::function<void(std::int32_t)> callback)
+{
+    onCharAddedCallback = std::move(callback);
+}
 void ScintillaEditorView::setOnCompletionAccepted(std::function<void(const std::string&)> callback)
 {
     onCompletionAccepted = std::move(callback);
@@ -661,12 +676,21 @@ void ScintillaEditorView::setOnContextMenuRequested(std::function<bool(const Con
 {
     onContextMenuRequested = std::move(callback);
 }
-void ScintillaEditorView::setOnEditKeyPressed(std::function<bool(EditKey)> callback) { onEditKeyPressed = std::move(callback); }
+void ScintillaEditorView::setOnEditKeyPressed(std::function<bool(EditKey)> callback)
+{
+    onEditKeyPressed = std::move(callback);
+}
 void ScintillaEditorView::setOnTextModified(std::function<void(std::int64_t, std::int64_t, std::int64_t)> callback)
 {
     onTextModified = std::move(callback);
 }
-void ScintillaEditorView::setOnZoomChanged(std::function<void()> callback) { onZoomChanged = std::move(callback); }
-void ScintillaEditorView::setOnUriDropped(std::function<void(const std::string&)> callback) { onUriDropped = std::move(callback); }
+void ScintillaEditorView::setOnZoomChanged(std::function<void()> callback)
+{
+    onZoomChanged = std::move(callback);
+}
+void ScintillaEditorView::setOnUriDropped(std::function<void(const std::string&)> callback)
+{
+    onUriDropped = std::move(callback);
+}
 
 } // namespace ZOQ

@@ -21,7 +21,7 @@ namespace {
 bool isCommentOrString(plugin::SyntaxCategory category)
 {
     return category == plugin::SyntaxCategory::Comment || category == plugin::SyntaxCategory::Documentation
-        || category == plugin::SyntaxCategory::String || category == plugin::SyntaxCategory::Character;
+           || category == plugin::SyntaxCategory::String || category == plugin::SyntaxCategory::Character;
 }
 
 bool samePlan(const editor::ParagraphMarkerPlan& a, const editor::ParagraphMarkerPlan& b)
@@ -255,10 +255,13 @@ void ScintillaEditorView::setWrapIndentMode(WrapIndentMode mode)
 IEditorView::WrapIndentMode ScintillaEditorView::wrapIndentMode() const
 {
     switch (send(SCI_GETWRAPINDENTMODE)) {
-    case SC_WRAPINDENT_FIXED: return WrapIndentMode::Left;
+    case SC_WRAPINDENT_FIXED:
+        return WrapIndentMode::Left;
     case SC_WRAPINDENT_INDENT:
-    case SC_WRAPINDENT_DEEPINDENT: return WrapIndentMode::Indent;
-    default: return WrapIndentMode::Same;
+    case SC_WRAPINDENT_DEEPINDENT:
+        return WrapIndentMode::Indent;
+    default:
+        return WrapIndentMode::Same;
     }
 }
 
@@ -275,9 +278,12 @@ void ScintillaEditorView::setLineEndingMode(plugin::LineEnding ending)
 plugin::LineEnding ScintillaEditorView::lineEndingMode() const
 {
     switch (send(SCI_GETEOLMODE)) {
-    case SC_EOL_CRLF: return plugin::LineEnding::Windows;
-    case SC_EOL_CR: return plugin::LineEnding::Macintosh;
-    default: return plugin::LineEnding::Unix;
+    case SC_EOL_CRLF:
+        return plugin::LineEnding::Windows;
+    case SC_EOL_CR:
+        return plugin::LineEnding::Macintosh;
+    default:
+        return plugin::LineEnding::Unix;
     }
 }
 
@@ -336,10 +342,13 @@ void ScintillaEditorView::setIndentationGuides(IndentGuideMode mode)
 IEditorView::IndentGuideMode ScintillaEditorView::indentationGuides() const
 {
     switch (send(SCI_GETINDENTATIONGUIDES)) {
-    case SC_IV_REAL: return IndentGuideMode::Real;
+    case SC_IV_REAL:
+        return IndentGuideMode::Real;
     case SC_IV_LOOKFORWARD:
-    case SC_IV_LOOKBOTH: return IndentGuideMode::Both;
-    default: return IndentGuideMode::None;
+    case SC_IV_LOOKBOTH:
+        return IndentGuideMode::Both;
+    default:
+        return IndentGuideMode::None;
     }
 }
 
@@ -350,7 +359,8 @@ void ScintillaEditorView::updateIndentGuideHighlight()
         return;
     }
     const auto line = send(SCI_LINEFROMPOSITION, static_cast<std::uintptr_t>(send(SCI_GETCURRENTPOS)));
-    send(SCI_SETHIGHLIGHTGUIDE, static_cast<std::uintptr_t>(send(SCI_GETLINEINDENTATION, static_cast<std::uintptr_t>(line))));
+    send(SCI_SETHIGHLIGHTGUIDE,
+         static_cast<std::uintptr_t>(send(SCI_GETLINEINDENTATION, static_cast<std::uintptr_t>(line))));
 }
 
 // Current-line and paragraph highlight

@@ -24,19 +24,8 @@ bool isPluginSlot(std::int32_t slot)
 
 // 10 x 10 outline drawn beside snippet candidates.
 constexpr const char* kSnippetXpm[] = {
-    "10 10 2 1",
-    ". c None",
-    "# c #6A9955",
-    "..#....#..",
-    ".#......#.",
-    "#........#",
-    "#........#",
-    "#........#",
-    "#........#",
-    "#........#",
-    "#........#",
-    ".#......#.",
-    "..#....#..",
+    "10 10 2 1",  ". c None",   "# c #6A9955", "..#....#..", ".#......#.", "#........#", "#........#",
+    "#........#", "#........#", "#........#",  "#........#", ".#......#.", "..#....#..",
 };
 
 } // namespace
@@ -134,7 +123,8 @@ std::map<std::int64_t, std::int64_t> ScintillaEditorView::markerLines() const
             const auto handle = send(SCI_MARKERHANDLEFROMLINE, static_cast<std::uintptr_t>(line), i);
             if (handle < 0)
                 break;
-            if (isPluginSlot(static_cast<std::int32_t>(send(SCI_MARKERNUMBERFROMLINE, static_cast<std::uintptr_t>(line), i))))
+            if (isPluginSlot(
+                    static_cast<std::int32_t>(send(SCI_MARKERNUMBERFROMLINE, static_cast<std::uintptr_t>(line), i))))
                 lines.emplace(handle, line);
         }
     }
@@ -166,9 +156,18 @@ std::int32_t ScintillaEditorView::fontSize() const
     return fontSizeValue;
 }
 
-void ScintillaEditorView::zoomIn() { send(SCI_ZOOMIN); }
-void ScintillaEditorView::zoomOut() { send(SCI_ZOOMOUT); }
-void ScintillaEditorView::resetZoom() { send(SCI_SETZOOM, 0); }
+void ScintillaEditorView::zoomIn()
+{
+    send(SCI_ZOOMIN);
+}
+void ScintillaEditorView::zoomOut()
+{
+    send(SCI_ZOOMOUT);
+}
+void ScintillaEditorView::resetZoom()
+{
+    send(SCI_SETZOOM, 0);
+}
 
 std::int32_t ScintillaEditorView::zoomPercent() const
 {
@@ -236,7 +235,8 @@ void ScintillaEditorView::scheduleScrollWidthShrink()
         scrollWidthTimer = new QTimer(edit.get());
         scrollWidthTimer->setSingleShot(true);
         scrollWidthTimer->setInterval(kScrollWidthShrinkDelayMs);
-        QObject::connect(scrollWidthTimer, &QTimer::timeout, edit.get(), [this]() { shrinkScrollWidthToVisibleLines(); });
+        QObject::connect(scrollWidthTimer, &QTimer::timeout, edit.get(),
+                         [this]() { shrinkScrollWidthToVisibleLines(); });
     }
     scrollWidthTimer->start();
 }
@@ -250,9 +250,10 @@ void ScintillaEditorView::shrinkScrollWidthToVisibleLines()
     const auto firstDocLine = send(SCI_DOCLINEFROMVISIBLE, static_cast<std::uintptr_t>(first));
     if (firstDocLine >= lines)
         return;
-    const auto origin = send(SCI_POINTXFROMPOSITION, 0, send(SCI_POSITIONFROMLINE, static_cast<std::uintptr_t>(firstDocLine)));
+    const auto origin = send(SCI_POINTXFROMPOSITION, 0,
+                             send(SCI_POSITIONFROMLINE, static_cast<std::uintptr_t>(firstDocLine)));
     const auto available = static_cast<std::intptr_t>(edit->viewport()->width()) - send(SCI_GETXOFFSET)
-        - send(SCI_GETMARGINRIGHT) - origin;
+                           - send(SCI_GETMARGINRIGHT) - origin;
     if (send(SCI_GETSCROLLWIDTH) <= available)
         return;
     std::intptr_t width = 1;

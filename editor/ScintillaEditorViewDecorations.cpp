@@ -184,10 +184,18 @@ void ScintillaEditorView::setDiagnostics(const std::vector<plugin::Diagnostic>& 
         }
         int indicator = kIndicatorError;
         switch (diagnostic.severity) {
-        case plugin::DiagnosticSeverity::Warning: indicator = kIndicatorWarning; break;
-        case plugin::DiagnosticSeverity::Information: indicator = kIndicatorInfo; break;
-        case plugin::DiagnosticSeverity::Hint: indicator = kIndicatorHint; break;
-        default: indicator = kIndicatorError; break;
+        case plugin::DiagnosticSeverity::Warning:
+            indicator = kIndicatorWarning;
+            break;
+        case plugin::DiagnosticSeverity::Information:
+            indicator = kIndicatorInfo;
+            break;
+        case plugin::DiagnosticSeverity::Hint:
+            indicator = kIndicatorHint;
+            break;
+        default:
+            indicator = kIndicatorError;
+            break;
         }
         send(SCI_SETINDICATORCURRENT, static_cast<std::uintptr_t>(indicator));
         send(SCI_INDICATORFILLRANGE, static_cast<std::uintptr_t>(a), b - a);
@@ -261,7 +269,8 @@ void ScintillaEditorView::showCallTip(std::string_view text, std::int32_t highli
         return;
     }
     const std::string tip(text);
-    send(SCI_CALLTIPSHOW, static_cast<std::uintptr_t>(send(SCI_GETCURRENTPOS)), reinterpret_cast<std::intptr_t>(tip.c_str()));
+    send(SCI_CALLTIPSHOW, static_cast<std::uintptr_t>(send(SCI_GETCURRENTPOS)),
+         reinterpret_cast<std::intptr_t>(tip.c_str()));
     if (highlightStart < highlightEnd)
         send(SCI_CALLTIPSETHLT, static_cast<std::uintptr_t>(highlightStart), highlightEnd);
 }

@@ -8,10 +8,22 @@
 
 namespace ZOQ {
 
-void ScintillaEditorView::setAutoCloseEnabled(bool enabled) { autoCloseEnabled = enabled; }
-bool ScintillaEditorView::isAutoCloseEnabled() const { return autoCloseEnabled; }
-void ScintillaEditorView::setAutoIndentEnabled(bool enabled) { autoIndentEnabled = enabled; }
-bool ScintillaEditorView::isAutoIndentEnabled() const { return autoIndentEnabled; }
+void ScintillaEditorView::setAutoCloseEnabled(bool enabled)
+{
+    autoCloseEnabled = enabled;
+}
+bool ScintillaEditorView::isAutoCloseEnabled() const
+{
+    return autoCloseEnabled;
+}
+void ScintillaEditorView::setAutoIndentEnabled(bool enabled)
+{
+    autoIndentEnabled = enabled;
+}
+bool ScintillaEditorView::isAutoIndentEnabled() const
+{
+    return autoIndentEnabled;
+}
 
 std::vector<std::int64_t> ScintillaEditorView::zeroWidthCarets() const
 {
@@ -42,7 +54,9 @@ bool ScintillaEditorView::inSuppressedStyleAt(std::int64_t position) const
 {
     if (position < 0 || commentOrStringStyles.empty() || position >= length())
         return false;
-    return commentOrStringStyles.count(static_cast<std::int32_t>(send(SCI_GETSTYLEAT, static_cast<std::uintptr_t>(position)))) != 0;
+    return commentOrStringStyles.count(
+               static_cast<std::int32_t>(send(SCI_GETSTYLEAT, static_cast<std::uintptr_t>(position))))
+           != 0;
 }
 
 void ScintillaEditorView::wrapSelections(char open, char close)
@@ -57,9 +71,8 @@ void ScintillaEditorView::wrapSelections(char open, char close)
     }
     if (ranges.empty())
         return;
-    std::sort(ranges.begin(), ranges.end(), [](const auto& a, const auto& b) {
-        return a.start != b.start ? a.start < b.start : a.end < b.end;
-    });
+    std::sort(ranges.begin(), ranges.end(),
+              [](const auto& a, const auto& b) { return a.start != b.start ? a.start < b.start : a.end < b.end; });
     const char openText[2] = {open, '\0'};
     const char closeText[2] = {close, '\0'};
     send(SCI_BEGINUNDOACTION);

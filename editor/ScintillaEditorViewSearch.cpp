@@ -70,7 +70,7 @@ plugin::MatchRange ScintillaEditorView::findInRange(std::string_view pattern, st
 }
 
 std::int64_t ScintillaEditorView::replaceTarget(plugin::MatchRange range, std::string_view replacement,
-                                               const plugin::SearchOptions& options)
+                                                const plugin::SearchOptions& options)
 {
     // A range reaching past the end would let the component clamp it and
     // replace something else than the caller saw.
@@ -96,7 +96,8 @@ void ScintillaEditorView::setIncrementalSearchAnchor()
     incrementalAnchor = send(SCI_GETSELECTIONSTART);
 }
 
-plugin::MatchRange ScintillaEditorView::incrementalSearch(std::string_view pattern, const plugin::SearchOptions& options)
+plugin::MatchRange ScintillaEditorView::incrementalSearch(std::string_view pattern,
+                                                          const plugin::SearchOptions& options)
 {
     if (pattern.empty())
         return {-1, -1};

@@ -76,7 +76,8 @@ void ScintillaEditorView::setMinimapMode(bool on)
     send(SCI_SETMARGINWIDTHN, kSymbolMargin, kSymbolMarginWidth);
     send(SCI_SETMARGINWIDTHN, kFoldMargin, foldingEnabled ? kFoldMarginWidth : 0);
     for (const auto& indicator : kRangeIndicators)
-        send(SCI_INDICSETSTYLE, static_cast<std::uintptr_t>(indicator.number), static_cast<std::intptr_t>(indicator.style));
+        send(SCI_INDICSETSTYLE, static_cast<std::uintptr_t>(indicator.number),
+             static_cast<std::intptr_t>(indicator.style));
     for (int indicator = kIndicatorError; indicator <= kIndicatorHint; ++indicator)
         send(SCI_INDICSETSTYLE, static_cast<std::uintptr_t>(indicator), INDIC_SQUIGGLE);
 }
@@ -97,10 +98,17 @@ std::int64_t ScintillaEditorView::renderRange(PaintSurface* surface, PaintSurfac
     send(SCI_SETPRINTMAGNIFICATION, static_cast<std::uintptr_t>(options.magnification));
     int colourMode = SC_PRINT_COLOURONWHITE;
     switch (options.colourMode) {
-    case 0: colourMode = SC_PRINT_SCREENCOLOURS; break;
-    case 1: colourMode = SC_PRINT_BLACKONWHITE; break;
-    case 3: colourMode = SC_PRINT_INVERTLIGHT; break;
-    default: break;
+    case 0:
+        colourMode = SC_PRINT_SCREENCOLOURS;
+        break;
+    case 1:
+        colourMode = SC_PRINT_BLACKONWHITE;
+        break;
+    case 3:
+        colourMode = SC_PRINT_INVERTLIGHT;
+        break;
+    default:
+        break;
     }
     send(SCI_SETPRINTCOLOURMODE, static_cast<std::uintptr_t>(colourMode));
     send(SCI_SETPRINTWRAPMODE, options.wrap ? SC_WRAP_WORD : SC_WRAP_NONE);

@@ -75,7 +75,8 @@ bool ScintillaEditorView::replaceAllText(const std::function<bool()>& fill)
     for (auto line = send(SCI_MARKERNEXT, 0, kPluginSlotMask); line >= 0;
          line = send(SCI_MARKERNEXT, static_cast<std::uintptr_t>(line + 1), kPluginSlotMask)) {
         for (std::uintptr_t i = 0;; ++i) {
-            const auto handle = send(SCI_MARKERHANDLEFROMLINE, static_cast<std::uintptr_t>(line), static_cast<std::intptr_t>(i));
+            const auto handle = send(SCI_MARKERHANDLEFROMLINE, static_cast<std::uintptr_t>(line),
+                                     static_cast<std::intptr_t>(i));
             if (handle < 0)
                 break;
             const auto number = static_cast<std::int32_t>(
@@ -159,7 +160,7 @@ bool ScintillaEditorView::loadBlocks(std::uint64_t sizeHint,
                 // The line table sized from the first block's share of line breaks.
                 const auto breaks = static_cast<double>(std::count(block->begin(), block->end(), '\n'));
                 const double share = static_cast<double>(std::max<std::uint64_t>(sizeHint, block->size()))
-                    / static_cast<double>(block->size());
+                                     / static_cast<double>(block->size());
                 send(SCI_ALLOCATELINES, static_cast<std::uintptr_t>(breaks * share * 1.02) + 1);
                 first = false;
             }
@@ -270,7 +271,10 @@ void ScintillaEditorView::ensureLineVisible(std::int64_t line)
          static_cast<std::uintptr_t>(std::clamp<std::int64_t>(line, 0, lineCount() - 1)));
 }
 
-bool ScintillaEditorView::isOvertypeMode() const { return send(SCI_GETOVERTYPE) != 0; }
+bool ScintillaEditorView::isOvertypeMode() const
+{
+    return send(SCI_GETOVERTYPE) != 0;
+}
 
 bool ScintillaEditorView::isModified() const
 {
@@ -291,23 +295,71 @@ void ScintillaEditorView::setModified(bool modified)
     send(SCI_SETSAVEPOINT);
 }
 
-bool ScintillaEditorView::isReadOnly() const { return send(SCI_GETREADONLY) != 0; }
-void ScintillaEditorView::setReadOnly(bool readOnly) { send(SCI_SETREADONLY, readOnly ? 1 : 0); }
+bool ScintillaEditorView::isReadOnly() const
+{
+    return send(SCI_GETREADONLY) != 0;
+}
+void ScintillaEditorView::setReadOnly(bool readOnly)
+{
+    send(SCI_SETREADONLY, readOnly ? 1 : 0);
+}
 
-void ScintillaEditorView::cut() { send(SCI_CUT); }
-void ScintillaEditorView::copy() { send(SCI_COPY); }
-void ScintillaEditorView::paste() { send(SCI_PASTE); }
-bool ScintillaEditorView::hasSelection() const { return send(SCI_GETSELECTIONSTART) != send(SCI_GETSELECTIONEND); }
-bool ScintillaEditorView::canPaste() const { return send(SCI_CANPASTE) != 0; }
-void ScintillaEditorView::cutLine() { send(SCI_LINECUT); }
-void ScintillaEditorView::undo() { send(SCI_UNDO); }
-void ScintillaEditorView::redo() { send(SCI_REDO); }
-bool ScintillaEditorView::canUndo() const { return send(SCI_CANUNDO) != 0; }
-bool ScintillaEditorView::canRedo() const { return send(SCI_CANREDO) != 0; }
-void ScintillaEditorView::clearUndoHistory() { send(SCI_EMPTYUNDOBUFFER); }
-void ScintillaEditorView::beginUndoAction() { send(SCI_BEGINUNDOACTION); }
-void ScintillaEditorView::endUndoAction() { send(SCI_ENDUNDOACTION); }
-void ScintillaEditorView::selectAll() { send(SCI_SELECTALL); }
+void ScintillaEditorView::cut()
+{
+    send(SCI_CUT);
+}
+void ScintillaEditorView::copy()
+{
+    send(SCI_COPY);
+}
+void ScintillaEditorView::paste()
+{
+    send(SCI_PASTE);
+}
+bool ScintillaEditorView::hasSelection() const
+{
+    return send(SCI_GETSELECTIONSTART) != send(SCI_GETSELECTIONEND);
+}
+bool ScintillaEditorView::canPaste() const
+{
+    return send(SCI_CANPASTE) != 0;
+}
+void ScintillaEditorView::cutLine()
+{
+    send(SCI_LINECUT);
+}
+void ScintillaEditorView::undo()
+{
+    send(SCI_UNDO);
+}
+void ScintillaEditorView::redo()
+{
+    send(SCI_REDO);
+}
+bool ScintillaEditorView::canUndo() const
+{
+    return send(SCI_CANUNDO) != 0;
+}
+bool ScintillaEditorView::canRedo() const
+{
+    return send(SCI_CANREDO) != 0;
+}
+void ScintillaEditorView::clearUndoHistory()
+{
+    send(SCI_EMPTYUNDOBUFFER);
+}
+void ScintillaEditorView::beginUndoAction()
+{
+    send(SCI_BEGINUNDOACTION);
+}
+void ScintillaEditorView::endUndoAction()
+{
+    send(SCI_ENDUNDOACTION);
+}
+void ScintillaEditorView::selectAll()
+{
+    send(SCI_SELECTALL);
+}
 
 std::string ScintillaEditorView::selectedText() const
 {
@@ -355,7 +407,10 @@ std::vector<plugin::MatchRange> ScintillaEditorView::selectionRanges() const
     return ranges;
 }
 
-bool ScintillaEditorView::isRectangularSelection() const { return send(SCI_SELECTIONISRECTANGLE) != 0; }
+bool ScintillaEditorView::isRectangularSelection() const
+{
+    return send(SCI_SELECTIONISRECTANGLE) != 0;
+}
 
 void ScintillaEditorView::setMultipleSelectionEnabled(bool enabled)
 {

@@ -26,10 +26,14 @@ bool isBlank(int c)
 char closerFor(int open)
 {
     switch (open) {
-    case '(': return ')';
-    case '[': return ']';
-    case '{': return '}';
-    default: return 0;
+    case '(':
+        return ')';
+    case '[':
+        return ']';
+    case '{':
+        return '}';
+    default:
+        return 0;
     }
 }
 
@@ -53,7 +57,8 @@ void ScintillaEditorView::applyCaretEdits(const std::vector<editor::CaretEdit>& 
     send(SCI_BEGINUNDOACTION);
     for (auto it = edits.rbegin(); it != edits.rend(); ++it) {
         if (it->removeLength >= 1)
-            send(SCI_DELETERANGE, static_cast<std::uintptr_t>(it->position), static_cast<std::intptr_t>(it->removeLength));
+            send(SCI_DELETERANGE, static_cast<std::uintptr_t>(it->position),
+                 static_cast<std::intptr_t>(it->removeLength));
         if (!it->text.empty())
             sendText(SCI_INSERTTEXT, static_cast<std::uintptr_t>(it->position), it->text);
     }
@@ -144,8 +149,8 @@ bool ScintillaEditorView::handleBackspacePair()
         const auto before = static_cast<char>(send(SCI_GETCHARAT, static_cast<std::uintptr_t>(d - 1)));
         const auto after = static_cast<char>(send(SCI_GETCHARAT, static_cast<std::uintptr_t>(d)));
         const bool pair = (before == '"' && after == '"') || (before == '\'' && after == '\'')
-            || (before == '(' && after == ')') || (before == '[' && after == ']') || (before == '{' && after == '}')
-            || (markup && before == '<' && after == '>');
+                          || (before == '(' && after == ')') || (before == '[' && after == ']')
+                          || (before == '{' && after == '}') || (markup && before == '<' && after == '>');
         if (!pair)
             return false;
         edits.push_back({d - 1, 2, {}, d - 1});
@@ -173,7 +178,8 @@ void ScintillaEditorView::handleAutoIndent(std::int32_t character)
     for (const std::int64_t d : carets) {
         editor::CaretEdit edit{d, 0, {}, d};
         const std::int64_t line = send(SCI_LINEFROMPOSITION, static_cast<std::uintptr_t>(d));
-        if (line > 0 && d == send(SCI_POSITIONFROMLINE, static_cast<std::uintptr_t>(line)) && !inSuppressedStyleAt(d - 2)) {
+        if (line > 0 && d == send(SCI_POSITIONFROMLINE, static_cast<std::uintptr_t>(line))
+            && !inSuppressedStyleAt(d - 2)) {
             const auto previous = static_cast<std::uintptr_t>(line - 1);
             const std::int64_t lineStart = send(SCI_POSITIONFROMLINE, previous);
             const std::int64_t indentEnd = send(SCI_GETLINEINDENTPOSITION, previous);

@@ -5,7 +5,8 @@
 
 namespace ZOQ::editor {
 
-SettingsPageCaptions::SettingsPageCaptions(QWidget* page) : QObject(page)
+SettingsPageCaptions::SettingsPageCaptions(QWidget* page)
+    : QObject(page)
 {
     page->installEventFilter(this);
 }

@@ -13,7 +13,7 @@ namespace ZOQ::smarthl {
 struct OccurrenceOptions {
     bool matchCase = false;
     bool wholeWord = false;
-    std::int64_t minLength = 2; // below 1 counts as 1
+    std::int64_t minLength = 2;     // below 1 counts as 1
     std::int64_t maxMatches = 2000; // 0 or below: no limit
 };
 

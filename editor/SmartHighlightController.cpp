@@ -6,7 +6,8 @@
 
 namespace ZOQ {
 
-SmartHighlightController::SmartHighlightController(QObject* parent) : QObject(parent)
+SmartHighlightController::SmartHighlightController(QObject* parent)
+    : QObject(parent)
 {
     timer_.setSingleShot(true);
     timer_.setInterval(options_.debounceMs);
@@ -95,8 +96,8 @@ plugin::MatchRange SmartHighlightController::navigate(IEditorView& view, bool fo
     if (token.empty())
         return {};
     // Stepping searches the whole text, so occurrences past the highlight cap stay reachable.
-    const plugin::MatchRange target =
-        smarthl::stepOccurrence(view.textInPlace(), token, scanOptions(), current.start, forward);
+    const plugin::MatchRange target = smarthl::stepOccurrence(view.textInPlace(), token, scanOptions(), current.start,
+                                                              forward);
     if (target.isNoMatch())
         return {};
     view.setSelection(target);
@@ -124,8 +125,10 @@ SmartHighlightController::Options loadOptions(QSettings& settings)
     options.enabled = settings.value(QStringLiteral("smartHighlight/enabled"), options.enabled).toBool();
     options.matchCase = settings.value(QStringLiteral("smartHighlight/matchCase"), options.matchCase).toBool();
     options.wholeWord = settings.value(QStringLiteral("smartHighlight/wholeWord"), options.wholeWord).toBool();
-    options.minLength = settings.value(QStringLiteral("smartHighlight/minLength"),
-                                       static_cast<qlonglong>(options.minLength)).toLongLong();
+    options.minLength = settings
+                            .value(QStringLiteral("smartHighlight/minLength"),
+                                   static_cast<qlonglong>(options.minLength))
+                            .toLongLong();
     options.debounceMs = settings.value(QStringLiteral("smartHighlight/debounceMs"), options.debounceMs).toInt();
     if (options.minLength <= 0)
         options.minLength = 1;

@@ -24,7 +24,10 @@ QString tr(const char* text)
 }
 } // namespace
 
-SmartHighlightSettingsPage::SmartHighlightSettingsPage(QSettings& settings) : settings_(settings) {}
+SmartHighlightSettingsPage::SmartHighlightSettingsPage(QSettings& settings)
+    : settings_(settings)
+{
+}
 
 SmartHighlightSettingsPage::~SmartHighlightSettingsPage() = default;
 

@@ -8,7 +8,11 @@ namespace {
 // Sets a flag for the lifetime of the guard, so the view's synchronous callbacks are ignored.
 class ApplyingGuard {
 public:
-    explicit ApplyingGuard(bool& flag) : flag_(flag) { flag_ = true; }
+    explicit ApplyingGuard(bool& flag)
+        : flag_(flag)
+    {
+        flag_ = true;
+    }
     ~ApplyingGuard() { flag_ = false; }
     ApplyingGuard(const ApplyingGuard&) = delete;
     ApplyingGuard& operator=(const ApplyingGuard&) = delete;
@@ -18,7 +22,10 @@ private:
 };
 } // namespace
 
-SnippetSessionController::SnippetSessionController(ViewResolver viewResolver) : viewResolver_(std::move(viewResolver)) {}
+SnippetSessionController::SnippetSessionController(ViewResolver viewResolver)
+    : viewResolver_(std::move(viewResolver))
+{
+}
 
 SnippetSessionController::~SnippetSessionController() = default;
 
@@ -32,8 +39,9 @@ plugin::SnippetProviderToken SnippetSessionController::registerExpansionProvider
 
 void SnippetSessionController::releaseToken(std::uint64_t id)
 {
-    providers_.erase(std::remove_if(providers_.begin(), providers_.end(), [id](const Provider& p) { return p.id == id; }),
-                     providers_.end());
+    providers_.erase(
+        std::remove_if(providers_.begin(), providers_.end(), [id](const Provider& p) { return p.id == id; }),
+        providers_.end());
 }
 
 bool SnippetSessionController::beginSession(std::uint64_t document, plugin::SnippetInsert const& insert)

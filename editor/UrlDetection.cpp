@@ -40,7 +40,15 @@ bool isBodyByte(unsigned char c)
     if (c < 33 || c > 126)
         return false;
     switch (c) {
-    case '"': case '<': case '>': case '\\': case '^': case '`': case '{': case '|': case '}':
+    case '"':
+    case '<':
+    case '>':
+    case '\\':
+    case '^':
+    case '`':
+    case '{':
+    case '|':
+    case '}':
         return false;
     default:
         return true;
@@ -50,7 +58,14 @@ bool isBodyByte(unsigned char c)
 bool isTrailingPunctuation(char c)
 {
     switch (c) {
-    case '!': case '"': case '\'': case ',': case '.': case ':': case ';': case '?':
+    case '!':
+    case '"':
+    case '\'':
+    case ',':
+    case '.':
+    case ':':
+    case ';':
+    case '?':
         return true;
     default:
         return false;

@@ -26,9 +26,9 @@ constexpr auto kRetryDelay = std::chrono::milliseconds(15);
 
 enum class Outcome {
     Written,
-    Failed, // the target is as it was: another attempt is safe
+    Failed,            // the target is as it was: another attempt is safe
     NoTemporaryBeside, // the folder refuses a temporary file
-    InPlaceFailed, // the target was touched: never retry
+    InPlaceFailed,     // the target was touched: never retry
 };
 
 struct Attempt {
@@ -213,8 +213,8 @@ Attempt writeInPlace(const QString& path, const Pieces& pieces, QIODevice::OpenM
     const QString copy = recovery::keepCopy(target, previous, copyError);
     if (copy.isEmpty()) {
         return {Outcome::Failed,
-                "The file is written in place and no copy of its current content could be kept ("
-                    + text(copyError) + "), so " + text(path) + " was not changed.",
+                "The file is written in place and no copy of its current content could be kept (" + text(copyError)
+                    + "), so " + text(path) + " was not changed.",
                 {}};
     }
 
@@ -231,7 +231,8 @@ Attempt writeInPlace(const QString& path, const Pieces& pieces, QIODevice::OpenM
         }
     }
     const std::string reason = failureText(out, path, totalSize(pieces));
-    const bool restored = out.seek(0) && out.resize(0) && writePieces(out, Pieces{QByteArrayView(previous)}) && syncToDisk(out);
+    const bool restored = out.seek(0) && out.resize(0) && writePieces(out, Pieces{QByteArrayView(previous)})
+                          && syncToDisk(out);
     out.close();
     if (restored) {
         recovery::dropCopy(copy);

@@ -16,7 +16,7 @@ namespace ZOQ::filewrite {
 struct WriteResult {
     bool ok = false;
     std::string error; // error text of the last failed attempt; empty after success
-    int attempts = 1; // 1 to 4
+    int attempts = 1;  // 1 to 4
     // Set when an in-place write failed and the file's previous content could
     // not be put back: the copy that holds it. Empty otherwise.
     std::string recoveryCopy;

@@ -51,7 +51,7 @@ std::optional<BackupName> parseBackupName(std::string_view name, std::string_vie
     const std::size_t dash = rest.rfind('-');
     const std::string_view digits = dash == std::string_view::npos ? std::string_view{} : rest.substr(dash + 1);
     const bool isCounter = !digits.empty() && digits.size() <= 18
-        && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+                           && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
     if (isCounter) {
         for (char c : digits)
             parsed.counter = parsed.counter * 10 + (c - '0');
@@ -125,7 +125,7 @@ BackupPlan computePlan(const fs::path& file, const BackupSettings& settings,
         return plan;
     std::sort(copies.begin(), copies.end(), [](const Copy& a, const Copy& b) {
         return std::tie(a.parsed.stamp, a.parsed.counter, a.fileName)
-            < std::tie(b.parsed.stamp, b.parsed.counter, b.fileName);
+               < std::tie(b.parsed.stamp, b.parsed.counter, b.fileName);
     });
     const std::int64_t drop = n - std::max<std::int64_t>(k - 1, 0);
     for (std::int64_t i = 0; i < drop; ++i)

@@ -19,7 +19,7 @@ struct BackupSettings {
     std::string dir;            // the backup folder
     bool simpleUsesDir = false; // simple copies go to `dir` instead of beside the file
     Retention retention = Last;
-    int keepCount = 10;         // verbose copies kept under Last
+    int keepCount = 10; // verbose copies kept under Last
 };
 
 struct BackupPlan {

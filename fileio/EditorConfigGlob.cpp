@@ -314,8 +314,7 @@ void sameLengthAlternatives(const std::string& prefix, std::string_view a, std::
         sameLengthAlternatives(prefix + b.front(), std::string(rest, '0'), b.substr(1), out);
 }
 
-void magnitudeAlternatives(std::uint64_t a, std::uint64_t b, const std::string& sign,
-                           std::vector<std::string>& out)
+void magnitudeAlternatives(std::uint64_t a, std::uint64_t b, const std::string& sign, std::vector<std::string>& out)
 {
     while (a <= b) {
         const std::string as = std::to_string(a);
@@ -382,7 +381,10 @@ struct Fragment {
 
 class Builder {
 public:
-    explicit Builder(Automaton& a) : a_(a) {}
+    explicit Builder(Automaton& a)
+        : a_(a)
+    {
+    }
 
     int add(Kind kind, unsigned char ch = 0, std::uint32_t index = 0)
     {
@@ -584,12 +586,10 @@ bool run(const Automaton& a, const Program& prog, std::string_view text)
             }
         }
         if (pos == text.size()) {
-            return std::any_of(current.begin(), current.end(), [&a](int s) {
-                return a.states[static_cast<std::size_t>(s)].kind == Kind::Accept;
-            });
+            return std::any_of(current.begin(), current.end(),
+                               [&a](int s) { return a.states[static_cast<std::size_t>(s)].kind == Kind::Accept; });
         }
-        if (current.empty()
-            && std::all_of(future.begin(), future.end(), [](const auto& v) { return v.empty(); }))
+        if (current.empty() && std::all_of(future.begin(), future.end(), [](const auto& v) { return v.empty(); }))
             return false;
         const auto c = static_cast<unsigned char>(text[pos]);
         for (int s : current) {
@@ -700,9 +700,8 @@ bool matchGlob(std::string_view glob, std::string_view relativePath, ZOQ::plugin
     const Program prog = compile(glob);
     if (!prog.error.empty()) {
         if (logger) {
-            logger->log(ZOQ::plugin::LogLevel::Warning,
-                        "EditorConfig: section [" + shortened(glob) + "] matches nothing: its glob is "
-                            + prog.error + ".");
+            logger->log(ZOQ::plugin::LogLevel::Warning, "EditorConfig: section [" + shortened(glob)
+                                                            + "] matches nothing: its glob is " + prog.error + ".");
         }
         return false;
     }

@@ -26,7 +26,6 @@ std::string globToRegex(std::string_view glob);
 // "*" also matches names that begin with a dot. A bad glob (too long, or a
 // character class with an inverted range such as [z-a]) matches nothing and is
 // logged at warning level when a logger is given.
-bool matchGlob(std::string_view glob, std::string_view relativePath,
-               ZOQ::plugin::ILogger* logger = nullptr);
+bool matchGlob(std::string_view glob, std::string_view relativePath, ZOQ::plugin::ILogger* logger = nullptr);
 
 } // namespace zoq::editorconfig

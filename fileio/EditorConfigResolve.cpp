@@ -45,8 +45,9 @@ std::optional<ConfigFile> readConfig(const fs::path& file, ZOQ::plugin::ILogger*
     const std::uintmax_t size = fs::file_size(file, ec);
     if (ec || size > kMaxConfigFileBytes) {
         if (logger && !ec)
-            logger->log(ZOQ::plugin::LogLevel::Warning, "EditorConfig: ignoring '" + file.string() + "': it is larger than "
-                                                             + std::to_string(kMaxConfigFileBytes) + " bytes.");
+            logger->log(ZOQ::plugin::LogLevel::Warning, "EditorConfig: ignoring '" + file.string()
+                                                            + "': it is larger than "
+                                                            + std::to_string(kMaxConfigFileBytes) + " bytes.");
         return std::nullopt;
     }
     std::ifstream in(file, std::ios::binary);

@@ -20,7 +20,6 @@ inline std::string_view trimBlanks(std::string_view s)
     return s.substr(first, last - first + 1);
 }
 
-
 // An optional "+" or "-" and one or more decimal digits, nothing else; the
 // value is clamped to the signed 64-bit range.
 inline std::optional<std::int64_t> parseClampedInteger(std::string_view s)

@@ -92,8 +92,8 @@ std::string applyFinalNewline(std::string_view text, bool insert, Eol eol)
 
 bool changesOnSave(const Properties& properties)
 {
-    return properties.trimTrailingWhitespace.value_or(false) || (properties.endOfLine && parseEol(*properties.endOfLine))
-        || properties.insertFinalNewline.has_value();
+    return properties.trimTrailingWhitespace.value_or(false)
+           || (properties.endOfLine && parseEol(*properties.endOfLine)) || properties.insertFinalNewline.has_value();
 }
 
 std::string applyOnSave(std::string_view text, const Properties& properties)

@@ -16,9 +16,9 @@
 
 namespace ZOQ::encread {
 
-using encoding::EncodingId;
 using detail::ByteOrder;
 using detail::kAllConverted;
+using encoding::EncodingId;
 
 namespace {
 
@@ -94,7 +94,8 @@ std::optional<std::size_t> decodeBody(EncodingId id, const char* data, std::size
 // the text unchanged, faithful only as far as it is ASCII.
 ConversionReport passThroughReport(std::string_view text)
 {
-    const auto nonAscii = std::find_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0x80) != 0; });
+    const auto nonAscii = std::find_if(text.begin(), text.end(),
+                                       [](char c) { return (static_cast<unsigned char>(c) & 0x80) != 0; });
     if (nonAscii == text.end())
         return {};
     return {false, std::int64_t(nonAscii - text.begin())};

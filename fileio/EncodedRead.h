@@ -58,8 +58,7 @@ encoding::EncodingId detectFileEncoding(const QString& path);
 
 // Decodes bytes known to be in `id`. False, leaving `text` alone, when there
 // is no converter for it (Unknown included).
-bool decodeAs(encoding::EncodingId id, const QByteArray& bytes, std::string& text,
-              ConversionReport* report = nullptr);
+bool decodeAs(encoding::EncodingId id, const QByteArray& bytes, std::string& text, ConversionReport* report = nullptr);
 
 // Whether the bytes to write for a text in `id` are its mark (if any)
 // followed by the text itself, so that a writer can take the text where it is.

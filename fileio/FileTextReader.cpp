@@ -39,8 +39,8 @@ bool FileTextReader::start()
     if (got < 0)
         return false;
     head_.resize(std::size_t(got));
-    const encoding::DetectionResult detected =
-        encoding::EncodingDetector::detect(head_.data(), head_.size(), kDetectionSampleLimit);
+    const encoding::DetectionResult detected = encoding::EncodingDetector::detect(head_.data(), head_.size(),
+                                                                                  kDetectionSampleLimit);
     encoding_ = detected.id;
     if (encoding_ == EncodingId::Utf8 || encoding_ == EncodingId::Utf8Bom) {
         streaming_ = true;

@@ -58,7 +58,7 @@ private:
     encoding::EncodingId encoding_ = encoding::EncodingId::Utf8;
     bool streaming_ = false; // UTF-8: blocks come straight from the device
     bool ended_ = false;
-    std::string head_; // the detection sample, then (other encodings) the decoded text
+    std::string head_;          // the detection sample, then (other encodings) the decoded text
     std::size_t headStart_ = 0; // the mark's length: where the text in head_ starts
     bool headGiven_ = false;
     std::string block_;

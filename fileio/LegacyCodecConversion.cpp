@@ -96,7 +96,7 @@ struct SingleByteTable {
     std::array<std::array<char, 4>, 256> utf8{};
     std::array<unsigned char, 256> utf8Length{};
     std::vector<std::pair<char32_t, unsigned char>> encoded; // sorted; reversible bytes only
-    std::array<std::int16_t, 0x800> encodedLow{}; // byte for a code point below U+0800, or -1
+    std::array<std::int16_t, 0x800> encodedLow{};            // byte for a code point below U+0800, or -1
 };
 
 std::unique_ptr<SingleByteTable> buildSingleByteTable(QTextCodec& codec)

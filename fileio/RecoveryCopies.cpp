@@ -90,8 +90,8 @@ std::vector<LeftCopy> leftCopies()
     const QString folder = recoveryFolder();
     if (folder.isEmpty())
         return found;
-    const QFileInfoList records =
-        QDir(folder).entryInfoList({QLatin1Char('*') + kRecordSuffix}, QDir::Files | QDir::Hidden, QDir::Time | QDir::Reversed);
+    const QFileInfoList records = QDir(folder).entryInfoList({QLatin1Char('*') + kRecordSuffix},
+                                                             QDir::Files | QDir::Hidden, QDir::Time | QDir::Reversed);
     for (const QFileInfo& record : records) {
         const QString copy = record.absoluteFilePath().chopped(kRecordSuffix.size());
         QFile file(record.absoluteFilePath());
@@ -117,8 +117,8 @@ bool putBack(const LeftCopy& left, QString& error)
         return false;
     }
     copy.close();
-    const filewrite::WriteResult written =
-        filewrite::writeAtomically(left.target, content, QIODevice::WriteOnly | QIODevice::Truncate, {});
+    const filewrite::WriteResult written = filewrite::writeAtomically(left.target, content,
+                                                                      QIODevice::WriteOnly | QIODevice::Truncate, {});
     if (!written.ok) {
         error = QString::fromStdString(written.error);
         return false;

@@ -24,7 +24,7 @@ QString keepCopy(const QString& target, const QByteArray& content, QString& erro
 void dropCopy(const QString& copy);
 
 struct LeftCopy {
-    QString copy; // the kept content
+    QString copy;   // the kept content
     QString target; // the file it was kept for
 };
 

@@ -17,8 +17,8 @@ inline std::uint32_t load16(const unsigned char* p, ByteOrder order)
 inline std::uint32_t load32(const unsigned char* p, ByteOrder order)
 {
     return order == ByteOrder::BigEndian
-        ? (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3]
-        : (std::uint32_t(p[3]) << 24) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[1]) << 8) | p[0];
+               ? (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3]
+               : (std::uint32_t(p[3]) << 24) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[1]) << 8) | p[0];
 }
 
 inline bool isSurrogate(std::uint32_t v)

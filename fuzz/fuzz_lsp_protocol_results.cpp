@@ -26,8 +26,8 @@ constexpr std::string_view kDocument = "int x = ;\r\nconst char* s = \"\xF0\x9F\
 void checkRange(const ZOQ::lsp::LspRange& r)
 {
     const ZOQ::lsp::LineIndex index(kDocument);
-    const auto [start, end]
-        = ZOQ::lsp::byteRangeForLspRange(kDocument, index, r.startLine, r.startCharacter, r.endLine, r.endCharacter);
+    const auto [start, end] = ZOQ::lsp::byteRangeForLspRange(kDocument, index, r.startLine, r.startCharacter, r.endLine,
+                                                             r.endCharacter);
     if (start > end || end > kDocument.size())
         std::abort();
 }

@@ -26,8 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const host::QtPluginLoaderBackend backend(logger);
     backend.parseManifest(std::vector<std::uint8_t>(data, data + size));
     // The metadata of a library names its menus as well.
-    const QJsonDocument document
-        = QJsonDocument::fromJson(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
+    const QJsonDocument document = QJsonDocument::fromJson(
+        QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
     host::metadata::readMenus(document.object());
     return 0;
 }

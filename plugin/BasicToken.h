@@ -14,12 +14,17 @@ class BasicToken {
 public:
     BasicToken() noexcept = default;
     BasicToken(detail::ITokenSink* sink, std::uint64_t id) noexcept
-        : sink_(sink), id_(sink ? id : 0) {}
+        : sink_(sink)
+        , id_(sink ? id : 0)
+    {
+    }
 
     BasicToken(BasicToken const&) = delete;
     BasicToken& operator=(BasicToken const&) = delete;
 
-    BasicToken(BasicToken&& other) noexcept : sink_(other.sink_), id_(other.id_)
+    BasicToken(BasicToken&& other) noexcept
+        : sink_(other.sink_)
+        , id_(other.id_)
     {
         other.sink_ = nullptr;
         other.id_ = 0;

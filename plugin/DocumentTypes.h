@@ -6,9 +6,9 @@ namespace ZOQ::plugin {
 
 // A document's line-ending style as the plug-in interface sees it.
 enum class LineEnding : std::int32_t {
-    None = 0, // no document
-    Unix = 1, // LF
-    Windows = 2, // CR LF
+    None = 0,      // no document
+    Unix = 1,      // LF
+    Windows = 2,   // CR LF
     Macintosh = 3, // CR
 };
 

@@ -24,8 +24,7 @@ class ICompareService {
 public:
     virtual ~ICompareService() = default;
     // False when a side is invalid or its file cannot be read.
-    virtual bool openCompare(CompareSource const& left, CompareSource const& right,
-                             CompareOptions const& options) = 0;
+    virtual bool openCompare(CompareSource const& left, CompareSource const& right, CompareOptions const& options) = 0;
 };
 
 } // namespace ZOQ::plugin

@@ -10,7 +10,7 @@ namespace ZOQ::plugin {
 
 struct CompletionRequest {
     std::uint64_t doc = 0;
-    std::string prefix; // the word part before the caret
+    std::string prefix;        // the word part before the caret
     std::int64_t position = 0; // caret byte offset
     std::string languageId;
     bool manual = false; // the user asked explicitly

@@ -24,7 +24,7 @@ struct DockPanelDescriptor {
     DockArea area = DockArea::Left;
     bool initiallyVisible = false;
     double proportionalSize = 0.0; // share of the window in its area
-    std::string tabGroup; // panels of one non-empty group are stacked as tabs
+    std::string tabGroup;          // panels of one non-empty group are stacked as tabs
 };
 
 class IDockPanel {
@@ -47,8 +47,7 @@ class IDockRegistry {
 public:
     virtual ~IDockRegistry() = default;
     // The token's id is the panel id.
-    virtual DockPanelToken addPanel(DockPanelDescriptor descriptor,
-                                    std::unique_ptr<IDockPanelFactory> factory) = 0;
+    virtual DockPanelToken addPanel(DockPanelDescriptor descriptor, std::unique_ptr<IDockPanelFactory> factory) = 0;
     virtual void setPanelVisible(std::uint64_t panelId, bool visible) = 0;
     virtual bool isPanelVisible(std::uint64_t panelId) const = 0;
 };

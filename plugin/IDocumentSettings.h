@@ -14,8 +14,7 @@ public:
     virtual bool getBool(std::uint64_t doc, std::string_view key, bool fallback) const = 0;
     virtual std::int64_t getInt(std::uint64_t doc, std::string_view key, std::int64_t fallback) const = 0;
     virtual double getDouble(std::uint64_t doc, std::string_view key, double fallback) const = 0;
-    virtual std::string getString(std::uint64_t doc, std::string_view key,
-                                  std::string_view fallback) const = 0;
+    virtual std::string getString(std::uint64_t doc, std::string_view key, std::string_view fallback) const = 0;
     virtual bool contains(std::uint64_t doc, std::string_view key) const = 0;
 };
 

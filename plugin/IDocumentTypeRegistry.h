@@ -13,8 +13,8 @@ class QWidget;
 namespace ZOQ::plugin {
 
 struct DocumentTabTypeDescriptor {
-    std::string typeId; // not empty, unique
-    std::string title;  // display name of the type
+    std::string typeId;     // not empty, unique
+    std::string title;      // display name of the type
     std::int32_t flags = 0; // carried to the bridge unchanged; every registration passes 0
 };
 

@@ -56,13 +56,12 @@ public:
     virtual bool unsavedChangesPreserved() const = 0;
 
     // Search primitives of the find, mark and find-in-files plug-ins.
-    virtual MatchRange findInRange(std::uint64_t doc, std::string_view pattern, std::int64_t start,
-                                   std::int64_t end, SearchOptions const& options) const = 0;
+    virtual MatchRange findInRange(std::uint64_t doc, std::string_view pattern, std::int64_t start, std::int64_t end,
+                                   SearchOptions const& options) const = 0;
     virtual std::int64_t replaceTarget(std::uint64_t doc, MatchRange range, std::string_view replacement,
                                        SearchOptions const& options) = 0;
     virtual void setIncrementalSearchAnchor(std::uint64_t doc) = 0;
-    virtual MatchRange incrementalSearch(std::uint64_t doc, std::string_view pattern,
-                                         SearchOptions const& options) = 0;
+    virtual MatchRange incrementalSearch(std::uint64_t doc, std::string_view pattern, SearchOptions const& options) = 0;
 
     virtual void toggleBookmark(std::uint64_t doc, std::int64_t line) = 0;
     virtual void clearBookmarks(std::uint64_t doc) = 0;
@@ -80,8 +79,7 @@ public:
     virtual Indentation indentation(std::uint64_t doc) const = 0;
     virtual void setWrapIndent(std::uint64_t doc, WrapIndentMode mode) = 0;
     virtual WrapIndentMode wrapIndent(std::uint64_t doc) const = 0;
-    virtual std::vector<CategorySpan> textCategories(std::uint64_t doc, std::int64_t start,
-                                                     std::int64_t end) const = 0;
+    virtual std::vector<CategorySpan> textCategories(std::uint64_t doc, std::int64_t start, std::int64_t end) const = 0;
     virtual std::string colorizerId(std::uint64_t doc) const = 0;
     virtual void triggerCompletion(std::uint64_t doc) = 0;
 

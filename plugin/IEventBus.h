@@ -19,8 +19,7 @@ public:
     virtual ~IEventBus() = default;
 
     // An empty handler is refused with an empty token.
-    virtual SubscriptionToken subscribeRaw(std::type_index type,
-                                           std::function<void(void const*)> handler) = 0;
+    virtual SubscriptionToken subscribeRaw(std::type_index type, std::function<void(void const*)> handler) = 0;
     // Delivers synchronously to every handler of the type; the record belongs
     // to the caller and lives only for the call.
     virtual void publishRaw(std::type_index type, void const* event) = 0;
@@ -32,9 +31,7 @@ public:
     SubscriptionToken subscribe(std::function<void(E const&)> handler)
     {
         return subscribeRaw(std::type_index(typeid(E)),
-                            [h = std::move(handler)](void const* event) {
-                                h(*static_cast<E const*>(event));
-                            });
+                            [h = std::move(handler)](void const* event) { h(*static_cast<E const*>(event)); });
     }
 
     template <typename E>

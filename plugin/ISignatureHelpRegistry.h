@@ -11,11 +11,11 @@ namespace ZOQ::plugin {
 struct SignatureHelpRequest {
     std::uint64_t doc = 0;
     std::int64_t position = 0; // caret byte offset
-    std::string languageId; // the view's colorizer id; empty when none
+    std::string languageId;    // the view's colorizer id; empty when none
 };
 
 struct SignatureHelp {
-    std::string label; // empty means no help
+    std::string label;               // empty means no help
     std::int32_t highlightStart = 0; // the active parameter within label
     std::int32_t highlightEnd = 0;
 };

@@ -20,7 +20,7 @@ struct SnippetInsert {
     std::int64_t replaceLength = 0; // 0 inserts
     std::string text;
     std::vector<SnippetFieldRange> fields; // in visiting order
-    std::int64_t exitOffset = 0; // caret after the last field, from replaceStart
+    std::int64_t exitOffset = 0;           // caret after the last field, from replaceStart
 };
 
 // Implemented by plug-ins: the expansion of the trigger word before the caret.

@@ -9,7 +9,7 @@ namespace ZOQ::plugin {
 struct ThemeSummary {
     std::string id;
     std::string name;
-    std::string variant; // light or dark
+    std::string variant;  // light or dark
     bool builtIn = false; // shipped with the application
 };
 

@@ -11,9 +11,9 @@ inline constexpr std::int32_t kApiMinorVersion = 0;
 
 // Identity of a plug-in as it reports it; returned by value from IPlugin::info.
 struct PluginInfo {
-    std::string id;          // reverse-domain id, the same as in the metadata
-    std::string name;        // display name
-    std::string version;     // the plug-in's own version
+    std::string id;      // reverse-domain id, the same as in the metadata
+    std::string name;    // display name
+    std::string version; // the plug-in's own version
     std::string vendor;
     std::string description; // one sentence for the Plugins page
     std::int32_t apiVersion = kApiVersion;

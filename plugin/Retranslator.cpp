@@ -8,7 +8,10 @@
 
 namespace ZOQ::plugin {
 
-Retranslator::Retranslator(QObject* parent) : QObject(parent) {}
+Retranslator::Retranslator(QObject* parent)
+    : QObject(parent)
+{
+}
 
 Retranslator* Retranslator::installOn(QWidget* widget)
 {
@@ -31,13 +34,13 @@ void Retranslator::row(QFormLayout* form, QWidget* field, std::function<QString(
         return;
     form->addRow(text(), field);
     // Guarded pointers: a form or field deleted later is skipped, not touched.
-    actions_.push_back([form = QPointer<QFormLayout>(form), field = QPointer<QWidget>(field),
-                        text = std::move(text)]() {
-        if (form.isNull() || field.isNull())
-            return;
-        if (auto* label = qobject_cast<QLabel*>(form->labelForField(field)))
-            label->setText(text());
-    });
+    actions_.push_back(
+        [form = QPointer<QFormLayout>(form), field = QPointer<QWidget>(field), text = std::move(text)]() {
+            if (form.isNull() || field.isNull())
+                return;
+            if (auto* label = qobject_cast<QLabel*>(form->labelForField(field)))
+                label->setText(text());
+        });
 }
 
 void Retranslator::add(std::function<void()> action)

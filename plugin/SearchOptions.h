@@ -30,7 +30,7 @@ struct alignas(8) SearchOptions {
     SearchDirection direction = SearchDirection::Forward;
     bool matchCase = false;
     bool wholeWord = false;
-    bool wrapAround = false; // for callers that continue past the end
+    bool wrapAround = false;          // for callers that continue past the end
     bool regexMatchesNewline = false; // in Regex mode, whether "." matches line breaks
 };
 

@@ -20,7 +20,10 @@ constexpr std::string_view kPlatformKey;
 #endif
 } // namespace
 
-CommandRegistry::CommandRegistry(plugin::ILogger& logger) : logger_(logger) {}
+CommandRegistry::CommandRegistry(plugin::ILogger& logger)
+    : logger_(logger)
+{
+}
 
 // Entries go without telling the withdrawal callback.
 CommandRegistry::~CommandRegistry() = default;
@@ -136,8 +139,7 @@ std::vector<CommandInfo> CommandRegistry::commands() const
         result.push_back(makeInfo(id, entry));
     // std::string compares as unsigned bytes: upper case before lower case,
     // a prefix before the longer id.
-    std::sort(result.begin(), result.end(),
-              [](CommandInfo const& a, CommandInfo const& b) { return a.id < b.id; });
+    std::sort(result.begin(), result.end(), [](CommandInfo const& a, CommandInfo const& b) { return a.id < b.id; });
     return result;
 }
 
@@ -161,8 +163,8 @@ CommandRegistry::Entry const* CommandRegistry::find(std::string_view id) const
 CommandInfo CommandRegistry::makeInfo(std::string const& id, Entry const& entry) const
 {
     plugin::CommandDescriptor const& d = entry.descriptor;
-    return CommandInfo{id, d.title, d.category, shortcut(id), d.requiresEditor || d.requiresWritableEditor,
-                       d.requiresWritableEditor};
+    return CommandInfo{
+        id, d.title, d.category, shortcut(id), d.requiresEditor || d.requiresWritableEditor, d.requiresWritableEditor};
 }
 
 } // namespace ZOQ::plugin_host::detail

@@ -36,8 +36,7 @@ public:
     CommandRegistry(CommandRegistry const&) = delete;
     CommandRegistry& operator=(CommandRegistry const&) = delete;
 
-    plugin::CommandToken registerCommand(plugin::CommandDescriptor descriptor,
-                                         std::function<void()> handler) override;
+    plugin::CommandToken registerCommand(plugin::CommandDescriptor descriptor, std::function<void()> handler) override;
     // A handler that throws is logged and the call ends as if it had returned.
     void invoke(std::string_view id) override;
     bool exists(std::string_view id) const override;

@@ -6,7 +6,10 @@
 
 namespace ZOQ::plugin_host::detail {
 
-CompletionRegistry::CompletionRegistry(plugin::ILogger& logger) : logger_(logger) {}
+CompletionRegistry::CompletionRegistry(plugin::ILogger& logger)
+    : logger_(logger)
+{
+}
 
 CompletionRegistry::~CompletionRegistry() = default;
 
@@ -29,8 +32,7 @@ std::vector<plugin::CompletionItem> CompletionRegistry::gather(plugin::Completio
             continue;
         std::vector<plugin::CompletionItem> items;
         callPluginCode(
-            logger_,
-            [&] { return describeProvider("CompletionRegistry", entry.tokenId, typeid(*entry.provider)); },
+            logger_, [&] { return describeProvider("CompletionRegistry", entry.tokenId, typeid(*entry.provider)); },
             "skipping its items.", [&] { items = entry.provider->complete(request); });
         result.insert(result.end(), std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
     }

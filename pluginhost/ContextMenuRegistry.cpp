@@ -21,7 +21,10 @@ std::function<void()> guardedAction(plugin::ILogger& logger, std::string title, 
 }
 } // namespace
 
-ContextMenuRegistry::ContextMenuRegistry(plugin::ILogger& logger) : logger_(logger) {}
+ContextMenuRegistry::ContextMenuRegistry(plugin::ILogger& logger)
+    : logger_(logger)
+{
+}
 
 ContextMenuRegistry::~ContextMenuRegistry() = default;
 
@@ -52,8 +55,8 @@ std::vector<plugin::ContextMenuItem> ContextMenuRegistry::gather(plugin::Context
             result.push_back(plugin::ContextMenuItem{});
         for (auto& item : items) {
             std::string title = item.title;
-            result.push_back(
-                plugin::ContextMenuItem{std::move(item.title), guardedAction(logger_, std::move(title), std::move(item.action))});
+            result.push_back(plugin::ContextMenuItem{std::move(item.title),
+                                                     guardedAction(logger_, std::move(title), std::move(item.action))});
         }
     }
     return result;

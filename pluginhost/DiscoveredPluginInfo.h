@@ -36,7 +36,7 @@ struct DiscoveredPluginInfo {
     std::vector<std::string> permissions;
     std::vector<detail::ThirdPartyNotice> thirdParty;
     std::vector<std::string> requires_; // "requires" is a keyword
-    std::int32_t blockReason = 0; // a detail::BlockReason, 0 for none
+    std::int32_t blockReason = 0;       // a detail::BlockReason, 0 for none
     std::string blockedBy;
     bool minorCompatible = true;
     bool buildCompatible = true;

@@ -6,7 +6,11 @@
 
 namespace ZOQ::plugin_host::detail {
 
-DockRegistry::DockRegistry(plugin::ILogger& logger, IDockBridge& bridge) : logger_(logger), bridge_(bridge) {}
+DockRegistry::DockRegistry(plugin::ILogger& logger, IDockBridge& bridge)
+    : logger_(logger)
+    , bridge_(bridge)
+{
+}
 
 // Live panels are forgotten without telling the bridge.
 DockRegistry::~DockRegistry() = default;

@@ -53,7 +53,7 @@ std::optional<std::int64_t> parseInt(std::string_view text)
         if (magnitude > maxPositive + 1)
             return std::nullopt;
         return magnitude == maxPositive + 1 ? std::numeric_limits<std::int64_t>::min()
-                                             : -static_cast<std::int64_t>(magnitude);
+                                            : -static_cast<std::int64_t>(magnitude);
     }
     if (magnitude > maxPositive)
         return std::nullopt;
@@ -78,7 +78,9 @@ std::optional<double> parseDouble(std::string_view text)
 
 DocumentSettings::DocumentSettings(plugin::ISettings const& pluginSettings, std::string const& pluginId,
                                    DocumentOverlay overlay)
-    : pluginSettings_(pluginSettings), prefix_("zoq." + asciiLower(pluginId) + "."), overlay_(std::move(overlay))
+    : pluginSettings_(pluginSettings)
+    , prefix_("zoq." + asciiLower(pluginId) + ".")
+    , overlay_(std::move(overlay))
 {
 }
 
@@ -136,8 +138,7 @@ double DocumentSettings::getDouble(std::uint64_t doc, std::string_view key, doub
     return parseDouble(*value).value_or(fallback);
 }
 
-std::string DocumentSettings::getString(std::uint64_t doc, std::string_view key,
-                                        std::string_view fallback) const
+std::string DocumentSettings::getString(std::uint64_t doc, std::string_view key, std::string_view fallback) const
 {
     std::string const* value = lookup(doc, key);
     if (value == nullptr)

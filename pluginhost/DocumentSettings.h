@@ -27,8 +27,7 @@ namespace ZOQ::plugin_host::detail {
 class DocumentSettings final : public plugin::IDocumentSettings {
 public:
     // The plug-in settings are borrowed and must outlive this object.
-    DocumentSettings(plugin::ISettings const& pluginSettings, std::string const& pluginId,
-                     DocumentOverlay overlay);
+    DocumentSettings(plugin::ISettings const& pluginSettings, std::string const& pluginId, DocumentOverlay overlay);
 
     bool getBool(std::uint64_t doc, std::string_view key, bool fallback) const override;
     std::int64_t getInt(std::uint64_t doc, std::string_view key, std::int64_t fallback) const override;

@@ -7,7 +7,8 @@
 namespace ZOQ::plugin_host::detail {
 
 DocumentTypeRegistry::DocumentTypeRegistry(plugin::ILogger& logger, IDocumentTabBridge& bridge)
-    : logger_(logger), bridge_(bridge)
+    : logger_(logger)
+    , bridge_(bridge)
 {
 }
 
@@ -22,8 +23,8 @@ plugin::DocumentTypeToken DocumentTypeRegistry::registerType(plugin::DocumentTab
         return {};
     }
     if (!factory) {
-        logger_.log(plugin::LogLevel::Error, "DocumentTypeRegistry: null factory for type "
-                                                 + singleQuoted(descriptor.typeId) + "; ignoring.");
+        logger_.log(plugin::LogLevel::Error,
+                    "DocumentTypeRegistry: null factory for type " + singleQuoted(descriptor.typeId) + "; ignoring.");
         return {};
     }
     if (tokenByType_.count(descriptor.typeId) != 0) {
@@ -41,8 +42,8 @@ plugin::DocumentTypeToken DocumentTypeRegistry::registerType(plugin::DocumentTab
 std::uint64_t DocumentTypeRegistry::openTab(std::string const& typeId, plugin::DocumentTabOpenParams params)
 {
     if (tokenByType_.count(typeId) == 0) {
-        logger_.log(plugin::LogLevel::Error, "DocumentTypeRegistry: openTab requested for unknown type "
-                                                 + singleQuoted(typeId) + "; ignoring.");
+        logger_.log(plugin::LogLevel::Error,
+                    "DocumentTypeRegistry: openTab requested for unknown type " + singleQuoted(typeId) + "; ignoring.");
         return 0;
     }
     return bridge_.onOpenTabRequested(typeId, std::move(params));

@@ -16,8 +16,7 @@ bool TypeNameEqual::operator()(std::type_index a, std::type_index b) const noexc
     return a == b || std::strcmp(a.name(), b.name()) == 0;
 }
 
-plugin::SubscriptionToken EventBus::subscribeRaw(std::type_index type,
-                                                 std::function<void(void const*)> handler)
+plugin::SubscriptionToken EventBus::subscribeRaw(std::type_index type, std::function<void(void const*)> handler)
 {
     if (!handler)
         return {};

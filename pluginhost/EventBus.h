@@ -31,8 +31,7 @@ public:
     EventBus(EventBus const&) = delete;
     EventBus& operator=(EventBus const&) = delete;
 
-    plugin::SubscriptionToken subscribeRaw(std::type_index type,
-                                           std::function<void(void const*)> handler) override;
+    plugin::SubscriptionToken subscribeRaw(std::type_index type, std::function<void(void const*)> handler) override;
     void publishRaw(std::type_index type, void const* event) override;
     void releaseToken(std::uint64_t id) override;
 

@@ -7,7 +7,10 @@
 
 namespace ZOQ::plugin_host::detail {
 
-HoverRegistry::HoverRegistry(plugin::ILogger& logger) : logger_(logger) {}
+HoverRegistry::HoverRegistry(plugin::ILogger& logger)
+    : logger_(logger)
+{
+}
 
 // Requests under way go on through the callbacks that hold them.
 HoverRegistry::~HoverRegistry() = default;

@@ -28,7 +28,8 @@ public:
     // time-out hold it; the registry only watches it.
     struct Pending {
         explicit Pending(std::vector<HoverArbitration::Participant> participants, Reply requester)
-            : arbitration(std::move(participants)), reply(std::move(requester))
+            : arbitration(std::move(participants))
+            , reply(std::move(requester))
         {
         }
         HoverArbitration arbitration;

@@ -11,14 +11,14 @@ namespace ZOQ::plugin_host::detail {
 
 // One entry of a zip archive as its central directory describes it.
 struct ArchiveEntry {
-    std::string name;        // stored name, folders separated by "/"
-    std::uint64_t size = 0;  // uncompressed size in bytes
+    std::string name;       // stored name, folders separated by "/"
+    std::uint64_t size = 0; // uncompressed size in bytes
     bool isDirectory = false;
 };
 
 struct ExtractResult {
-    bool ok = false;               // every entry was handled
-    std::string error;             // the first failure; empty on success
+    bool ok = false;   // every entry was handled
+    std::string error; // the first failure; empty on success
     std::uint64_t filesWritten = 0;
 };
 
@@ -32,8 +32,7 @@ public:
     // matchFileNameOnly only the last component of each stored name is
     // compared and the first match in archive order is taken.
     virtual std::optional<std::vector<std::uint8_t>> readEntry(std::filesystem::path const& archive,
-                                                               std::string_view name,
-                                                               bool matchFileNameOnly) const = 0;
+                                                               std::string_view name, bool matchFileNameOnly) const = 0;
     // Every entry in archive order, or nothing when the archive cannot be read
     // completely.
     virtual std::optional<std::vector<ArchiveEntry>> listEntries(std::filesystem::path const& archive) const = 0;

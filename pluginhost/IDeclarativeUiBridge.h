@@ -29,8 +29,7 @@ public:
     virtual ~IDeclarativeUiBridge() = default;
     virtual std::unique_ptr<plugin::IDockPanel> createDockPanel(std::string_view panelId, std::string_view title,
                                                                 std::string_view formJson, FormDeps deps) = 0;
-    virtual std::unique_ptr<plugin::ISettingsPage> createSettingsPage(std::string_view category,
-                                                                      std::string_view title,
+    virtual std::unique_ptr<plugin::ISettingsPage> createSettingsPage(std::string_view category, std::string_view title,
                                                                       std::string_view formJson, FormDeps deps) = 0;
     virtual std::optional<std::string> getFormValue(std::string_view panelId, std::string_view controlId) const = 0;
     virtual bool setFormValue(std::string_view panelId, std::string_view controlId, std::string_view value) = 0;

@@ -12,8 +12,8 @@ public:
     virtual ~IMenuBridge() = default;
     // Creates the menus the path needs and an item that runs the command,
     // placed among its siblings by priority.
-    virtual void onMenuItemAdded(std::uint64_t entryId, std::string const& path,
-                                 std::string const& commandId, int priority) = 0;
+    virtual void onMenuItemAdded(std::uint64_t entryId, std::string const& path, std::string const& commandId,
+                                 int priority) = 0;
     // Places a separator in the menu the path names.
     virtual void onSeparatorAdded(std::uint64_t entryId, std::string const& path, int priority) = 0;
     virtual void onMenuEntryRemoved(std::uint64_t entryId) = 0;

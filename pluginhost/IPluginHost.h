@@ -73,8 +73,7 @@ public:
     virtual void requestSignatureHelp(plugin::SignatureHelpRequest const& request,
                                       std::function<void(plugin::SignatureHelp)> reply) = 0;
     virtual void requestDocumentSymbols(plugin::DocumentSymbolRequest const& request, plugin::SymbolReply reply) = 0;
-    virtual void requestWorkspaceSymbols(plugin::WorkspaceSymbolRequest const& request,
-                                         plugin::SymbolReply reply) = 0;
+    virtual void requestWorkspaceSymbols(plugin::WorkspaceSymbolRequest const& request, plugin::SymbolReply reply) = 0;
     virtual void publishRaw(std::type_index type, void const* event) = 0;
     virtual plugin::IEventBus& eventBus() = 0;
     virtual plugin::IDocumentTypeRegistry& documentTypeRegistry() = 0;

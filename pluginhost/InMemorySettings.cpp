@@ -55,8 +55,7 @@ std::int64_t InMemorySettings::getInt(std::string_view key, std::int64_t fallbac
     if (auto const* d = std::get_if<double>(value)) {
         double const truncated = std::trunc(*d);
         // Not a number, infinite or beyond the 64-bit range has no integer value.
-        if (!std::isfinite(truncated) || truncated < -9223372036854775808.0 ||
-            truncated >= 9223372036854775808.0)
+        if (!std::isfinite(truncated) || truncated < -9223372036854775808.0 || truncated >= 9223372036854775808.0)
             return fallback;
         return static_cast<std::int64_t>(truncated);
     }

@@ -5,7 +5,8 @@
 namespace ZOQ::plugin_host::detail {
 
 LanguageRegistry::LanguageRegistry(plugin::ILogger& logger, ILanguageBridge& bridge)
-    : logger_(logger), bridge_(bridge)
+    : logger_(logger)
+    , bridge_(bridge)
 {
 }
 
@@ -35,8 +36,9 @@ bool LanguageRegistry::autoDetectFor(std::uint64_t doc)
 plugin::LanguageToken LanguageRegistry::registerLanguage(plugin::LanguageDefinition const& definition)
 {
     if (definition.id.empty() || definition.lexer.empty()) {
-        logger_.log(plugin::LogLevel::Error, "LanguageRegistry: language definition needs both an id and a lexer; ignoring "
-                                                 + singleQuoted(definition.id) + ".");
+        logger_.log(plugin::LogLevel::Error,
+                    "LanguageRegistry: language definition needs both an id and a lexer; ignoring "
+                        + singleQuoted(definition.id) + ".");
         return {};
     }
     std::uint64_t const tokenId = nextTokenId_.fetch_add(1);

@@ -39,7 +39,7 @@ public:
         zip_ = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
         if (zip_ == nullptr)
             failure_ = error == ZIP_ER_OPEN || error == ZIP_ER_READ || error == ZIP_ER_NOENT ? OpenFailure::Unreadable
-                                                                                            : OpenFailure::NotZip;
+                                                                                             : OpenFailure::NotZip;
     }
     ~OpenArchive()
     {
@@ -77,8 +77,7 @@ std::optional<EntryRecord> readRecord(zip_t* zip, std::uint64_t index)
 {
     zip_stat_t st;
     zip_stat_init(&st);
-    if (zip_stat_index(zip, index, ZIP_FL_ENC_RAW, &st) != 0 || st.name == nullptr
-        || (st.valid & ZIP_STAT_SIZE) == 0)
+    if (zip_stat_index(zip, index, ZIP_FL_ENC_RAW, &st) != 0 || st.name == nullptr || (st.valid & ZIP_STAT_SIZE) == 0)
         return std::nullopt;
     EntryRecord record;
     record.name = st.name;
@@ -124,7 +123,7 @@ std::optional<std::vector<std::uint8_t>> inflate(zip_t* zip, std::uint64_t index
 bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b)
 {
     return a.size() == b.size()
-        && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return asciiLower(x) == asciiLower(y); });
+           && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return asciiLower(x) == asciiLower(y); });
 }
 
 // A stored name that could mean a root or another drive on some system, or
@@ -134,7 +133,7 @@ bool hasUnsafeForm(std::string_view name)
     if (name.front() == '/' || name.find('\\') != std::string_view::npos)
         return true;
     return name.size() >= 2 && name[1] == ':'
-        && ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
+           && ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
 }
 
 bool staysInside(fs::path const& base, fs::path const& target)

@@ -20,8 +20,7 @@ public:
     // needs more memory than this either.
     static constexpr std::uint64_t kMaxEntrySize = 268435456;
 
-    std::optional<std::vector<std::uint8_t>> readEntry(std::filesystem::path const& archive,
-                                                       std::string_view name,
+    std::optional<std::vector<std::uint8_t>> readEntry(std::filesystem::path const& archive, std::string_view name,
                                                        bool matchFileNameOnly) const override;
     std::optional<std::vector<ArchiveEntry>> listEntries(std::filesystem::path const& archive) const override;
     ExtractResult extractAll(std::filesystem::path const& archive,

@@ -4,7 +4,11 @@
 
 namespace ZOQ::plugin_host::detail {
 
-MenuRegistry::MenuRegistry(plugin::ILogger& logger, IMenuBridge& bridge) : logger_(logger), bridge_(bridge) {}
+MenuRegistry::MenuRegistry(plugin::ILogger& logger, IMenuBridge& bridge)
+    : logger_(logger)
+    , bridge_(bridge)
+{
+}
 
 // Live entries are forgotten without telling the bridge.
 MenuRegistry::~MenuRegistry() = default;

@@ -18,10 +18,7 @@ bool NullCompareService::openCompare(plugin::CompareSource const&, plugin::Compa
     return false;
 }
 
-void NullDiagnosticsSink::publishDiagnostics(std::uint64_t, std::string_view,
-                                             std::vector<plugin::Diagnostic> const&)
-{
-}
+void NullDiagnosticsSink::publishDiagnostics(std::uint64_t, std::string_view, std::vector<plugin::Diagnostic> const&) {}
 void NullDiagnosticsSink::clearDiagnostics(std::uint64_t) {}
 
 plugin::LineMarkerKindToken NullLineMarkerService::registerKind(plugin::LineMarkerKind)
@@ -47,8 +44,7 @@ plugin::MarginClickToken NullLineMarkerService::claimMarginClick()
     return {};
 }
 
-plugin::SnippetProviderToken
-NullSnippetSessionService::registerExpansionProvider(plugin::ISnippetExpansionProvider&)
+plugin::SnippetProviderToken NullSnippetSessionService::registerExpansionProvider(plugin::ISnippetExpansionProvider&)
 {
     return {};
 }

@@ -27,11 +27,11 @@ std::string versionMismatch(std::string_view subject, std::int32_t major, std::i
     std::string const host = std::to_string(kHostApiVersion);
     if (major == kHostApiVersion && minor != kHostApiMinorVersion) {
         return std::string(subject) + " targets API version " + host + "." + std::to_string(minor)
-            + " but this editor provides API version " + host + "." + std::to_string(kHostApiMinorVersion) + ".";
+               + " but this editor provides API version " + host + "." + std::to_string(kHostApiMinorVersion) + ".";
     }
     if (major != kHostApiVersion) {
         return std::string(subject) + " targets API version " + std::to_string(major)
-            + " but this editor provides API version " + host + ".";
+               + " but this editor provides API version " + host + ".";
     }
     return {};
 }
@@ -50,11 +50,11 @@ std::string oversizedField(PluginManifest const& m)
     };
     auto badList = [&](std::vector<std::string> const& items) {
         return items.size() > kMaxManifestListItems
-            || std::any_of(items.begin(), items.end(), [&](std::string const& item) { return tooLong(item); });
+               || std::any_of(items.begin(), items.end(), [&](std::string const& item) { return tooLong(item); });
     };
-    std::pair<char const*, std::string const*> const texts[] = {
-        {"id", &m.id}, {"name", &m.name}, {"version", &m.version}, {"vendor", &m.vendor}, {"entry", &m.entry},
-        {"module", &m.module}};
+    std::pair<char const*, std::string const*> const texts[] = {{"id", &m.id},           {"name", &m.name},
+                                                                {"version", &m.version}, {"vendor", &m.vendor},
+                                                                {"entry", &m.entry},     {"module", &m.module}};
     for (auto const& [name, text] : texts) {
         if (tooLong(*text))
             return name;
@@ -106,11 +106,13 @@ ManifestCheck checkManifest(IPluginLoaderBackend const& backend, std::vector<std
     if (m.entry == "python") {
         check.isPython = true;
     } else if (!m.entry.empty() && m.entry != "native") {
-        check.error = "The plugin declares an unsupported entry type '" + m.entry + "' (expected 'native' or 'python').";
+        check.error = "The plugin declares an unsupported entry type '" + m.entry
+                      + "' (expected 'native' or 'python').";
         return check;
     }
     if (check.isPython && m.module.empty()) {
-        check.error = "The package's plugin.json is missing the required 'module' field (the plugin's Python module name).";
+        check.error =
+            "The package's plugin.json is missing the required 'module' field (the plugin's Python module name).";
         return check;
     }
     check.manifest = std::move(m);
@@ -274,8 +276,9 @@ std::string prepareStagedPackage(IArchiveExtractor const& extractor, IPluginLoad
     // The archive may hold several plugin.json files; the one that is
     // installed is the one at the root now, so that is the one checked.
     fs::path const manifestPath = unpackFolder / "plugin.json";
-    std::optional<std::vector<std::uint8_t>> const installedBytes =
-        fs::is_regular_file(manifestPath, ec) ? readSmallFile(manifestPath) : std::nullopt;
+    std::optional<std::vector<std::uint8_t>> const installedBytes = fs::is_regular_file(manifestPath, ec)
+                                                                        ? readSmallFile(manifestPath)
+                                                                        : std::nullopt;
     if (!installedBytes)
         return "The package does not contain a plugin.json at its root or inside a single top-level folder.";
     ManifestCheck installed = checkManifest(nativeBackend, *installedBytes);

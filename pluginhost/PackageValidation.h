@@ -17,9 +17,9 @@ inline constexpr std::uint64_t kMaxPackageUnpackedSize = 268435456; // 256 MiB
 // A package's plugin.json, and each of its fields, are small: the page that
 // lists plug-ins shows them, and they are kept for the life of the program.
 inline constexpr std::size_t kMaxManifestBytes = 65536;
-inline constexpr std::size_t kMaxManifestFieldBytes = 1024;       // id, name, version, list items, …
+inline constexpr std::size_t kMaxManifestFieldBytes = 1024; // id, name, version, list items, …
 inline constexpr std::size_t kMaxManifestDescriptionBytes = 16384;
-inline constexpr std::size_t kMaxManifestListItems = 256;         // permissions, requirements, notices
+inline constexpr std::size_t kMaxManifestListItems = 256; // permissions, requirements, notices
 
 // A plug-in id ends up as a folder name: it must be one path element that
 // names neither the folder itself nor its parent.

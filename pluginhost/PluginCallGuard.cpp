@@ -10,8 +10,7 @@
 
 namespace ZOQ::plugin_host::detail {
 
-void logCaughtException(plugin::ILogger& logger, std::string_view context,
-                        std::string_view consequence) noexcept
+void logCaughtException(plugin::ILogger& logger, std::string_view context, std::string_view consequence) noexcept
 {
     try {
         std::string reason;
@@ -37,8 +36,8 @@ std::string readableTypeName(std::type_info const& type)
 {
 #if defined(__GNUG__) || defined(__clang__)
     int status = 0;
-    std::unique_ptr<char, void (*)(void*)> demangled(
-        abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
+    std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status),
+                                                     std::free);
     if (status == 0 && demangled)
         return demangled.get();
 #endif
@@ -48,7 +47,11 @@ std::string readableTypeName(std::type_info const& type)
 std::string describeProvider(std::string_view registry, std::uint64_t tokenId, std::type_info const& type)
 {
     std::string result(registry);
-    result.append(": provider ").append(std::to_string(tokenId)).append(" (").append(readableTypeName(type)).append(")");
+    result.append(": provider ")
+        .append(std::to_string(tokenId))
+        .append(" (")
+        .append(readableTypeName(type))
+        .append(")");
     return result;
 }
 

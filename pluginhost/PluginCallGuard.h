@@ -14,8 +14,7 @@ namespace ZOQ::plugin_host::detail {
 
 // Logs the exception being handled at error level as
 // "<context> threw: <reason>; <consequence>". Call only from a catch block.
-void logCaughtException(plugin::ILogger& logger, std::string_view context,
-                        std::string_view consequence) noexcept;
+void logCaughtException(plugin::ILogger& logger, std::string_view context, std::string_view consequence) noexcept;
 
 // The readable name of a type, e.g. of a provider's dynamic type, so that the
 // log names the plug-in class at fault.
@@ -28,8 +27,7 @@ std::string describeProvider(std::string_view registry, std::uint64_t tokenId, s
 // Runs call(); when it throws, logs describe() (the context) with the
 // consequence and returns false.
 template <typename Call, typename Describe>
-bool callPluginCode(plugin::ILogger& logger, Describe&& describe, std::string_view consequence,
-                    Call&& call) noexcept
+bool callPluginCode(plugin::ILogger& logger, Describe&& describe, std::string_view consequence, Call&& call) noexcept
 {
     try {
         std::forward<Call>(call)();

@@ -14,18 +14,16 @@ class PluginContext final : public plugin::IPluginContext {
 public:
     PluginContext(plugin::IEditorService& editor, plugin::ICompareService& compare,
                   plugin::IDiagnosticsSink& diagnostics, plugin::ILineMarkerService& lineMarkers,
-                  plugin::ICommandRegistry& commands, plugin::IMenuRegistry& menus,
-                  plugin::IDockRegistry& docks, plugin::IDocumentTypeRegistry& documentTypes,
-                  plugin::IEventBus& eventBus, plugin::ICompletionRegistry& completion,
-                  plugin::IContextMenuRegistry& contextMenus, plugin::IHoverRegistry& hover,
-                  plugin::ISignatureHelpRegistry& signatureHelp, plugin::ISymbolRegistry& symbols,
-                  plugin::ILanguageRegistry& languages, plugin::ISnippetSessionService& snippets,
-                  plugin::ILogger& logger, plugin::IStatusBar& statusBar,
+                  plugin::ICommandRegistry& commands, plugin::IMenuRegistry& menus, plugin::IDockRegistry& docks,
+                  plugin::IDocumentTypeRegistry& documentTypes, plugin::IEventBus& eventBus,
+                  plugin::ICompletionRegistry& completion, plugin::IContextMenuRegistry& contextMenus,
+                  plugin::IHoverRegistry& hover, plugin::ISignatureHelpRegistry& signatureHelp,
+                  plugin::ISymbolRegistry& symbols, plugin::ILanguageRegistry& languages,
+                  plugin::ISnippetSessionService& snippets, plugin::ILogger& logger, plugin::IStatusBar& statusBar,
                   plugin::ISettingsRegistry& settingsRegistry, plugin::IThemePalette& themePalette,
                   plugin::ISettings const& appSettings, std::unique_ptr<plugin::ISettings> settings,
-                  std::unique_ptr<plugin::IDocumentSettings> documentSettings,
-                  std::filesystem::path dataDir, std::filesystem::path diagnosticsDir,
-                  plugin::IPromptService& prompts, plugin::IThemeService& themes);
+                  std::unique_ptr<plugin::IDocumentSettings> documentSettings, std::filesystem::path dataDir,
+                  std::filesystem::path diagnosticsDir, plugin::IPromptService& prompts, plugin::IThemeService& themes);
     ~PluginContext() override;
 
     PluginContext(PluginContext const&) = delete;

@@ -76,8 +76,8 @@ void PluginHost::quarantinePlugin(std::string_view id, std::string_view reason)
             info.quarantineDate = date;
         }
     }
-    services_.logger->log(plugin::LogLevel::Info, "PluginHost: quarantined plugin " + singleQuoted(id) + " ("
-                                                      + std::string(reason) + ").");
+    services_.logger->log(plugin::LogLevel::Info,
+                          "PluginHost: quarantined plugin " + singleQuoted(id) + " (" + std::string(reason) + ").");
 }
 
 void PluginHost::clearQuarantine(std::string_view id)

@@ -19,9 +19,9 @@ PluginHost::PluginHost(PluginHostServices services)
     , symbolRegistry_(*services_.logger)
     , menuRegistry_(*services_.logger, *services_.menuBridge)
     , dockRegistry_(*services_.logger, *services_.dockBridge)
-    , languageRegistry_(*services_.logger,
-                        services_.languageBridge ? *services_.languageBridge
-                                                 : static_cast<ILanguageBridge&>(nullLanguageBridge_))
+    , languageRegistry_(*services_.logger, services_.languageBridge
+                                               ? *services_.languageBridge
+                                               : static_cast<ILanguageBridge&>(nullLanguageBridge_))
     , documentTypeRegistry_(*services_.logger, *services_.documentTabBridge)
     , settingsRegistry_(*services_.logger)
 {
@@ -106,7 +106,8 @@ std::filesystem::path PluginHost::makeDataDirFor(std::string const& id) const
     // it one element inside the root ("..", "a/b" and "/etc" would not be).
     if (!detail::isUsableFolderName(id)) {
         services_.logger->log(plugin::LogLevel::Warning,
-                              "PluginHost: plugin id '" + id + "' cannot name a folder; the plugin gets no data folder.");
+                              "PluginHost: plugin id '" + id
+                                  + "' cannot name a folder; the plugin gets no data folder.");
         return {};
     }
     std::filesystem::path dir = services_.pluginDataRoot / id;
@@ -127,9 +128,9 @@ std::unique_ptr<PluginContext> PluginHost::makeContext(std::string const& id)
         dockRegistry_, documentTypeRegistry_, eventBus_, completionRegistry_, contextMenuRegistry_, hoverRegistry_,
         signatureHelpRegistry_, symbolRegistry_, languageRegistry_,
         services_.snippets ? *services_.snippets : nullSnippets_, *services_.logger,
-        services_.statusBar ? *services_.statusBar : nullStatusBar_, settingsRegistry_, themePalette_,
-        *appSettings_, std::move(settings), std::move(documentSettings), std::move(dataDir),
-        services_.diagnosticsDir, services_.promptService ? *services_.promptService : nullPrompts_,
+        services_.statusBar ? *services_.statusBar : nullStatusBar_, settingsRegistry_, themePalette_, *appSettings_,
+        std::move(settings), std::move(documentSettings), std::move(dataDir), services_.diagnosticsDir,
+        services_.promptService ? *services_.promptService : nullPrompts_,
         services_.themeService ? *services_.themeService : nullThemes_);
 }
 

@@ -117,10 +117,10 @@ void PluginHost::activateDiscovered()
                 info->active = false;
             }
             handledIds_.insert(node.id);
-            services_.logger->log(plugin::LogLevel::Warning,
-                                  "PluginHost: plugin " + singleQuoted(node.id) + " is not activated: it requires "
-                                      + singleQuoted(block->second.requirement) + ", which "
-                                      + blockWords(block->second.reason) + ".");
+            services_.logger->log(plugin::LogLevel::Warning, "PluginHost: plugin " + singleQuoted(node.id)
+                                                                 + " is not activated: it requires "
+                                                                 + singleQuoted(block->second.requirement) + ", which "
+                                                                 + blockWords(block->second.reason) + ".");
         }
 
         auto const next = std::find_if(plan.order.begin(), plan.order.end(),
@@ -165,8 +165,9 @@ void PluginHost::initializeSlot(Slot& slot, std::string const& expectedId)
     std::string const known = expectedId.empty() ? std::string("(in-process)") : expectedId;
 
     std::unique_ptr<plugin::IPlugin> created;
-    if (!callPluginCode(logger, [&] { return aboutPlugin("create()", known); }, "it is not loaded.",
-                        [&] { created = slot.factory->create(); }))
+    if (!callPluginCode(
+            logger, [&] { return aboutPlugin("create()", known); }, "it is not loaded.",
+            [&] { created = slot.factory->create(); }))
         return;
     releasePlugin(slot);
     slot.plugin = std::move(created);
@@ -176,8 +177,8 @@ void PluginHost::initializeSlot(Slot& slot, std::string const& expectedId)
     }
 
     plugin::PluginInfo info;
-    if (!callPluginCode(logger, [&] { return aboutPlugin("info()", known); }, "unloading.",
-                        [&] { info = slot.plugin->info(); })) {
+    if (!callPluginCode(
+            logger, [&] { return aboutPlugin("info()", known); }, "unloading.", [&] { info = slot.plugin->info(); })) {
         slot.plugin.reset();
         return;
     }
@@ -193,10 +194,10 @@ void PluginHost::initializeSlot(Slot& slot, std::string const& expectedId)
         return;
     }
     if (info.apiMinorVersion != kHostApiMinorVersion) {
-        logger.log(plugin::LogLevel::Error,
-                   "PluginHost: plugin " + singleQuoted(id) + " needs API minor "
-                       + std::to_string(static_cast<std::uint32_t>(info.apiMinorVersion)) + ", this host provides "
-                       + std::to_string(kHostApiMinorVersion) + "; unloading.");
+        logger.log(plugin::LogLevel::Error, "PluginHost: plugin " + singleQuoted(id) + " needs API minor "
+                                                + std::to_string(static_cast<std::uint32_t>(info.apiMinorVersion))
+                                                + ", this host provides " + std::to_string(kHostApiMinorVersion)
+                                                + "; unloading.");
         for (DiscoveredPluginInfo& record : discovered_) {
             if (record.id == id) {
                 record.minorCompatible = false;
@@ -222,16 +223,18 @@ void PluginHost::initializeSlot(Slot& slot, std::string const& expectedId)
     if (!priorities.empty())
         menuRegistry_.setCurrentMenuPriorities(&priorities);
     bool accepted = false;
-    bool const returned = callPluginCode(logger, [&] { return aboutPlugin("initialize()", id); }, "unloading.",
-                                         [&] { accepted = slot.plugin->initialize(*slot.context); });
+    bool const returned = callPluginCode(
+        logger, [&] { return aboutPlugin("initialize()", id); }, "unloading.",
+        [&] { accepted = slot.plugin->initialize(*slot.context); });
     menuRegistry_.setCurrentMenuPriorities(nullptr);
 
     if (!accepted) {
         if (returned)
             logger.log(plugin::LogLevel::Error,
                        "PluginHost: initialize() returned false for plugin " + singleQuoted(id) + "; unloading.");
-        callPluginCode(logger, [&] { return aboutPlugin("shutdown()", id); }, "destroying it anyway.",
-                       [&] { slot.plugin->shutdown(); });
+        callPluginCode(
+            logger, [&] { return aboutPlugin("shutdown()", id); }, "destroying it anyway.",
+            [&] { slot.plugin->shutdown(); });
         releasePlugin(slot);
         return;
     }
@@ -277,8 +280,9 @@ void PluginHost::shutdownAll()
         Slot& slot = **it;
         if (slot.plugin && slot.initialized) {
             slot.initialized = false;
-            callPluginCode(*services_.logger, [&] { return aboutPlugin("shutdown()", slot.info.id); },
-                           "destroying it anyway.", [&] { slot.plugin->shutdown(); });
+            callPluginCode(
+                *services_.logger, [&] { return aboutPlugin("shutdown()", slot.info.id); }, "destroying it anyway.",
+                [&] { slot.plugin->shutdown(); });
         }
         releasePlugin(slot);
     }

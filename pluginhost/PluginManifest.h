@@ -25,13 +25,13 @@ struct ThirdPartyNotice {
     std::string name;    // never empty
     std::string license; // a licence identifier such as "LGPL-3.0"
     std::string url;
-    std::string file;    // licence text shipped with the plug-in
+    std::string file; // licence text shipped with the plug-in
 };
 
 // One top-level menu a plug-in adds items to.
 struct MenuPlacement {
-    std::string title;                      // as the user sees it, with an optional '&'
-    std::optional<std::int32_t> barPriority; // position of the menu in the menu bar
+    std::string title;                         // as the user sees it, with an optional '&'
+    std::optional<std::int32_t> barPriority;   // position of the menu in the menu bar
     std::int32_t itemPriority = kDefaultOrder; // position of the plug-in's items in it
 };
 
@@ -48,7 +48,7 @@ struct PluginManifest {
     std::vector<std::string> permissions;
     std::vector<ThirdPartyNotice> thirdParty;
     std::int32_t apiVersion = 0;
-    std::int32_t apiMinorVersion = 0; // never negative
+    std::int32_t apiMinorVersion = 0;   // never negative
     std::vector<std::string> requires_; // "requires" is a keyword
 };
 
@@ -76,7 +76,7 @@ struct PluginCandidate {
     std::vector<ThirdPartyNotice> thirdParty;
     std::int32_t order = kDefaultOrder;
     std::vector<std::string> requires_; // "requires" is a keyword
-    std::int32_t apiMinorVersion = 0; // never negative
+    std::int32_t apiMinorVersion = 0;   // never negative
     bool minorCompatible = true;
     std::vector<MenuPlacement> menus;
     std::unique_ptr<plugin::IPluginFactory> factory;

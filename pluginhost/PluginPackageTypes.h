@@ -9,8 +9,8 @@ namespace ZOQ::plugin_host {
 // asks whether to install.
 struct PluginPackageInfo {
     bool ok = false;
-    std::string error;           // why the package is not acceptable; empty when ok
-    std::string id;              // from the manifest; empty unless ok
+    std::string error; // why the package is not acceptable; empty when ok
+    std::string id;    // from the manifest; empty unless ok
     std::string name;
     std::string version;
     std::int32_t apiVersion = 0;
@@ -20,8 +20,8 @@ struct PluginPackageInfo {
 // from it.
 struct PluginInstallResult {
     bool ok = false;
-    std::string error;            // why the installation failed; empty when ok
-    std::string id;               // set once the package passed validation
+    std::string error; // why the installation failed; empty when ok
+    std::string id;    // set once the package passed validation
     std::string version;
     bool replacedExisting = false; // the id was listed, or its folder existed
     std::string previousVersion;   // version of the listed plug-in with this id

@@ -27,7 +27,10 @@ fs::path withoutTrailingSeparator(fs::path const& path)
     return normal;
 }
 
-fs::path parentOf(fs::path const& userPluginsDir) { return withoutTrailingSeparator(userPluginsDir).parent_path(); }
+fs::path parentOf(fs::path const& userPluginsDir)
+{
+    return withoutTrailingSeparator(userPluginsDir).parent_path();
+}
 
 // Hidden names beside the target, which discovery passes over.
 fs::path besideTarget(fs::path const& target, char const* suffix)
@@ -173,9 +176,15 @@ PluginPackages::PluginPackages(PackageHostAccess access)
 {
 }
 
-fs::path stagingRootFor(fs::path const& userPluginsDir) { return parentOf(userPluginsDir) / "PluginStaging"; }
+fs::path stagingRootFor(fs::path const& userPluginsDir)
+{
+    return parentOf(userPluginsDir) / "PluginStaging";
+}
 
-fs::path PluginPackages::stagingRoot() const { return stagingRootFor(access_.userPluginsDir); }
+fs::path PluginPackages::stagingRoot() const
+{
+    return stagingRootFor(access_.userPluginsDir);
+}
 
 PluginPackageInfo PluginPackages::inspectPackage(fs::path const& packagePath) const
 {
@@ -185,9 +194,9 @@ PluginPackageInfo PluginPackages::inspectPackage(fs::path const& packagePath) co
         return info;
     }
     std::error_code ec;
-    fs::path const scratch =
-        (access_.userPluginsDir.empty() ? fs::temp_directory_path(ec) : parentOf(access_.userPluginsDir))
-        / "zoq-staging-inspect";
+    fs::path const scratch = (access_.userPluginsDir.empty() ? fs::temp_directory_path(ec)
+                                                             : parentOf(access_.userPluginsDir))
+                             / "zoq-staging-inspect";
     PluginManifest manifest;
     info.error = prepareStagedPackage(*access_.extractor, *access_.nativeBackend, packagePath, scratch, manifest);
     if (info.error.empty()) {
@@ -315,7 +324,8 @@ void PluginPackages::requestUninstall(std::string_view id)
     std::string const quoted = "'" + std::string(id) + "'";
     if (record == access_.discovered.end() || record->origin != PluginOrigin::User || !isUsableFolderName(id)
         || access_.userPluginsDir.empty()) {
-        access_.logger.log(LogLevel::Warning, "PluginHost: refusing to uninstall " + quoted + ": not a user-installed plugin.");
+        access_.logger.log(LogLevel::Warning,
+                           "PluginHost: refusing to uninstall " + quoted + ": not a user-installed plugin.");
         return;
     }
     // Removal takes the folder that holds the plug-in, so it must be a folder
@@ -404,8 +414,8 @@ bool PluginPackages::removeInstalled(fs::path const& userDir, std::string const&
         }
     }
     if (failure) {
-        access_.logger.log(LogLevel::Error, "PluginHost: failed to remove '" + id + "' at " + failedAt.string()
-                                                + ": " + failure.message());
+        access_.logger.log(LogLevel::Error, "PluginHost: failed to remove '" + id + "' at " + failedAt.string() + ": "
+                                                + failure.message());
         return false;
     }
     if (shared)

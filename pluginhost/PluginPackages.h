@@ -18,12 +18,12 @@ class PluginHost;
 // What the package operations borrow from the plug-in host for one call.
 struct PackageHostAccess {
     plugin::ILogger& logger;
-    std::filesystem::path userPluginsDir;       // empty: installation unavailable
-    std::filesystem::path pythonVenvRoot;       // may be empty
-    IArchiveExtractor const* extractor;         // null: unavailable
-    IPluginLoaderBackend const* nativeBackend;  // null: unavailable
+    std::filesystem::path userPluginsDir;          // empty: installation unavailable
+    std::filesystem::path pythonVenvRoot;          // may be empty
+    IArchiveExtractor const* extractor;            // null: unavailable
+    IPluginLoaderBackend const* nativeBackend;     // null: unavailable
     std::vector<DiscoveredPluginInfo>& discovered; // the host's list, changed in place
-    PluginHost& host;                           // enabling, plan states, pending lists
+    PluginHost& host;                              // enabling, plan states, pending lists
 };
 
 // Installing, updating and removing plug-in packages. Nothing is loaded or

@@ -10,7 +10,10 @@ namespace {
 
 constexpr std::uintmax_t kMaxModuleSize = 4194304;
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
 
 bool declaresRegister(std::string_view line)
 {

@@ -16,7 +16,8 @@ QString fromUtf8(std::string_view text)
 } // namespace
 
 QSettingsStore::QSettingsStore(QSettings& settings, std::string scope)
-    : settings_(settings), prefix_(std::move(scope))
+    : settings_(settings)
+    , prefix_(std::move(scope))
 {
     while (!prefix_.empty() && prefix_.back() == '/')
         prefix_.pop_back();

@@ -153,8 +153,8 @@ std::vector<PluginCandidate> QtPluginLoaderBackend::discover(std::filesystem::pa
         std::string const fileName = file.fileName().toStdString();
         std::string id = metadata::readString(fields, QStringLiteral("id"));
         if (id.empty()) {
-            logger_.log(plugin::LogLevel::Error, "QtPluginLoaderBackend: skipping '" + fileName
-                                                     + "': plugin.json missing required field 'id'.");
+            logger_.log(plugin::LogLevel::Error,
+                        "QtPluginLoaderBackend: skipping '" + fileName + "': plugin.json missing required field 'id'.");
             continue;
         }
         PluginCandidate candidate;
@@ -210,8 +210,7 @@ std::vector<PluginCandidate> QtPluginLoaderBackend::discover(std::filesystem::pa
 
 std::unique_ptr<plugin::IPluginFactory> QtPluginLoaderBackend::loadDeferred(std::unique_ptr<QPluginLoader>& loader,
                                                                             std::string const& id,
-                                                                            std::string const& path,
-                                                                            std::int32_t order)
+                                                                            std::string const& path, std::int32_t order)
 {
     if (!loader)
         return nullptr;
@@ -231,8 +230,8 @@ std::unique_ptr<plugin::IPluginFactory> QtPluginLoaderBackend::loadDeferred(std:
         loader.reset();
         return nullptr;
     }
-    logger_.log(plugin::LogLevel::Info, "QtPluginLoaderBackend: loaded '" + id + "' (order=" + std::to_string(order)
-                                            + ") from " + path);
+    logger_.log(plugin::LogLevel::Info,
+                "QtPluginLoaderBackend: loaded '" + id + "' (order=" + std::to_string(order) + ") from " + path);
     auto record = std::make_unique<LoadedLibrary>();
     record->loader = std::move(loader);
     record->factory = factory;

@@ -5,7 +5,10 @@
 
 namespace ZOQ::plugin_host::detail {
 
-SettingsRegistry::SettingsRegistry(plugin::ILogger& logger) : logger_(logger) {}
+SettingsRegistry::SettingsRegistry(plugin::ILogger& logger)
+    : logger_(logger)
+{
+}
 
 SettingsRegistry::~SettingsRegistry() = default;
 

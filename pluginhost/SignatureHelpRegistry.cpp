@@ -7,7 +7,10 @@
 
 namespace ZOQ::plugin_host::detail {
 
-SignatureHelpRegistry::SignatureHelpRegistry(plugin::ILogger& logger) : logger_(logger) {}
+SignatureHelpRegistry::SignatureHelpRegistry(plugin::ILogger& logger)
+    : logger_(logger)
+{
+}
 
 SignatureHelpRegistry::~SignatureHelpRegistry() = default;
 

@@ -65,7 +65,10 @@ void fanOut(plugin::ILogger& logger, SymbolRegistry::Providers const& live,
 
 } // namespace
 
-SymbolRegistry::SymbolRegistry(plugin::ILogger& logger) : logger_(logger) {}
+SymbolRegistry::SymbolRegistry(plugin::ILogger& logger)
+    : logger_(logger)
+{
+}
 
 SymbolRegistry::~SymbolRegistry() = default;
 

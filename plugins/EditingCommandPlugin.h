@@ -86,9 +86,9 @@ protected:
     void warn(const char* text, bool translated = true) const
     {
         if (statusBar)
-            statusBar->showMessage(
-                translated ? QCoreApplication::translate(context_, text).toStdString() : std::string(text), 0,
-                ZOQ::plugin::StatusLevel::Warning);
+            statusBar->showMessage(translated ? QCoreApplication::translate(context_, text).toStdString()
+                                              : std::string(text),
+                                   0, ZOQ::plugin::StatusLevel::Warning);
     }
 
     // The active document, or 0 after showing noDocument.

@@ -22,9 +22,10 @@ bool sampleIsUtf32(const unsigned char* p, std::size_t size, std::size_t sampleS
     if (sampleSize == size && size % 4 != 0)
         return false;
     for (std::size_t i = 4; i + 4 <= sampleSize; i += 4) {
-        const std::uint32_t v = bigEndian
-            ? (std::uint32_t(p[i]) << 24) | (std::uint32_t(p[i + 1]) << 16) | (std::uint32_t(p[i + 2]) << 8) | p[i + 3]
-            : (std::uint32_t(p[i + 3]) << 24) | (std::uint32_t(p[i + 2]) << 16) | (std::uint32_t(p[i + 1]) << 8) | p[i];
+        const std::uint32_t v = bigEndian ? (std::uint32_t(p[i]) << 24) | (std::uint32_t(p[i + 1]) << 16)
+                                                | (std::uint32_t(p[i + 2]) << 8) | p[i + 3]
+                                          : (std::uint32_t(p[i + 3]) << 24) | (std::uint32_t(p[i + 2]) << 16)
+                                                | (std::uint32_t(p[i + 1]) << 8) | p[i];
         if (v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF))
             return false;
     }

@@ -9,7 +9,7 @@ namespace ZOQ::encoding {
 
 struct DetectionResult {
     EncodingId id = EncodingId::Utf8;
-    float confidence = 1.0f; // informative only
+    float confidence = 1.0f;   // informative only
     std::size_t bomLength = 0; // leading bytes that form the byte-order mark
 };
 

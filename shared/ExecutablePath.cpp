@@ -14,8 +14,7 @@ QString executablePath()
     // A full buffer may hold a truncated path: report nothing rather than a wrong one.
     if (length <= 0 || static_cast<size_t>(length) >= sizeof buffer)
         return {};
-    return QString::fromUtf8(buffer, static_cast<qsizetype>(length))
-        .normalized(QString::NormalizationForm_C);
+    return QString::fromUtf8(buffer, static_cast<qsizetype>(length)).normalized(QString::NormalizationForm_C);
 #else
     return {};
 #endif

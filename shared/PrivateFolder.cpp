@@ -47,7 +47,8 @@ bool isPrivateFolder(const QString& path, QString* why)
         return false;
     }
     if ((info.st_mode & 0077) != 0) {
-        setReason(why, QStringLiteral("open to other users (mode %1)").arg(info.st_mode & 07777, 4, 8, QLatin1Char('0')));
+        setReason(why,
+                  QStringLiteral("open to other users (mode %1)").arg(info.st_mode & 07777, 4, 8, QLatin1Char('0')));
         return false;
     }
     return true;
@@ -68,8 +69,9 @@ bool makePrivateFolder(const QString& path, OpenFolder open, QString* error)
     }
     struct stat info {};
     // A folder made by an earlier version with the usual rights is this user's: close it.
-    if (open == OpenFolder::Close && ::lstat(encoded.constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid()
-        && (info.st_mode & 0077) != 0 && ::chmod(encoded.constData(), info.st_mode & 0700) != 0) {
+    if (open == OpenFolder::Close && ::lstat(encoded.constData(), &info) == 0 && S_ISDIR(info.st_mode)
+        && info.st_uid == ::geteuid() && (info.st_mode & 0077) != 0
+        && ::chmod(encoded.constData(), info.st_mode & 0700) != 0) {
         setReason(error, QStringLiteral("cannot make '%1' private: %2").arg(folder, systemError()));
         return false;
     }

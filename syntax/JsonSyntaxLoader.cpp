@@ -84,8 +84,7 @@ void readIndent(const QJsonObject& root, ColorizerDefinition& definition, const 
     definition.indent = spec;
 }
 
-std::optional<QJsonObject> readObject(const std::string& json, const std::string& source,
-                                      LoadDiagnostics& diagnostics)
+std::optional<QJsonObject> readObject(const std::string& json, const std::string& source, LoadDiagnostics& diagnostics)
 {
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(json), &error);
@@ -120,8 +119,7 @@ void loadFolder(const QString& folder, LoadDiagnostics& diagnostics, Parse parse
 
 } // namespace
 
-std::optional<ColorizerDefinition> JsonSyntaxLoader::parseColorizer(const std::string& json,
-                                                                    const std::string& source,
+std::optional<ColorizerDefinition> JsonSyntaxLoader::parseColorizer(const std::string& json, const std::string& source,
                                                                     LoadDiagnostics& diagnostics)
 {
     const auto parsed = readObject(json, source, diagnostics);

@@ -218,8 +218,8 @@ plugin::ColorizerSpec SyntaxCatalog::resolve(const ColorizerDefinition& definiti
         if (style == info->styles.end() || themeStyle == theme->styles.end())
             continue;
         const ThemeStyle& look = themeStyle->second;
-        spec.styles.push_back({style->second, look.fore, look.back, look.hasFore, look.hasBack, look.bold,
-                               look.italic, category});
+        spec.styles.push_back(
+            {style->second, look.fore, look.back, look.hasFore, look.hasBack, look.bold, look.italic, category});
     }
     return spec;
 }
@@ -236,13 +236,12 @@ std::vector<std::string> SyntaxCatalog::unresolvedNames() const
         }
         for (const auto& [group, words] : definition.keywords) {
             if (!info->keywordSets.contains(group))
-                out.push_back(definition.id + ": unknown keyword group '" + group + "' for lexer '"
-                              + definition.lexer + "'");
+                out.push_back(definition.id + ": unknown keyword group '" + group + "' for lexer '" + definition.lexer
+                              + "'");
         }
         for (const auto& [style, category] : definition.styles) {
             if (!info->styles.contains(style))
-                out.push_back(definition.id + ": unknown style '" + style + "' for lexer '" + definition.lexer
-                              + "'");
+                out.push_back(definition.id + ": unknown style '" + style + "' for lexer '" + definition.lexer + "'");
         }
     }
     return out;

@@ -6,9 +6,9 @@ namespace ZOQ::syntax {
 namespace {
 
 constexpr std::array<std::string_view, 19> kNames{
-    "default", "comment", "documentation", "keyword", "type", "string", "character",
-    "number", "preprocessor", "operator", "identifier", "function", "constant",
-    "variable", "tag", "attribute", "regex", "error", "label",
+    "default", "comment",      "documentation", "keyword",    "type",     "string",   "character",
+    "number",  "preprocessor", "operator",      "identifier", "function", "constant", "variable",
+    "tag",     "attribute",    "regex",         "error",      "label",
 };
 
 } // namespace

@@ -58,7 +58,8 @@ bool isSafeThemeId(std::string_view id)
 }
 
 SyntaxController::SyntaxController(QSettings* settings, plugin::ILogger* logger)
-    : settings_(settings), logger_(logger)
+    : settings_(settings)
+    , logger_(logger)
 {
     if (settings_ && settings_->contains(kThemeVariant) && !settings_->contains(kThemeId)) {
         settings_->setValue(kThemeId, migrateThemeVariantToId(settings_->value(kThemeVariant).toString()));
@@ -95,9 +96,8 @@ void SyntaxController::reload()
         warn("Syntax: " + message);
     for (const auto& name : catalog_.unresolvedNames())
         warn("Syntax: " + name);
-    logger_->log(plugin::LogLevel::Info, "Syntax: loaded " + std::to_string(diagnostics.colorizers)
-                                             + " colorizer(s), " + std::to_string(diagnostics.themes)
-                                             + " theme(s).");
+    logger_->log(plugin::LogLevel::Info, "Syntax: loaded " + std::to_string(diagnostics.colorizers) + " colorizer(s), "
+                                             + std::to_string(diagnostics.themes) + " theme(s).");
 }
 
 void SyntaxController::readOptions()
@@ -168,8 +168,7 @@ QString SyntaxController::effectiveVariant() const
     }
     if (!QCoreApplication::instance())
         return QStringLiteral("light");
-    return syntax::systemColorScheme() == syntax::ColorScheme::Dark ? QStringLiteral("dark")
-                                                                    : QStringLiteral("light");
+    return syntax::systemColorScheme() == syntax::ColorScheme::Dark ? QStringLiteral("dark") : QStringLiteral("light");
 }
 
 syntax::ResolveOptions SyntaxController::resolveOptions() const
@@ -232,8 +231,8 @@ void SyntaxController::setPreviewTheme(std::optional<syntax::Theme> theme)
     previewTheme_ = std::move(theme);
 }
 
-std::optional<syntax::ColorizerDefinition>
-SyntaxController::addOrReplaceColorizer(syntax::ColorizerDefinition definition)
+std::optional<syntax::ColorizerDefinition> SyntaxController::addOrReplaceColorizer(
+    syntax::ColorizerDefinition definition)
 {
     if (definition.id.empty() || definition.lexer.empty())
         return std::nullopt;

@@ -23,7 +23,8 @@ QString tr(const char* text)
 } // namespace
 
 SyntaxSettingsPage::SyntaxSettingsPage(QSettings& settings, SyntaxController* controller)
-    : settings_(settings), controller_(controller)
+    : settings_(settings)
+    , controller_(controller)
 {
 }
 

@@ -11,10 +11,10 @@ namespace {
 
 bool notBuiltYet(const QString& name)
 {
-    return !name.isEmpty() && std::any_of(std::begin(kCommandsNotBuiltYet), std::end(kCommandsNotBuiltYet),
-                                          [&name](std::string_view id) {
-                                              return name == QLatin1String(id.data(), qsizetype(id.size()));
-                                          });
+    return !name.isEmpty()
+           && std::any_of(
+               std::begin(kCommandsNotBuiltYet), std::end(kCommandsNotBuiltYet),
+               [&name](std::string_view id) { return name == QLatin1String(id.data(), qsizetype(id.size())); });
 }
 
 // Whatever enables the action later (the window's own state updates) is undone at once.

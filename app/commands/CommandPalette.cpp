@@ -192,15 +192,17 @@ void CommandPalette::populateList()
     const int shown = static_cast<int>(std::min<std::size_t>(visibleEntries.size(), kMaxRows));
     for (int i = 0; i < shown; ++i) {
         const PaletteEntry& entry = visibleEntries[static_cast<std::size_t>(i)];
-        const QString text =
-            entry.detail.isEmpty() ? entry.label : entry.label + QStringLiteral("  (") + entry.detail + QLatin1Char(')');
+        const QString text = entry.detail.isEmpty()
+                                 ? entry.label
+                                 : entry.label + QStringLiteral("  (") + entry.detail + QLatin1Char(')');
         auto* item = new QListWidgetItem(text, listWidget);
         if (!entry.enabled)
             item->setFlags(item->flags() & ~Qt::ItemIsEnabled);
     }
     if (visibleEntries.size() > static_cast<std::size_t>(kMaxRows)) {
         const auto more = static_cast<qulonglong>(visibleEntries.size() - kMaxRows);
-        auto* item = new QListWidgetItem(tr("\u2026 %1 more \u2014 keep typing to narrow the list").arg(more), listWidget);
+        auto* item = new QListWidgetItem(tr("\u2026 %1 more \u2014 keep typing to narrow the list").arg(more),
+                                         listWidget);
         item->setFlags(item->flags() & ~(Qt::ItemIsEnabled | Qt::ItemIsSelectable));
     }
     for (int row = 0; row < listWidget->count(); ++row) {
@@ -253,8 +255,8 @@ void CommandPalette::activateCurrent()
     if (entry.action) {
         if (settings) {
             const QStringList stored = settings->value(kRecentCommandsKey).toStringList();
-            settings->setValue(kRecentCommandsKey, QStringList(palette::touchRecent(stored, entry.label,
-                                                                                    kRecentCommandLimit)));
+            settings->setValue(kRecentCommandsKey,
+                               QStringList(palette::touchRecent(stored, entry.label, kRecentCommandLimit)));
         }
         QPointer<QAction> action(entry.action);
         QTimer::singleShot(0, entry.action, [action] {

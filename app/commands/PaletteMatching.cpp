@@ -176,7 +176,8 @@ void filterAndSort(std::vector<PaletteEntry>& entries, const QString& query)
         if (entry.score < 0)
             continue;
         // Enabled first, then higher scores: a smaller rank sorts first.
-        const std::uint32_t rank = (entry.enabled ? 0u : 0x80000000u) | (0x7FFFFFFFu - static_cast<std::uint32_t>(entry.score));
+        const std::uint32_t rank = (entry.enabled ? 0u : 0x80000000u)
+                                   | (0x7FFFFFFFu - static_cast<std::uint32_t>(entry.score));
         keys.push_back({rank, labelPrefix(entry.label), static_cast<std::uint32_t>(i)});
     }
     std::stable_sort(keys.begin(), keys.end(), [&entries](const Key& a, const Key& b) {

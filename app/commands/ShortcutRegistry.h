@@ -82,8 +82,8 @@ public:
     // command joins the existing target.
     void enrolPluginCommand(const std::string& id, QAction* action, const QString& category,
                             const std::string& defaultSequence);
-    void enrolPluginWindowCommand(const std::string& id, const QString& category,
-                                  const std::string& defaultSequence, const QString& label);
+    void enrolPluginWindowCommand(const std::string& id, const QString& category, const std::string& defaultSequence,
+                                  const QString& label);
     void bindInstance(const std::string& id, QShortcut* shortcut, const QString& category, ShortcutScope scope,
                       const QKeySequence& defaultSequence, const QString& label);
     // Withdraws a plug-in command with all its entries.

@@ -486,8 +486,9 @@ void ShortcutSettingsPage::importKeymapFile(const QString& path, const QString& 
                           .arg(result.unknownCommands)
                           .arg(result.invalid);
     if (!result.pendingIds.isEmpty())
-        message += QLatin1Char('\n') + tr("Kept for commands that are not loaded now: %1")
-                                           .arg(result.pendingIds.join(QStringLiteral(", ")));
+        message +=
+            QLatin1Char('\n')
+            + tr("Kept for commands that are not loaded now: %1").arg(result.pendingIds.join(QStringLiteral(", ")));
     showStatus(message, false);
 }
 

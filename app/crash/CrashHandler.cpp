@@ -288,12 +288,18 @@ void handleFatalSignal(int signal, siginfo_t* info, void* /*context*/)
 const char* signalName(int signal)
 {
     switch (signal) {
-    case SIGILL: return "SIGILL";
-    case SIGABRT: return "SIGABRT";
-    case SIGFPE: return "SIGFPE";
-    case SIGBUS: return "SIGBUS";
-    case SIGSEGV: return "SIGSEGV";
-    default: return "SIGNAL";
+    case SIGILL:
+        return "SIGILL";
+    case SIGABRT:
+        return "SIGABRT";
+    case SIGFPE:
+        return "SIGFPE";
+    case SIGBUS:
+        return "SIGBUS";
+    case SIGSEGV:
+        return "SIGSEGV";
+    default:
+        return "SIGNAL";
     }
 }
 
@@ -352,8 +358,7 @@ bool isEmbeddableJsonObject(const char* text)
     return *last == '}' && last != first;
 }
 
-std::size_t formatCrashArtifact(const CrashRecord& record, const char* preCrashText, char* out,
-                                std::size_t capacity)
+std::size_t formatCrashArtifact(const CrashRecord& record, const char* preCrashText, char* out, std::size_t capacity)
 {
     Writer w{out, capacity};
     w.raw("{\n\t");
@@ -443,7 +448,7 @@ bool installCrashHandlers()
         }
     }
 
-    stack_t stack {};
+    stack_t stack{};
     stack.ss_sp = g_altStack;
     stack.ss_size = kAltStackSize;
     stack.ss_flags = 0;
@@ -541,7 +546,7 @@ void moduleFileName(const char* listedName, char* out, std::size_t capacity)
 
 int noteEachModule(struct dl_phdr_info* info, std::size_t /*size*/, void* /*data*/)
 {
-    ModuleRange range {};
+    ModuleRange range{};
     if (!loadedRange(info, range) || knownRange(range))
         return 0;
     const int count = g_moduleCount.load(std::memory_order_relaxed);
@@ -566,7 +571,7 @@ int findModule(struct dl_phdr_info* info, std::size_t /*size*/, void* data)
     char canonical[PATH_MAX];
     if (::realpath(info->dlpi_name, canonical) == nullptr || std::strcmp(canonical, query->canonicalPath) != 0)
         return 0;
-    ModuleRange range {};
+    ModuleRange range{};
     query->found = loadedRange(info, range) && knownRange(range);
     return 1;
 }

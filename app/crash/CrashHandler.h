@@ -43,8 +43,7 @@ bool isEmbeddableJsonObject(const char* text);
 
 // Writes the JSON text of last-crash.json, cut off at the capacity; returns
 // the number of bytes written. No NUL is written.
-std::size_t formatCrashArtifact(const CrashRecord& record, const char* preCrashText, char* out,
-                                std::size_t capacity);
+std::size_t formatCrashArtifact(const CrashRecord& record, const char* preCrashText, char* out, std::size_t capacity);
 std::size_t formatCrashArtifact(const CrashRecord& record, char* out, std::size_t capacity);
 
 // The name written for a signal number: SIGILL, SIGABRT, SIGFPE, SIGBUS and

@@ -39,9 +39,12 @@ TriageDecision decision(Action action, const std::vector<const PluginState*>& pl
 std::string_view reasonKey(Reason reason)
 {
     switch (reason) {
-    case Reason::inCrashStack: return "inCrashStack";
-    case Reason::changedSinceLastGood: return "changedSinceLastGood";
-    default: return "safeMode";
+    case Reason::inCrashStack:
+        return "inCrashStack";
+    case Reason::changedSinceLastGood:
+        return "changedSinceLastGood";
+    default:
+        return "safeMode";
     }
 }
 
@@ -69,10 +72,9 @@ TriageDecision decide(const TriageInput& input)
         for (const PluginState* plugin : enabled) {
             if (plugin->module.empty())
                 continue;
-            const bool found = std::any_of(input.crashModules.begin(), input.crashModules.end(),
-                                           [plugin](const std::string& module) {
-                                               return equalsIgnoringCase(module, plugin->module);
-                                           });
+            const bool found = std::any_of(
+                input.crashModules.begin(), input.crashModules.end(),
+                [plugin](const std::string& module) { return equalsIgnoringCase(module, plugin->module); });
             if (found)
                 inStack.push_back(plugin);
         }

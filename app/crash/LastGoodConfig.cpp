@@ -40,11 +40,21 @@ std::string readString(std::string_view text, std::size_t& pos)
         }
         const char e = text[pos++];
         switch (e) {
-        case 'b': out += '\b'; break;
-        case 'f': out += '\f'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
+        case 'b':
+            out += '\b';
+            break;
+        case 'f':
+            out += '\f';
+            break;
+        case 'n':
+            out += '\n';
+            break;
+        case 'r':
+            out += '\r';
+            break;
+        case 't':
+            out += '\t';
+            break;
         case 'u': {
             if (text.size() - pos < 4) {
                 pos = text.size(); // too short: the escape is dropped
@@ -61,7 +71,9 @@ std::string readString(std::string_view text, std::size_t& pos)
             out += (valid && value < 128) ? static_cast<char>(value) : '?';
             break;
         }
-        default: out += e; break;
+        default:
+            out += e;
+            break;
         }
     }
     return out;

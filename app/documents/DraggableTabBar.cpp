@@ -112,8 +112,8 @@ void DraggableTabBar::beginCrossGroupDrag()
     dragging = true;
 
     // End the bar's own press-and-move state before the drag takes the mouse.
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(pressPos), QPointF(mapToGlobal(pressPos)),
-                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier, QPointingDevice::primaryPointingDevice());
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(pressPos), QPointF(mapToGlobal(pressPos)), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier, QPointingDevice::primaryPointingDevice());
     QTabBar::mouseReleaseEvent(&release);
 
     auto* drag = new QDrag(dragParentFor(this));

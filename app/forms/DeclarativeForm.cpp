@@ -19,7 +19,7 @@ struct KindEntry {
 };
 
 constexpr KindEntry kKinds[] = {
-    {ControlKind::Label, "Label"},       {ControlKind::Button, "Button"},     {ControlKind::Checkbox, "Checkbox"},
+    {ControlKind::Label, "Label"},       {ControlKind::Button, "Button"},         {ControlKind::Checkbox, "Checkbox"},
     {ControlKind::LineEdit, "LineEdit"}, {ControlKind::NumberSpin, "NumberSpin"}, {ControlKind::ComboBox, "ComboBox"},
     {ControlKind::List, "List"},         {ControlKind::Transcript, "Transcript"}, {ControlKind::Column, "Column"},
     {ControlKind::Row, "Row"},           {ControlKind::Group, "Group"},
@@ -171,8 +171,8 @@ std::optional<FormNode> parse(std::string_view json, FormParseError* error)
         return std::nullopt;
     };
     QJsonParseError jsonError;
-    const QJsonDocument document =
-        QJsonDocument::fromJson(QByteArray(json.data(), static_cast<qsizetype>(json.size())), &jsonError);
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray(json.data(), static_cast<qsizetype>(json.size())),
+                                                           &jsonError);
     if (jsonError.error != QJsonParseError::NoError || document.isNull())
         return fail(FormParseError::InvalidJson);
     if (!document.isObject())

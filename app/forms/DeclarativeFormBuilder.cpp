@@ -79,8 +79,8 @@ std::string utf8(const QString& text)
 
 int clampToInt(std::int64_t value)
 {
-    return static_cast<int>(std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(),
-                                                      std::numeric_limits<int>::max()));
+    return static_cast<int>(
+        std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 // What every change signal does: write the bound setting first, then tell
@@ -195,8 +195,8 @@ QWidget* DeclarativeFormBuilder::build(FormNode const& node)
         spin->setMinimum(clampToInt(node.min));
         spin->setMaximum(clampToInt(node.max));
         spin->setSingleStep(static_cast<int>(std::clamp<std::int64_t>(node.step, 1, std::numeric_limits<int>::max())));
-        const std::int64_t value =
-            change.bound() ? change.settings->getInt(change.key, node.defaultValue) : node.defaultValue;
+        const std::int64_t value = change.bound() ? change.settings->getInt(change.key, node.defaultValue)
+                                                  : node.defaultValue;
         spin->setValue(clampToInt(value));
         QObject::connect(spin, &QSpinBox::valueChanged, [change](int number) {
             if (change.bound())
@@ -211,8 +211,8 @@ QWidget* DeclarativeFormBuilder::build(FormNode const& node)
         combo->setEditable(false);
         for (const std::string& item : node.items)
             combo->addItem(qt(item));
-        const QString wanted =
-            qt(change.bound() ? change.settings->getString(change.key, node.defaultText) : node.defaultText);
+        const QString wanted = qt(change.bound() ? change.settings->getString(change.key, node.defaultText)
+                                                 : node.defaultText);
         if (!wanted.isEmpty()) {
             const int index = combo->findText(wanted, Qt::MatchExactly | Qt::MatchCaseSensitive);
             if (index >= 0)
@@ -306,20 +306,28 @@ std::optional<std::string> DeclarativeFormBuilder::getValue(std::string_view id)
         return std::nullopt;
     QWidget* widget = control->widget;
     switch (control->kind) {
-    case ControlKind::Label: return utf8(static_cast<QLabel*>(widget)->text());
-    case ControlKind::Button: return utf8(static_cast<QPushButton*>(widget)->text());
-    case ControlKind::Checkbox: return std::string(static_cast<QCheckBox*>(widget)->isChecked() ? "true" : "false");
-    case ControlKind::LineEdit: return utf8(static_cast<QLineEdit*>(widget)->text());
-    case ControlKind::NumberSpin: return std::to_string(static_cast<QSpinBox*>(widget)->value());
-    case ControlKind::ComboBox: return utf8(static_cast<QComboBox*>(widget)->currentText());
+    case ControlKind::Label:
+        return utf8(static_cast<QLabel*>(widget)->text());
+    case ControlKind::Button:
+        return utf8(static_cast<QPushButton*>(widget)->text());
+    case ControlKind::Checkbox:
+        return std::string(static_cast<QCheckBox*>(widget)->isChecked() ? "true" : "false");
+    case ControlKind::LineEdit:
+        return utf8(static_cast<QLineEdit*>(widget)->text());
+    case ControlKind::NumberSpin:
+        return std::to_string(static_cast<QSpinBox*>(widget)->value());
+    case ControlKind::ComboBox:
+        return utf8(static_cast<QComboBox*>(widget)->currentText());
     case ControlKind::List: {
         const QListWidgetItem* item = static_cast<QListWidget*>(widget)->currentItem();
         return item ? utf8(item->text()) : std::string();
     }
-    case ControlKind::Transcript: return control->transcript;
+    case ControlKind::Transcript:
+        return control->transcript;
     case ControlKind::Column:
     case ControlKind::Row:
-    case ControlKind::Group: return std::nullopt;
+    case ControlKind::Group:
+        return std::nullopt;
     }
     return std::nullopt;
 }
@@ -332,9 +340,15 @@ bool DeclarativeFormBuilder::setValue(std::string_view id, std::string_view valu
     QWidget* widget = control->widget;
     const QSignalBlocker blocker(widget);
     switch (control->kind) {
-    case ControlKind::Label: static_cast<QLabel*>(widget)->setText(qt(value)); return true;
-    case ControlKind::Button: static_cast<QPushButton*>(widget)->setText(qt(value)); return true;
-    case ControlKind::LineEdit: static_cast<QLineEdit*>(widget)->setText(qt(value)); return true;
+    case ControlKind::Label:
+        static_cast<QLabel*>(widget)->setText(qt(value));
+        return true;
+    case ControlKind::Button:
+        static_cast<QPushButton*>(widget)->setText(qt(value));
+        return true;
+    case ControlKind::LineEdit:
+        static_cast<QLineEdit*>(widget)->setText(qt(value));
+        return true;
     case ControlKind::Checkbox:
         static_cast<QCheckBox*>(widget)->setChecked(value == "1" || value == "on" || value == "yes" || value == "true");
         return true;
@@ -371,7 +385,8 @@ bool DeclarativeFormBuilder::setValue(std::string_view id, std::string_view valu
         return true;
     case ControlKind::Column:
     case ControlKind::Row:
-    case ControlKind::Group: return false;
+    case ControlKind::Group:
+        return false;
     }
     return false;
 }

@@ -12,7 +12,10 @@ namespace ZOQ {
 // edits first, writes stay here until `commit`; `discard` drops them.
 class DeclarativeSettingsBuffer final : public plugin::ISettings {
 public:
-    explicit DeclarativeSettingsBuffer(plugin::ISettings& store) : store(store) {}
+    explicit DeclarativeSettingsBuffer(plugin::ISettings& store)
+        : store(store)
+    {
+    }
 
     bool contains(std::string_view key) const override;
     void remove(std::string_view key) override;

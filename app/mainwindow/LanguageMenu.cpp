@@ -22,7 +22,8 @@ std::uint64_t menuTargetDocument(const MainWindow& window)
     MainWindow::EditorGroup* group = window.activeGroup();
     if (!group)
         return 0;
-    const MainWindow::EditorTab* tab = window.editorTabAt(group, group->tabWidget ? group->tabWidget->currentIndex() : -1);
+    const MainWindow::EditorTab* tab = window.editorTabAt(group,
+                                                          group->tabWidget ? group->tabWidget->currentIndex() : -1);
     return tab ? tab->documentId : 0;
 }
 

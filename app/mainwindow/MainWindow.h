@@ -55,7 +55,7 @@ struct SymbolInfo;
 namespace events {
 struct WorkspaceFileEntry;
 }
-}
+} // namespace plugin
 namespace plugin_host {
 struct PluginHostServices;
 }
@@ -105,7 +105,7 @@ public:
         std::uint64_t tabId = 0;
         std::string typeId;
         QWidget* widget = nullptr;
-        std::function<void()> onDestroy; // the plug-in's teardown of its tab
+        std::function<void()> onDestroy;           // the plug-in's teardown of its tab
         std::unique_ptr<plugin::IDocumentTab> tab; // the plug-in's tab object
         QPointer<QWidget> livePage;                // null once the page was destroyed
         ~PluginTab();

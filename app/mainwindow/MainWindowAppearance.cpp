@@ -170,10 +170,10 @@ void MainWindow::reloadEditorFontSettings()
         family = d->settings->value(kFontFamily, QString()).toString().toStdString();
         size = d->settings->value(kFontSize, 11).toInt();
     }
-    const editor::EditorFontChoice font =
-        hasGuiApplication()
-            ? editor::chooseEditorFont(family, size, editor::installedFontFamilies(), editor::systemFixedFontFamily())
-            : editor::chooseEditorFont(family, size, {}, {});
+    const editor::EditorFontChoice font = hasGuiApplication()
+                                              ? editor::chooseEditorFont(family, size, editor::installedFontFamilies(),
+                                                                         editor::systemFixedFontFamily())
+                                              : editor::chooseEditorFont(family, size, {}, {});
     d->editorFontFamily = font.family;
     d->editorFontSize = font.size;
 }

@@ -32,8 +32,8 @@ backup::BackupSettings readBackupSettings(const QSettings& settings)
     }
     result.dir = dir.toStdString();
     result.simpleUsesDir = settings.value(QStringLiteral("app/backup/simpleUsesDir"), false).toBool();
-    result.retention = settings.value(QStringLiteral("app/backup/retention"), QStringLiteral("last")).toString() ==
-                               QLatin1String("all")
+    result.retention = settings.value(QStringLiteral("app/backup/retention"), QStringLiteral("last")).toString()
+                               == QLatin1String("all")
                            ? backup::BackupSettings::All
                            : backup::BackupSettings::Last;
     result.keepCount = settings.value(QStringLiteral("app/backup/keepCount"), 10).toInt();
@@ -49,8 +49,8 @@ std::vector<std::filesystem::path> existingVerboseBackups(const QString& folder,
         const std::string name = entry.fileName().toStdString();
         if (!entry.isFile() || name.size() < prefix.size() + suffix.size())
             continue;
-        if (name.compare(0, prefix.size(), prefix) == 0 &&
-            name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+        if (name.compare(0, prefix.size(), prefix) == 0
+            && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
             found.emplace_back(entry.absoluteFilePath().toStdString());
     }
     return found;
@@ -82,7 +82,7 @@ MainWindow::BackupOutcome MainWindow::backupBeforeOverwrite(const QString& path)
     // backup beside the file stays in the file's own folder.
     const QString folder = QFileInfo(copy).absolutePath();
     const bool inBackupFolder = !settings.dir.empty()
-        && QDir::cleanPath(folder) == QDir::cleanPath(QString::fromStdString(settings.dir));
+                                && QDir::cleanPath(folder) == QDir::cleanPath(QString::fromStdString(settings.dir));
     if (inBackupFolder)
         platform::makePrivateFolder(folder, platform::OpenFolder::Close);
     else
@@ -95,10 +95,11 @@ MainWindow::BackupOutcome MainWindow::backupBeforeOverwrite(const QString& path)
         question.kind = prompt::Kind::Warning;
         question.title = tr("Backup Failed");
         question.text = tr("Tarnwick could not create a backup of the existing file before saving it:\n\n%1").arg(copy);
-        question.informativeText = tr("Save to a different file instead, or overwrite the current file without a backup?");
+        question.informativeText = tr(
+            "Save to a different file instead, or overwrite the current file without a backup?");
         question.buttons = {{prompt::Button::Custom1, tr("Save As\u2026")},
-                          {prompt::Button::Custom2, tr("Overwrite without backup")},
-                          {prompt::Button::Cancel, QString()}};
+                            {prompt::Button::Custom2, tr("Overwrite without backup")},
+                            {prompt::Button::Cancel, QString()}};
         question.defaultButton = prompt::Button::Custom1;
         switch (prompts()->ask(this, question)) {
         case prompt::Button::Custom1:
@@ -125,15 +126,16 @@ std::optional<std::string> MainWindow::writeFileAtomically(const QString& path,
     });
     if (result.ok) {
         if (result.attempts >= 2 && d)
-            d->logger.log(plugin::LogLevel::Info, "Atomic save of '" + path.toStdString() + "' needed " +
-                                                      std::to_string(result.attempts) + " attempts.");
+            d->logger.log(plugin::LogLevel::Info, "Atomic save of '" + path.toStdString() + "' needed "
+                                                      + std::to_string(result.attempts) + " attempts.");
         return std::nullopt;
     }
     std::string error = result.error.empty() ? std::string("Unknown write error.") : result.error;
     if (!result.recoveryCopy.empty())
-        error += " " + tr("The file's previous content is kept in '%1'.")
-                           .arg(QString::fromStdString(result.recoveryCopy))
-                           .toStdString();
+        error += " "
+                 + tr("The file's previous content is kept in '%1'.")
+                       .arg(QString::fromStdString(result.recoveryCopy))
+                       .toStdString();
     return error;
 }
 

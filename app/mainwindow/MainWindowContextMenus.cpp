@@ -14,7 +14,6 @@
 
 namespace ZOQ {
 
-
 std::unique_ptr<QMenu> MainWindow::buildEditorContextMenu(const plugin::ContextMenuRequest& request)
 {
     auto menu = std::make_unique<QMenu>(this);
@@ -92,12 +91,10 @@ std::unique_ptr<QMenu> MainWindow::buildTabContextMenu(int index)
     // Comparing needs the compare view, which this build does not have yet.
     add(tr("Compare with File..."), false, [] {});
     menu->addSeparator();
-    add(tr("Copy Full Path"), !path.isEmpty(),
-        [this, path] { clipboard()->setText(QDir::toNativeSeparators(path)); });
+    add(tr("Copy Full Path"), !path.isEmpty(), [this, path] { clipboard()->setText(QDir::toNativeSeparators(path)); });
     add(tr("Copy File Name"), !path.isEmpty(), [this, path] { clipboard()->setText(QFileInfo(path).fileName()); });
-    add(tr("Open Containing Folder"), !path.isEmpty(), [path] {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
-    });
+    add(tr("Open Containing Folder"), !path.isEmpty(),
+        [path] { QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath())); });
     return menu;
 }
 

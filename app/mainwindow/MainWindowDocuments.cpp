@@ -255,10 +255,9 @@ void MainWindow::openStartupFile(const QString& path, bool readOnly)
         return;
     if (readOnly && tab->view && !tab->view->isModified())
         tab->view->setReadOnly(true);
-    d->logger.log(plugin::LogLevel::Info,
-                  QStringLiteral("MainWindow: opened '%1'%2.")
-                      .arg(tab->path, readOnly ? QStringLiteral(" read-only") : QString())
-                      .toStdString());
+    d->logger.log(plugin::LogLevel::Info, QStringLiteral("MainWindow: opened '%1'%2.")
+                                              .arg(tab->path, readOnly ? QStringLiteral(" read-only") : QString())
+                                              .toStdString());
 }
 
 void MainWindow::onFileNew()

@@ -137,9 +137,8 @@ void MainWindow::ensureSnippetController()
 {
     if (!d || d->snippetController)
         return;
-    d->snippetController = std::make_unique<SnippetSessionController>([this](std::uint64_t document) -> IEditorView* {
-        return d ? d->viewForDocument(document) : nullptr;
-    });
+    d->snippetController = std::make_unique<SnippetSessionController>(
+        [this](std::uint64_t document) -> IEditorView* { return d ? d->viewForDocument(document) : nullptr; });
 }
 
 void MainWindow::attachEditorAids(EditorTab& tab)
@@ -178,7 +177,8 @@ void MainWindow::attachEditorAids(EditorTab& tab)
         request.inMargin = target.inMargin;
         // Run after the view's own event handling, so the menu's nested loop
         // does not start inside the component's notification.
-        QMetaObject::invokeMethod(this, [this, request] { showEditorContextMenu(request); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, request] { showEditorContextMenu(request); }, Qt::QueuedConnection);
         return true;
     });
 }

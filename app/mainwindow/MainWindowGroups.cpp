@@ -57,9 +57,8 @@ void MainWindow::connectGroup(EditorGroup& group)
 {
     EditorTabWidget* tabs = group.tabWidget;
     DraggableTabBar* bar = tabs->draggableTabBar();
-    connect(bar, &DraggableTabBar::tabDropped, this, [this, tabs](std::uint64_t viewId, std::int32_t index) {
-        onTabDropped(tabs, viewId, index);
-    });
+    connect(bar, &DraggableTabBar::tabDropped, this,
+            [this, tabs](std::uint64_t viewId, std::int32_t index) { onTabDropped(tabs, viewId, index); });
     connect(bar, &DraggableTabBar::filesDropped, this, [this, tabs](const QList<QUrl>& urls) {
         activateGroupOf(tabs);
         openDroppedUrls(urls);
@@ -298,8 +297,9 @@ void MainWindow::rebuildGroupOrderingFromStrip(EditorGroup* group)
             editors.push_back(std::move(*editor));
             continue;
         }
-        auto plugin = std::find_if(group->pluginTabs.begin(), group->pluginTabs.end(),
-                                   [page](const std::unique_ptr<PluginTab>& tab) { return tab && tab->widget == page; });
+        auto plugin = std::find_if(
+            group->pluginTabs.begin(), group->pluginTabs.end(),
+            [page](const std::unique_ptr<PluginTab>& tab) { return tab && tab->widget == page; });
         if (plugin != group->pluginTabs.end())
             plugins.push_back(std::move(*plugin));
     }
@@ -371,8 +371,8 @@ void MainWindow::moveTabToGroupByIndex(int index, int groupIndex)
         return;
     if (index == -1)
         index = group->tabWidget->currentIndex();
-    if (index < 0 || groupIndex < 0 || index >= static_cast<int>(group->editorTabs.size()) ||
-        groupIndex >= groupCount())
+    if (index < 0 || groupIndex < 0 || index >= static_cast<int>(group->editorTabs.size())
+        || groupIndex >= groupCount())
         return;
     EditorGroup* target = groupAt(groupIndex);
     if (target != group)
@@ -395,8 +395,8 @@ void MainWindow::peelTabToNewPane(int index)
 void MainWindow::onViewSplitRight()
 {
     EditorGroup* group = activeGroup();
-    if (!group || !group->tabWidget || group->editorTabs.size() < 2 ||
-        !editorTabAt(group, group->tabWidget->currentIndex()))
+    if (!group || !group->tabWidget || group->editorTabs.size() < 2
+        || !editorTabAt(group, group->tabWidget->currentIndex()))
         return;
     peelTabToNewPane(group->tabWidget->currentIndex());
 }

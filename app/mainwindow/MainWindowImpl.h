@@ -109,7 +109,7 @@ struct MainWindow::Impl final : public ITabAccess, public IFileWatchHost {
     // declared before the host so that they outlive it.
     std::unique_ptr<MainWindowNullServices> nullServices;
     plugin_host::ISettingsBackend* hostSettingsBackend = nullptr; // the record's, borrowed
-    plugin_host::IMenuBridge* hostMenuBridge = nullptr;            // the record's, borrowed
+    plugin_host::IMenuBridge* hostMenuBridge = nullptr;           // the record's, borrowed
     std::unique_ptr<plugin_host::IPluginHost> pluginHost;
     std::unique_ptr<PluginsSettingsPage> pluginsPage; // over the host, gone before it
     plugin::DocumentTypeToken editorTabTypeToken;

@@ -130,8 +130,8 @@ ShortcutRegistry* MainWindow::shortcutRegistry() const
 void MainWindow::createShortcutRegistry()
 {
     d->shortcutRegistry = std::make_unique<ShortcutRegistry>(*d->settings);
-    connect(d->shortcutRegistry.get(), &ShortcutRegistry::newSuppressions, this,
-            &MainWindow::showShortcutSuppressions, Qt::QueuedConnection);
+    connect(d->shortcutRegistry.get(), &ShortcutRegistry::newSuppressions, this, &MainWindow::showShortcutSuppressions,
+            Qt::QueuedConnection);
     d->altGrGuard = std::make_unique<AltGrGuard>();
     d->altGrGuard->install();
 }
@@ -184,7 +184,8 @@ void MainWindow::createMenus()
     connect(m.fileSave, &QAction::triggered, this, [this] { onFileSave(); });
     m.fileSaveAs = command(m.fileMenu, "core.file.saveAs", fileCategory, QKeySequence::SaveAs);
     connect(m.fileSaveAs, &QAction::triggered, this, [this] { onFileSaveAs(); });
-    m.fileSaveAll = command(m.fileMenu, "core.file.saveAll", fileCategory, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S));
+    m.fileSaveAll = command(m.fileMenu, "core.file.saveAll", fileCategory,
+                            QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S));
     connect(m.fileSaveAll, &QAction::triggered, this, [this] { onFileSaveAll(); });
     m.fileClose = command(m.fileMenu, "core.file.close", fileCategory, QKeySequence::Close);
     connect(m.fileClose, &QAction::triggered, this, [this] { onFileClose(); });
@@ -399,16 +400,18 @@ void MainWindow::createMenus()
     MainWindowMenuBridge::setMenuLogicalId(m.aboutMenu, QStringLiteral("About"));
 
     // Exact, case-sensitive words; anything else selects the default.
-    const QString highlight = settings ? settings->value(QStringLiteral("view/highlightMode"), QStringLiteral("paragraph")).toString()
-                                       : QStringLiteral("paragraph");
+    const QString highlight =
+        settings ? settings->value(QStringLiteral("view/highlightMode"), QStringLiteral("paragraph")).toString()
+                 : QStringLiteral("paragraph");
     if (highlight == QLatin1String("none"))
         m.highlightNone->setChecked(true);
     else if (highlight == QLatin1String("line"))
         m.highlightLine->setChecked(true);
     else
         m.highlightParagraph->setChecked(true);
-    const QString guides = settings ? settings->value(QStringLiteral("view/indentGuides"), QStringLiteral("none")).toString()
-                                    : QStringLiteral("none");
+    const QString guides = settings
+                               ? settings->value(QStringLiteral("view/indentGuides"), QStringLiteral("none")).toString()
+                               : QStringLiteral("none");
     if (guides == QLatin1String("real"))
         m.indentGuidesReal->setChecked(true);
     else if (guides == QLatin1String("both"))
@@ -508,9 +511,9 @@ void MainWindow::onHelpAbout()
         d->menus.hooks.about();
         return;
     }
-    QMessageBox::about(this, tr("About Tarnwick"),
-                       tr("Tarnwick %1\n\nA modular, plugin-based text editor.")
-                           .arg(QCoreApplication::applicationVersion()));
+    QMessageBox::about(
+        this, tr("About Tarnwick"),
+        tr("Tarnwick %1\n\nA modular, plugin-based text editor.").arg(QCoreApplication::applicationVersion()));
 }
 
 void MainWindow::showShortcutSuppressions()

@@ -14,7 +14,7 @@ class MainWindow;
 // place in the construction. The program leaves it empty and gets the host of
 // PluginHostFactory; tests wrap or replace that host. May return null (no
 // plug-ins this run).
-using PluginHostMaker
-    = std::function<std::unique_ptr<plugin_host::IPluginHost>(MainWindow& window, plugin_host::PluginHostServices services)>;
+using PluginHostMaker = std::function<std::unique_ptr<plugin_host::IPluginHost>(
+    MainWindow& window, plugin_host::PluginHostServices services)>;
 
 } // namespace ZOQ

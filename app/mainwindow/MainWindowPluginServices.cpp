@@ -43,7 +43,7 @@ void MainWindow::createPluginServices()
     };
     d->menuBridge->setInsertAnchor(d->menus.fileMenu, d->menus.fileNew, 49);
     d->menuBridge->setInsertAnchor(d->menus.fileMenu, d->menus.fileOpen, INT_MAX);
-    const std::pair<const char*, int> barPriorities[] = {{"File", 100},    {"Edit", 200},   {"View", 300},
+    const std::pair<const char*, int> barPriorities[] = {{"File", 100},     {"Edit", 200},    {"View", 300},
                                                          {"Language", 400}, {"Compare", 500}, {"Window", 600},
                                                          {"About", 1000}};
     for (const auto& [menu, priority] : barPriorities)
@@ -91,8 +91,8 @@ void MainWindow::createPluginServices()
             autoDetectLanguageForDocument(document);
         };
         d->languageBridge->documentOps.catalogChanged = [this](const QString& id) { onLanguageCatalogChanged(id); };
-        d->themeService = std::make_unique<MainWindowThemeService>(*syntax, [this] { reapplySyntaxToAllTabs(); },
-                                                                   &d->logger);
+        d->themeService = std::make_unique<MainWindowThemeService>(
+            *syntax, [this] { reapplySyntaxToAllTabs(); }, &d->logger);
     }
 }
 
@@ -139,9 +139,10 @@ void MainWindow::discardPluginTab(std::uint64_t tabId)
     delete page.data();
     for (const std::unique_ptr<EditorGroup>& group : groups) {
         auto& tabs = group->pluginTabs;
-        tabs.erase(std::remove_if(tabs.begin(), tabs.end(),
-                                  [tabId](const std::unique_ptr<PluginTab>& item) { return item && item->tabId == tabId; }),
-                   tabs.end());
+        tabs.erase(
+            std::remove_if(tabs.begin(), tabs.end(),
+                           [tabId](const std::unique_ptr<PluginTab>& item) { return item && item->tabId == tabId; }),
+            tabs.end());
     }
     if (owner && owner->editorTabs.empty() && owner->pluginTabs.empty()) {
         if (groupCount() > 1)

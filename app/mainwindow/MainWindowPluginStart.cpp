@@ -135,7 +135,8 @@ void MainWindow::registerBuiltinTabTypes()
 {
     plugin::IDocumentTypeRegistry& registry = d->pluginHost->documentTypeRegistry();
     d->editorTabTypeToken = registry.registerType({"editor", "Editor", 0}, std::make_unique<NoTabFactory>());
-    d->compareTabTypeToken = registry.registerType({"diff-compare", "Diff Compare", 0}, std::make_unique<NoTabFactory>());
+    d->compareTabTypeToken = registry.registerType({"diff-compare", "Diff Compare", 0},
+                                                   std::make_unique<NoTabFactory>());
 }
 
 void MainWindow::initializePlugins()
@@ -147,11 +148,11 @@ void MainWindow::initializePlugins()
             d->pluginManagerSettings = d->hostSettingsBackend ? d->hostSettingsBackend->createScoped("pluginManager")
                                                               : nullptr;
             if (!d->pluginManagerSettings)
-                d->pluginManagerSettings
-                    = std::make_unique<plugin_host::detail::QSettingsStore>(*d->settings, "pluginManager");
+                d->pluginManagerSettings = std::make_unique<plugin_host::detail::QSettingsStore>(*d->settings,
+                                                                                                 "pluginManager");
             d->safeMode = std::make_unique<SafeModeController>(diagnostics, *d->pluginManagerSettings, &d->logger);
-            const triage::TriageDecision decision
-                = d->safeMode->runStartupTriage([&host](const std::string& id) { return host.isPluginEnabled(id); });
+            const triage::TriageDecision decision = d->safeMode->runStartupTriage(
+                [&host](const std::string& id) { return host.isPluginEnabled(id); });
             if (decision.action != triage::Action::None && !decision.culprits.empty()
                 && confirmSafeModeAction(decision)) {
                 for (const triage::Culprit& culprit : decision.culprits)
@@ -163,8 +164,8 @@ void MainWindow::initializePlugins()
         host.processPendingUninstalls();
         host.processPendingInstalls();
         const QString resources = resourceDir();
-        for (const std::filesystem::path& folder : plugin_host::pluginFoldersFromEnvironment(
-                 resources.toStdString(), hostpaths::userPluginsFolder()))
+        for (const std::filesystem::path& folder :
+             plugin_host::pluginFoldersFromEnvironment(resources.toStdString(), hostpaths::userPluginsFolder()))
             host.discoverPlugins(folder);
 
         if (d->syntaxController) {
@@ -192,8 +193,8 @@ void MainWindow::initializePlugins()
             if (!plugin.active)
                 continue;
             const auto module = modules.find(plugin.info.id);
-            loaded.push_back({plugin.info.id, plugin.info.version,
-                              module == modules.end() ? std::string() : module->second});
+            loaded.push_back(
+                {plugin.info.id, plugin.info.version, module == modules.end() ? std::string() : module->second});
         }
         refreshPreCrashRecord(std::move(loaded));
 
@@ -208,7 +209,8 @@ bool MainWindow::confirmSafeModeAction(const triage::TriageDecision& decision)
     QString header;
     QString recommended;
     switch (decision.action) {
-    case triage::Action::None: return false;
+    case triage::Action::None:
+        return false;
     case triage::Action::DisableCulprits:
         header = tr("Tarnwick crashed the last time it ran. These plugins are the likely cause:");
         recommended = tr("Disable them (recommended)");

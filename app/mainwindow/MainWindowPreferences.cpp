@@ -162,7 +162,8 @@ void MainWindow::onSettingsImport()
         showWarning("importSettingsInvalid", title,
                     tr("\"%1\" is not a valid Tarnwick settings file.\n%2").arg(shown, read.reason));
         return;
-    case settings_transfer::ImportRead::Failure::None: break;
+    case settings_transfer::ImportRead::Failure::None:
+        break;
     }
     settings_bundle::Values& values = read.bundle.values;
     if (values.empty()) {
@@ -202,8 +203,8 @@ void MainWindow::onSettingsRestoreDefaults()
     request.kind = prompt::Kind::Warning;
     request.title = tr("Restore Default Settings");
     request.text = tr("This resets every Tarnwick setting — including plugin settings and keyboard shortcuts — to "
-                      "its default value.") +
-                   QStringLiteral("\n\n") + tr("Your documents and other files are not affected.");
+                      "its default value.")
+                   + QStringLiteral("\n\n") + tr("Your documents and other files are not affected.");
     request.buttons = {{prompt::Button::Custom3, tr("Export Settings First...")},
                        {prompt::Button::Custom2, tr("Restore Defaults")},
                        {prompt::Button::Cancel, {}}};
@@ -225,8 +226,8 @@ void MainWindow::promptRestartFor(const QString& reason)
     request.id = "restartRequired";
     request.kind = prompt::Kind::Question;
     request.title = tr("Restart Required");
-    request.text = reason + QLatin1Char('\n') +
-                   tr("Restart Tarnwick now so every component picks up the new configuration?");
+    request.text = reason + QLatin1Char('\n')
+                   + tr("Restart Tarnwick now so every component picks up the new configuration?");
     request.buttons = {{prompt::Button::Custom1, tr("Restart Now")}, {prompt::Button::Cancel, tr("Later")}};
     request.defaultButton = prompt::Button::Custom1;
     if (prompts()->ask(this, request) != prompt::Button::Custom1)

@@ -118,9 +118,9 @@ void MainWindow::markDocumentMissing(std::uint64_t documentId)
     const QString path = tab->path;
     setMissingOnDiskFor(documentId, true);
     group->tabWidget->setTabToolTip(index, tr("%1\n(deleted or moved on disk -- save to recreate)").arg(path));
-    showDocumentStatus(tr("'%1' was deleted or moved on disk. It is still open; save to recreate it.")
-                           .arg(fileNameOf(path)),
-                       6000, plugin::StatusLevel::Warning);
+    showDocumentStatus(
+        tr("'%1' was deleted or moved on disk. It is still open; save to recreate it.").arg(fileNameOf(path)), 6000,
+        plugin::StatusLevel::Warning);
 }
 
 void MainWindow::promptReloadDocument(std::uint64_t documentId)
@@ -271,8 +271,7 @@ void MainWindow::toggleMonitoring(std::uint64_t documentId, bool on)
         d->documentFlow.tailDecoders.erase(documentId);
         tab->view->setReadOnly(false);
         updateEditActionsForActiveDoc();
-        showDocumentStatus(tr("Stopped monitoring '%1'.").arg(fileNameOf(tab->path)), 3000,
-                           plugin::StatusLevel::Info);
+        showDocumentStatus(tr("Stopped monitoring '%1'.").arg(fileNameOf(tab->path)), 3000, plugin::StatusLevel::Info);
         return;
     }
     if (tab->path.isEmpty()) {
@@ -286,7 +285,8 @@ void MainWindow::toggleMonitoring(std::uint64_t documentId, bool on)
         question.id = "monitorDiscard";
         question.kind = prompt::Kind::Question;
         question.title = tr("Monitor File (tail -f)");
-        question.text = tr("'%1' has unsaved changes.\nDiscard them and follow the file on disk?").arg(fileNameOf(path));
+        question.text =
+            tr("'%1' has unsaved changes.\nDiscard them and follow the file on disk?").arg(fileNameOf(path));
         question.buttons = {{prompt::Button::Custom1, tr("&Discard && Monitor")}, {prompt::Button::Cancel, QString()}};
         question.defaultButton = prompt::Button::Cancel;
         const prompt::Button answer = prompts()->ask(this, question);

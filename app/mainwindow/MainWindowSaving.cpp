@@ -27,8 +27,9 @@ QString fileNameOf(const QString& path)
 
 std::optional<plugin::LineEnding> lineEndingFromConfig(const zoq::editorconfig::Properties& properties)
 {
-    const std::optional<zoq::editorconfig::Eol> eol =
-        properties.endOfLine ? zoq::editorconfig::parseEol(*properties.endOfLine) : std::nullopt;
+    const std::optional<zoq::editorconfig::Eol> eol = properties.endOfLine
+                                                          ? zoq::editorconfig::parseEol(*properties.endOfLine)
+                                                          : std::nullopt;
     if (!eol)
         return std::nullopt;
     switch (*eol) {
@@ -97,8 +98,8 @@ SaveOutcome MainWindow::saveDocumentWith(std::uint64_t documentId, bool skipBack
     const QString path = tab->path;
     FileWatchController* watcher = d ? d->fileWatch.get() : nullptr;
     if (watcher && watcher->isMonitoring(documentId)) {
-        showDocumentStatus(tr("'%1' is being monitored (tail -f); stop monitoring to save.").arg(fileNameOf(path)), 4000,
-                           plugin::StatusLevel::Warning);
+        showDocumentStatus(tr("'%1' is being monitored (tail -f); stop monitoring to save.").arg(fileNameOf(path)),
+                           4000, plugin::StatusLevel::Warning);
         return cancelled;
     }
     publish(plugin::events::DocumentAboutToSave{documentId, path.toStdString()});
@@ -111,8 +112,8 @@ SaveOutcome MainWindow::saveDocumentWith(std::uint64_t documentId, bool skipBack
     std::optional<plugin::LineEnding> configEnding;
     std::optional<std::string> charset;
     if (honor) {
-        const zoq::editorconfig::Properties properties =
-            zoq::editorconfig::resolveForPath(path.toStdString(), d ? &d->logger : nullptr);
+        const zoq::editorconfig::Properties properties = zoq::editorconfig::resolveForPath(path.toStdString(),
+                                                                                           d ? &d->logger : nullptr);
         configEnding = lineEndingFromConfig(properties);
         charset = properties.charset;
         if (!charset) {
@@ -159,11 +160,11 @@ SaveOutcome MainWindow::saveDocumentWith(std::uint64_t documentId, bool skipBack
         question.title = tr("Save File");
         question.text = tr("'%1' contains characters that %2 cannot represent.").arg(fileNameOf(path), targetName);
         question.informativeText = tr("Save it as %1 to keep every character, or save it as %2 with those characters "
-                                    "replaced?")
-                                     .arg(alternativeName, targetName);
+                                      "replaced?")
+                                       .arg(alternativeName, targetName);
         question.buttons = {{prompt::Button::Custom1, tr("Save as %1").arg(alternativeName)},
-                          {prompt::Button::Custom2, tr("Save with Replacements")},
-                          {prompt::Button::Cancel, QString()}};
+                            {prompt::Button::Custom2, tr("Save with Replacements")},
+                            {prompt::Button::Cancel, QString()}};
         question.defaultButton = prompt::Button::Custom1;
         const prompt::Button answer = prompts()->ask(this, question);
         if (!unchanged())
@@ -205,10 +206,12 @@ SaveOutcome MainWindow::saveDocumentWith(std::uint64_t documentId, bool skipBack
     const QByteArray mark = encread::writtenAsUtf8(target) ? encread::encodeFromUtf8(target, {}) : QByteArray();
     const std::string_view text = encread::writtenAsUtf8(target) ? tab->view->textInPlace() : std::string_view();
     const std::vector<QByteArrayView> pieces = encread::writtenAsUtf8(target)
-        ? std::vector<QByteArrayView>{QByteArrayView(mark), QByteArrayView(text.data(), qsizetype(text.size()))}
-        : std::vector<QByteArrayView>{QByteArrayView(bytes)};
-    if (const std::optional<std::string> error =
-            writeFileAtomically(path, pieces, QIODevice::WriteOnly | QIODevice::Truncate))
+                                                   ? std::vector<QByteArrayView>{QByteArrayView(mark),
+                                                                                 QByteArrayView(text.data(),
+                                                                                                qsizetype(text.size()))}
+                                                   : std::vector<QByteArrayView>{QByteArrayView(bytes)};
+    if (const std::optional<std::string> error = writeFileAtomically(path, pieces,
+                                                                     QIODevice::WriteOnly | QIODevice::Truncate))
         return {SaveOutcome::Status::Failed, *error};
 
     tab = tabForDocument(documentId);
@@ -361,8 +364,8 @@ void MainWindow::saveAllDocuments()
 {
     std::vector<std::uint64_t> pending;
     for (const EditorTab* tab : allTabs()) {
-        if (tab->view && tab->view->isModified() &&
-            std::find(pending.begin(), pending.end(), tab->documentId) == pending.end())
+        if (tab->view && tab->view->isModified()
+            && std::find(pending.begin(), pending.end(), tab->documentId) == pending.end())
             pending.push_back(tab->documentId);
     }
     QStringList failures;
@@ -394,7 +397,8 @@ void MainWindow::saveAllDocuments()
 bool MainWindow::hasSaveableDocuments() const
 {
     const std::vector<EditorTab*> tabs = allTabs();
-    return std::any_of(tabs.begin(), tabs.end(), [](const EditorTab* tab) { return tab->view && tab->view->isModified(); });
+    return std::any_of(tabs.begin(), tabs.end(),
+                       [](const EditorTab* tab) { return tab->view && tab->view->isModified(); });
 }
 
 bool MainWindow::maybePromptSave(EditorGroup* group, int index, CloseScope scope)
@@ -413,8 +417,8 @@ bool MainWindow::maybePromptSave(EditorGroup* group, int index, CloseScope scope
     question.kind = prompt::Kind::Question;
     question.title = tr("Unsaved Changes");
     question.text = tr("The document '%1' has been modified.\nDo you want to save your changes?").arg(name);
-    question.buttons = {{prompt::Button::Save, QString()}, {prompt::Button::Discard, QString()},
-                      {prompt::Button::Cancel, QString()}};
+    question.buttons = {
+        {prompt::Button::Save, QString()}, {prompt::Button::Discard, QString()}, {prompt::Button::Cancel, QString()}};
     question.defaultButton = prompt::Button::Save;
     const prompt::Button answer = prompts()->ask(this, question);
     // The question ran an event loop: the document may be gone or changed.

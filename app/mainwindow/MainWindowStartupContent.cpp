@@ -84,12 +84,13 @@ void MainWindow::openStartupContent(const StartupOptions& options)
         if (!tab->view || tab->path.isEmpty())
             continue;
         const EditorPosition caret = tab->view->caretPosition();
-        d->logger.log(plugin::LogLevel::Info, QStringLiteral("MainWindow: start-up document '%1' at line %2, column %3%4.")
-                                                  .arg(QDir::toNativeSeparators(tab->path))
-                                                  .arg(caret.line + 1)
-                                                  .arg(caret.column + 1)
-                                                  .arg(tab->view->isReadOnly() ? QStringLiteral(", read-only") : QString())
-                                                  .toStdString());
+        d->logger.log(plugin::LogLevel::Info,
+                      QStringLiteral("MainWindow: start-up document '%1' at line %2, column %3%4.")
+                          .arg(QDir::toNativeSeparators(tab->path))
+                          .arg(caret.line + 1)
+                          .arg(caret.column + 1)
+                          .arg(tab->view->isReadOnly() ? QStringLiteral(", read-only") : QString())
+                          .toStdString());
     }
     updateWindowTitleForCurrent();
     // Asked once the window is up: what an interrupted save left behind.

@@ -115,9 +115,8 @@ void MainWindow::installViewCallbacks(EditorTab& tab)
         if (d && d->activeDocumentId() == document)
             refreshStatusBarForCurrent();
     });
-    view->setOnUriDropped([this](const std::string& uri) {
-        openDroppedUrls({QUrl::fromUserInput(QString::fromStdString(uri))});
-    });
+    view->setOnUriDropped(
+        [this](const std::string& uri) { openDroppedUrls({QUrl::fromUserInput(QString::fromStdString(uri))}); });
     attachSyntax(tab);
     attachEditorAids(tab);
     attachUiServices(tab);
@@ -129,8 +128,8 @@ std::uint64_t MainWindow::createUntitledDocument(std::string_view text, std::str
     EditorGroup* group = activeGroup();
     int index = group->tabWidget->currentIndex();
     EditorTab* current = editorTabAt(group, index);
-    const bool pristine = current && current->path.isEmpty() && current->title.isEmpty() && current->view &&
-                          current->view->length() == 0 && !current->view->isModified();
+    const bool pristine = current && current->path.isEmpty() && current->title.isEmpty() && current->view
+                          && current->view->length() == 0 && !current->view->isModified();
     if (!pristine)
         index = insertEditorTab(createEditorView(), QString(), 0, true);
     EditorTab* tab = editorTabAt(activeGroup(), index);
@@ -181,7 +180,7 @@ void MainWindow::refreshTabLabel(EditorGroup* group, int index)
 
 QString MainWindow::displayNameFor(const EditorTab& tab) const
 {
-    QString name = !tab.path.isEmpty() ? QFileInfo(tab.path).fileName()
+    QString name = !tab.path.isEmpty()    ? QFileInfo(tab.path).fileName()
                    : !tab.title.isEmpty() ? tab.title
                                           : tr("Untitled");
     if (tab.missingOnDisk)
@@ -206,8 +205,8 @@ std::uint64_t MainWindow::solePristineUntitledId(EditorGroup* group) const
     if (!group || group->editorTabs.size() != 1)
         return 0;
     const EditorTab& tab = *group->editorTabs.front();
-    const bool pristine = tab.path.isEmpty() && tab.title.isEmpty() && tab.view && tab.view->length() == 0 &&
-                          !tab.view->isModified();
+    const bool pristine = tab.path.isEmpty() && tab.title.isEmpty() && tab.view && tab.view->length() == 0
+                          && !tab.view->isModified();
     return pristine ? tab.documentId : 0;
 }
 

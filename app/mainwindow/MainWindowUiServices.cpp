@@ -26,16 +26,17 @@ void MainWindow::setClipboard(std::shared_ptr<IClipboard> replacement)
 
 void MainWindow::showPromptMessage(const char* promptId, bool warning, const QString& title, const QString& text)
 {
-    prompt::notify(*prompts(), this, promptId ? promptId : "", warning ? prompt::Kind::Warning : prompt::Kind::Information,
-                   title, text);
+    prompt::notify(*prompts(), this, promptId ? promptId : "",
+                   warning ? prompt::Kind::Warning : prompt::Kind::Information, title, text);
 }
 
 void MainWindow::createUiServices()
 {
-    d->diagnosticsService = std::make_unique<MainWindowDiagnosticsService>([this](std::uint64_t document) -> IEditorView* {
-        const EditorTab* tab = d ? tabForDocument(document) : nullptr;
-        return tab ? tab->view.get() : nullptr;
-    });
+    d->diagnosticsService = std::make_unique<MainWindowDiagnosticsService>(
+        [this](std::uint64_t document) -> IEditorView* {
+            const EditorTab* tab = d ? tabForDocument(document) : nullptr;
+            return tab ? tab->view.get() : nullptr;
+        });
     d->lineMarkerService = std::make_unique<MainWindowLineMarkerService>(d->logger);
     d->declarativeUiBridge = std::make_unique<MainWindowDeclarativeUiBridge>();
     d->statusBar = std::make_unique<MainWindowStatusBar>(*this);

@@ -103,7 +103,7 @@ void MainWindow::closeAuxiliaryWindows()
             refused = true;
             if (d)
                 d->logger.log(plugin::LogLevel::Warning,
-                          "MainWindow: a top-level window refused to close during shutdown; quitting anyway.");
+                              "MainWindow: a top-level window refused to close during shutdown; quitting anyway.");
         }
     }
     if (refused)

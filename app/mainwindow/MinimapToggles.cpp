@@ -136,8 +136,8 @@ void MainWindow::enableMinimapForTab(EditorTab& tab)
         if (!owner->view || !owner->minimapView)
             return std::nullopt;
         return minimap::visibleBand(owner->view->firstVisibleDocLine(), owner->view->lastVisibleDocLine(),
-                                    owner->minimapView->firstVisibleDocLine(),
-                                    owner->minimapView->lineHeightPixels(), height);
+                                    owner->minimapView->firstVisibleDocLine(), owner->minimapView->lineHeightPixels(),
+                                    height);
     });
     syncMinimapViewport(tab);
     tab.minimapOverlay->refresh();
@@ -147,9 +147,8 @@ void MainWindow::syncMinimapViewport(EditorTab& tab)
 {
     if (!tab.view || !tab.minimapView || !tab.minimapOverlay)
         return;
-    const std::int64_t top =
-        minimap::minimapTopLine(tab.view->firstVisibleDocLine(), tab.view->lastVisibleDocLine(),
-                                tab.minimapView->visibleLineCount(), tab.view->lineCount());
+    const std::int64_t top = minimap::minimapTopLine(tab.view->firstVisibleDocLine(), tab.view->lastVisibleDocLine(),
+                                                     tab.minimapView->visibleLineCount(), tab.view->lineCount());
     tab.minimapView->scrollToDocLine(top);
     tab.minimapOverlay->refresh();
 }

@@ -45,7 +45,8 @@ bool MainWindow::addPluginTab(const std::string& typeId, std::uint64_t tabId, st
     std::weak_ptr<int> alive = d ? std::weak_ptr<int>(d->documentFlow.alive) : std::weak_ptr<int>();
     connect(widget, &QObject::destroyed, this, [this, alive] {
         if (!alive.expired())
-            QMetaObject::invokeMethod(this, [this] { prunePluginTabs(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { prunePluginTabs(); }, Qt::QueuedConnection);
     });
     group->tabWidget->setCurrentIndex(index);
     finishTabRegistration(index);
@@ -267,7 +268,8 @@ void MainWindow::finishEmptyGroup(EditorGroup* group)
     if (groupCount() > 1)
         removeEmptyGroup(group);
     else if (viewerMode)
-        QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { close(); }, Qt::QueuedConnection);
     else
         addEditorTab(QString(), true);
 }

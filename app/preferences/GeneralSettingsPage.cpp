@@ -270,8 +270,8 @@ void GeneralSettingsPage::reset()
     if (backupDir)
         backupDir->setText(QDir::toNativeSeparators(QString::fromStdString(settings.getString("backup/dir", ""))));
     if (backupLocation)
-        selectData(backupLocation, settings.getBool("backup/simpleUsesDir", false) ? QStringLiteral("dir")
-                                                                                   : QStringLiteral("file"));
+        selectData(backupLocation,
+                   settings.getBool("backup/simpleUsesDir", false) ? QStringLiteral("dir") : QStringLiteral("file"));
     if (backupRetention)
         selectData(backupRetention, QString::fromStdString(settings.getString("backup/retention", "last")));
     if (backupKeep)

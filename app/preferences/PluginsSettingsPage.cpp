@@ -112,8 +112,10 @@ QString pluginStatusText(const DiscoveredPluginInfo& info, const std::vector<Dis
         }
         using plugin_host::detail::BlockReason;
         switch (static_cast<BlockReason>(info.blockReason)) {
-        case BlockReason::NotInstalled: return PluginsSettingsPage::tr("Needs %1, which is not installed").arg(required);
-        case BlockReason::RequirementDisabled: return PluginsSettingsPage::tr("Needs %1, which is disabled").arg(required);
+        case BlockReason::NotInstalled:
+            return PluginsSettingsPage::tr("Needs %1, which is not installed").arg(required);
+        case BlockReason::RequirementDisabled:
+            return PluginsSettingsPage::tr("Needs %1, which is disabled").arg(required);
         case BlockReason::RequirementNotLoaded:
             return PluginsSettingsPage::tr("Needs %1, which did not load").arg(required);
         case BlockReason::DependencyCycle:
@@ -174,8 +176,8 @@ bool PluginsSettingsPage::askYesNo(const char* id, const QString& title, const Q
 
 void PluginsSettingsPage::tell(const char* id, bool warning, const QString& title, const QString& body)
 {
-    prompt::notify(*promptSource->get(), page, id, warning ? prompt::Kind::Warning : prompt::Kind::Information,
-                   title, body);
+    prompt::notify(*promptSource->get(), page, id, warning ? prompt::Kind::Warning : prompt::Kind::Information, title,
+                   body);
 }
 
 QWidget* PluginsSettingsPage::createWidget(QWidget* parent)
@@ -217,8 +219,8 @@ QWidget* PluginsSettingsPage::createWidget(QWidget* parent)
 void PluginsSettingsPage::retranslate()
 {
     if (tableWidget)
-        tableWidget->setHorizontalHeaderLabels({tr("Enabled"), tr("Name"), tr("Description"), tr("Version"),
-                                                tr("Type"), tr("Permissions"), tr("Status")});
+        tableWidget->setHorizontalHeaderLabels(
+            {tr("Enabled"), tr("Name"), tr("Description"), tr("Version"), tr("Type"), tr("Permissions"), tr("Status")});
     if (install)
         install->setText(tr("Install Plugin..."));
     if (notice)
@@ -379,9 +381,9 @@ void PluginsSettingsPage::onInstallClicked()
                               ? tr("Updated '%1' from version %2 to %3.")
                                     .arg(text(result.id), text(result.previousVersion), text(result.version))
                               : tr("Installed '%1' version %2.").arg(text(result.id), text(result.version));
-        message += QLatin1Char(' ') + (result.appliesOnRestart
-                                           ? tr("The update will be applied when you restart the editor.")
-                                           : tr("It will be available after you restart the editor."));
+        message += QLatin1Char(' ')
+                   + (result.appliesOnRestart ? tr("The update will be applied when you restart the editor.")
+                                              : tr("It will be available after you restart the editor."));
         tell("installPluginDone", false, tr("Install Plugin"), message);
     } else {
         tell("installPluginFailed", true, tr("Install Plugin"),

@@ -19,7 +19,7 @@ bool lastSegmentIs(std::string_view key, std::string_view name)
     return key.size() > name.size() + 1 && key.ends_with(name) && key[key.size() - name.size() - 1] == '/';
 }
 
-constexpr std::array<std::string_view, 6> localGroups{"window", "palette", "debug", "app/settingsDialog",
+constexpr std::array<std::string_view, 6> localGroups{"window",         "palette",      "debug", "app/settingsDialog",
                                                       "ai/programPath", "pluginManager"};
 constexpr std::array<std::string_view, 1> localPrefixes{"shortcuts/knownCommands"};
 constexpr std::array<std::string_view, 7> localKeys{"app/rendering/mode",
@@ -56,8 +56,7 @@ bool isMachineLocalKey(std::string_view key)
 
 bool isConsentKey(std::string_view key)
 {
-    return isGroupOrInside(key, "ai/serverUrl") || key == "ai/askBeforeSendingDocument" ||
-           key == "ai/allowFileEdits";
+    return isGroupOrInside(key, "ai/serverUrl") || key == "ai/askBeforeSendingDocument" || key == "ai/allowFileEdits";
 }
 
 Bundle collectForExport(const Values& values)

@@ -46,8 +46,10 @@ std::optional<BundleValue> typed(const QVariant& value)
             result.list.push_back(item.toStdString());
         return result;
     case QMetaType::QByteArray:
-    case QMetaType::UnknownType: return std::nullopt;
-    default: break;
+    case QMetaType::UnknownType:
+        return std::nullopt;
+    default:
+        break;
     }
     if (!value.canConvert<QString>())
         return std::nullopt;
@@ -60,16 +62,20 @@ QVariant variantOf(const BundleValue& value)
 {
     const QString text = QString::fromStdString(value.text);
     switch (value.type) {
-    case BundleValue::Bool: return value.text == "true";
-    case BundleValue::Int: return text.toLongLong();
-    case BundleValue::Double: return text.toDouble();
+    case BundleValue::Bool:
+        return value.text == "true";
+    case BundleValue::Int:
+        return text.toLongLong();
+    case BundleValue::Double:
+        return text.toDouble();
     case BundleValue::List: {
         QStringList items;
         for (const std::string& item : value.list)
             items.append(QString::fromStdString(item));
         return items;
     }
-    default: return text;
+    default:
+        return text;
     }
 }
 
@@ -137,7 +143,8 @@ QByteArray toJson(const settings_bundle::Bundle& bundle)
         QJsonObject member;
         const bool known = value.type >= 0 && value.type < static_cast<std::int32_t>(typeNames.size());
         member.insert(QStringLiteral("t"),
-                      QLatin1String(typeNames[known ? static_cast<std::size_t>(value.type) : static_cast<std::size_t>(BundleValue::String)]));
+                      QLatin1String(typeNames[known ? static_cast<std::size_t>(value.type)
+                                                    : static_cast<std::size_t>(BundleValue::String)]));
         if (value.type == BundleValue::List) {
             QJsonArray items;
             for (const std::string& item : value.list)

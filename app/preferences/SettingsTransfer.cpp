@@ -24,8 +24,8 @@ QString withBundleSuffix(const QString& path)
 std::optional<QString> exportTo(QSettings& settings, const QString& path)
 {
     settings.sync();
-    const QByteArray text =
-        settings_bundle_io::toJson(settings_bundle::collectForExport(settings_bundle_io::readAll(settings)));
+    const QByteArray text = settings_bundle_io::toJson(
+        settings_bundle::collectForExport(settings_bundle_io::readAll(settings)));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return file.errorString();

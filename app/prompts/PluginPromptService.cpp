@@ -36,7 +36,8 @@ std::string PluginPromptService::askDirectory(plugin::DirectoryRequest const& re
     prompt::IProvider* p = currentProvider();
     if (!p)
         return {};
-    return utf8(p->askDirectory(parent, prompt::DirectoryRequest{request.id, qt(request.caption), qt(request.initialPath)}));
+    return utf8(
+        p->askDirectory(parent, prompt::DirectoryRequest{request.id, qt(request.caption), qt(request.initialPath)}));
 }
 
 std::string PluginPromptService::askOpenPath(plugin::OpenFileRequest const& request)
@@ -45,7 +46,8 @@ std::string PluginPromptService::askOpenPath(plugin::OpenFileRequest const& requ
     if (!p)
         return {};
     const QStringList paths = p->askOpenPaths(
-        parent, prompt::OpenRequest{request.id, qt(request.caption), qt(request.initialPath), qt(request.filter), false});
+        parent,
+        prompt::OpenRequest{request.id, qt(request.caption), qt(request.initialPath), qt(request.filter), false});
     return paths.isEmpty() ? std::string() : utf8(paths.first());
 }
 
@@ -55,9 +57,9 @@ std::vector<std::string> PluginPromptService::askOpenPaths(plugin::OpenFileReque
     if (!p)
         return {};
     std::vector<std::string> result;
-    for (const QString& path : p->askOpenPaths(parent, prompt::OpenRequest{request.id, qt(request.caption),
-                                                                            qt(request.initialPath), qt(request.filter),
-                                                                            true}))
+    for (const QString& path :
+         p->askOpenPaths(parent, prompt::OpenRequest{request.id, qt(request.caption), qt(request.initialPath),
+                                                     qt(request.filter), true}))
         result.push_back(utf8(path));
     return result;
 }
@@ -67,8 +69,8 @@ std::string PluginPromptService::askSavePath(plugin::SaveFileRequest const& requ
     prompt::IProvider* p = currentProvider();
     if (!p)
         return {};
-    return utf8(p->askSaveAsPath(
-        parent, prompt::SaveAsRequest{qt(request.caption), qt(request.initialPath), qt(request.filter), QString(), request.id}));
+    return utf8(p->askSaveAsPath(parent, prompt::SaveAsRequest{qt(request.caption), qt(request.initialPath),
+                                                               qt(request.filter), QString(), request.id}));
 }
 
 std::optional<std::string> PluginPromptService::askText(plugin::TextInputRequest const& request)
@@ -91,8 +93,8 @@ plugin::ItemPickResult PluginPromptService::askItem(plugin::ItemPickRequest cons
     QStringList items;
     for (const std::string& item : request.items)
         items << qt(item);
-    const prompt::ItemResult answer =
-        p->askItem(parent, prompt::ItemRequest{request.id, qt(request.caption), qt(request.label), items, request.currentIndex});
+    const prompt::ItemResult answer = p->askItem(
+        parent, prompt::ItemRequest{request.id, qt(request.caption), qt(request.label), items, request.currentIndex});
     // A provider may answer an index the plug-in never listed.
     if (!answer.accepted || answer.index < 0 || static_cast<std::size_t>(answer.index) >= request.items.size())
         return {};
@@ -134,7 +136,8 @@ bool PluginPromptService::askYesNo(plugin::QuestionRequest const& request)
     box.kind = prompt::Kind::Question;
     box.title = qt(request.caption);
     box.text = qt(request.text);
-    box.buttons = {prompt::ButtonSpec{prompt::Button::Yes, QString()}, prompt::ButtonSpec{prompt::Button::No, QString()}};
+    box.buttons = {prompt::ButtonSpec{prompt::Button::Yes, QString()},
+                   prompt::ButtonSpec{prompt::Button::No, QString()}};
     box.defaultButton = request.defaultYes ? prompt::Button::Yes : prompt::Button::No;
     return p->ask(parent, box) == prompt::Button::Yes;
 }

@@ -38,8 +38,7 @@ bool confirm(IProvider& provider, QWidget* parent, std::string id, const QString
     return provider.ask(parent, request) == Button::Yes;
 }
 
-void notify(IProvider& provider, QWidget* parent, std::string id, Kind kind, const QString& title,
-            const QString& text)
+void notify(IProvider& provider, QWidget* parent, std::string id, Kind kind, const QString& title, const QString& text)
 {
     Request request;
     request.id = std::move(id);

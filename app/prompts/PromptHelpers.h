@@ -32,7 +32,6 @@ bool confirm(IProvider& provider, QWidget* parent, std::string id, const QString
              Button decline = Button::No, const QString& details = {});
 
 // A message with a single OK button.
-void notify(IProvider& provider, QWidget* parent, std::string id, Kind kind, const QString& title,
-            const QString& text);
+void notify(IProvider& provider, QWidget* parent, std::string id, Kind kind, const QString& title, const QString& text);
 
 } // namespace ZOQ::prompt

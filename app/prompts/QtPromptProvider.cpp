@@ -23,13 +23,20 @@ namespace {
 QMessageBox::StandardButton standardButtonFor(Button button)
 {
     switch (button) {
-    case Button::Ok: return QMessageBox::Ok;
-    case Button::Yes: return QMessageBox::Yes;
-    case Button::No: return QMessageBox::No;
-    case Button::Save: return QMessageBox::Save;
-    case Button::Discard: return QMessageBox::Discard;
-    case Button::Cancel: return QMessageBox::Cancel;
-    default: return QMessageBox::NoButton;
+    case Button::Ok:
+        return QMessageBox::Ok;
+    case Button::Yes:
+        return QMessageBox::Yes;
+    case Button::No:
+        return QMessageBox::No;
+    case Button::Save:
+        return QMessageBox::Save;
+    case Button::Discard:
+        return QMessageBox::Discard;
+    case Button::Cancel:
+        return QMessageBox::Cancel;
+    default:
+        return QMessageBox::NoButton;
     }
 }
 
@@ -102,15 +109,14 @@ QStringList QtPromptProvider::askOpenPaths(QWidget* parent, OpenRequest const& r
 
 QString QtPromptProvider::askDirectory(QWidget* parent, DirectoryRequest const& request)
 {
-    return QFileDialog::getExistingDirectory(parent, request.caption, request.directory,
-                                             QFileDialog::ShowDirsOnly);
+    return QFileDialog::getExistingDirectory(parent, request.caption, request.directory, QFileDialog::ShowDirsOnly);
 }
 
 TextResult QtPromptProvider::askText(QWidget* parent, TextRequest const& request)
 {
     bool ok = false;
-    const QString text =
-        QInputDialog::getText(parent, request.caption, request.label, QLineEdit::Normal, request.initialText, &ok);
+    const QString text = QInputDialog::getText(parent, request.caption, request.label, QLineEdit::Normal,
+                                               request.initialText, &ok);
     return TextResult{ok, ok ? text : QString()};
 }
 

@@ -96,10 +96,10 @@ std::vector<std::int32_t> DockProportionPolicy::extentsFor(const std::vector<Doc
     if (windowExtent < 1 || requests.empty())
         return {};
     const std::int64_t w = windowExtent;
-    const std::int64_t budget =
-        w > limits_.minCentralExtent ? w - limits_.minCentralExtent : std::max<std::int64_t>(w / 2, 1);
-    const std::int64_t perDock =
-        std::min<std::int64_t>(budget / static_cast<std::int64_t>(requests.size()), limits_.minDockExtent);
+    const std::int64_t budget = w > limits_.minCentralExtent ? w - limits_.minCentralExtent
+                                                             : std::max<std::int64_t>(w / 2, 1);
+    const std::int64_t perDock = std::min<std::int64_t>(budget / static_cast<std::int64_t>(requests.size()),
+                                                        limits_.minDockExtent);
     std::vector<std::int64_t> floors;
     std::vector<std::int64_t> wants;
     for (const DockExtentRequest& request : requests) {
@@ -149,7 +149,7 @@ std::vector<std::int32_t> DockProportionPolicy::extentsFor(const std::vector<Doc
 }
 
 std::optional<std::int32_t> DockProportionPolicy::extentFor(const std::string& id, std::int32_t windowExtent,
-                                                             std::int32_t floor) const
+                                                            std::int32_t floor) const
 {
     const std::vector<std::int32_t> extents = extentsFor({{id, floor}}, windowExtent);
     if (extents.empty())

@@ -25,8 +25,8 @@ std::unique_ptr<plugin::IDockPanel> MainWindowDeclarativeUiBridge::createDockPan
     const std::optional<declarativeform::FormNode> node = declarativeform::parse(formJson, nullptr);
     if (!node)
         return nullptr;
-    auto panel = std::make_unique<DeclarativePanel>(
-        std::string(title), std::make_unique<DeclarativeFormBuilder>(*node, std::move(deps)));
+    auto panel = std::make_unique<DeclarativePanel>(std::string(title),
+                                                    std::make_unique<DeclarativeFormBuilder>(*node, std::move(deps)));
     if (!panelId.empty()) {
         std::string id(panelId);
         registerPanel(id, panel.get());

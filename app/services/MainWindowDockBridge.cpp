@@ -56,8 +56,7 @@ void MainWindowDockBridge::onDockPanelAdded(std::uint64_t registration, plugin::
 {
     QMainWindow* window = tabs_.mainWindow();
     if (!window || !factory) {
-        logger_.log(plugin::LogLevel::Error,
-                    "DockBridge: missing host window or factory for '" + descriptor.id + "'.");
+        logger_.log(plugin::LogLevel::Error, "DockBridge: missing host window or factory for '" + descriptor.id + "'.");
         return;
     }
     Entry record;
@@ -69,8 +68,7 @@ void MainWindowDockBridge::onDockPanelAdded(std::uint64_t registration, plugin::
     }
     QWidget* widget = record.panel->nativeWidget();
     if (!widget) {
-        logger_.log(plugin::LogLevel::Error,
-                    "DockBridge: panel '" + descriptor.id + "' provided null nativeWidget().");
+        logger_.log(plugin::LogLevel::Error, "DockBridge: panel '" + descriptor.id + "' provided null nativeWidget().");
         return;
     }
     const std::string panelTitle = record.panel->title();
@@ -180,7 +178,9 @@ void MainWindowDockBridge::restackGroup(QMainWindow* window, const std::string& 
             members.push_back(&record);
     }
     std::sort(members.begin(), members.end(), [](const Entry* a, const Entry* b) { return a->order < b->order; });
-    const auto stackable = [](const Entry* e) { return !e->fromSavedLayout && !e->movedByUser && !e->dock->isFloating(); };
+    const auto stackable = [](const Entry* e) {
+        return !e->fromSavedLayout && !e->movedByUser && !e->dock->isFloating();
+    };
     Entry* anchor = nullptr;
     for (Entry* e : members) {
         if (e->fromSavedLayout && !e->movedByUser && !e->dock->isFloating() && window->dockWidgetArea(e->dock) == qt) {
@@ -256,8 +256,9 @@ void MainWindowDockBridge::captureUserArrangement()
         }
         if (moved) {
             record.movedByUser = true;
-            logger_.log(plugin::LogLevel::Debug, "DockBridge: panel '" + record.id
-                                                     + "' was moved by the user; its tab group no longer applies this session.");
+            logger_.log(plugin::LogLevel::Debug,
+                        "DockBridge: panel '" + record.id
+                            + "' was moved by the user; its tab group no longer applies this session.");
         }
     }
 }

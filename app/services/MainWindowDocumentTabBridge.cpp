@@ -26,7 +26,8 @@ void MainWindowDocumentTabBridge::onTabTypeRegistered(std::uint64_t registration
     typeIndex_[descriptor.typeId] = registration;
     // A second registration under the same id keeps the first entry.
     tabTypes_.try_emplace(registration, TabType{descriptor, std::move(factory)});
-    logger_.log(plugin::LogLevel::Info, "MainWindowDocumentTabBridge: registered tab type '" + descriptor.typeId + "'.");
+    logger_.log(plugin::LogLevel::Info,
+                "MainWindowDocumentTabBridge: registered tab type '" + descriptor.typeId + "'.");
 }
 
 void MainWindowDocumentTabBridge::onTabTypeUnregistered(std::uint64_t registration)
@@ -61,8 +62,8 @@ std::uint64_t MainWindowDocumentTabBridge::onOpenTabRequested(std::string const&
 {
     const auto index = typeIndex_.find(typeId);
     if (index == typeIndex_.end()) {
-        logger_.log(plugin::LogLevel::Warning, "MainWindowDocumentTabBridge: openTab for '" + typeId
-                                                   + "' but type is no longer registered.");
+        logger_.log(plugin::LogLevel::Warning,
+                    "MainWindowDocumentTabBridge: openTab for '" + typeId + "' but type is no longer registered.");
         return 0;
     }
     const auto entry = tabTypes_.find(index->second);

@@ -18,8 +18,8 @@ namespace ZOQ {
 // Queries, activation and closing go back to the window by tab id.
 class MainWindowDocumentTabBridge final : public plugin_host::IDocumentTabBridge {
 public:
-    using PlaceTab = std::function<bool(std::string const& typeId, std::uint64_t tabId,
-                                        std::unique_ptr<plugin::IDocumentTab>& tab)>;
+    using PlaceTab =
+        std::function<bool(std::string const& typeId, std::uint64_t tabId, std::unique_ptr<plugin::IDocumentTab>& tab)>;
 
     struct TabOps {
         std::function<bool(std::uint64_t)> isOpen;

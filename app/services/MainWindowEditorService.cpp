@@ -136,7 +136,7 @@ void MainWindowEditorService::replaceSelection(std::uint64_t doc, std::string_vi
         return;
     }
     const std::int64_t at = selection.start >= 0 && selection.end == selection.start ? selection.start
-                                                                                      : view->caretPosition().offset;
+                                                                                     : view->caretPosition().offset;
     const std::int64_t after = view->replaceTarget({at, at}, text, literal);
     if (after >= 0)
         view->setSelection({after, after});
@@ -220,8 +220,8 @@ void MainWindowEditorService::centreIfOffScreen(IEditorView& view, std::int64_t 
     const std::int64_t visible = std::max<std::int64_t>(visibleCount, 1);
     if (display >= firstVisible && display < firstVisible + visible)
         return;
-    const std::int64_t top =
-        std::clamp<std::int64_t>(display - visible / 2, 0, std::max<std::int64_t>(lastDisplay - visible + 1, 0));
+    const std::int64_t top = std::clamp<std::int64_t>(display - visible / 2, 0,
+                                                      std::max<std::int64_t>(lastDisplay - visible + 1, 0));
     view.scrollToDisplayLine(top);
 }
 
@@ -299,9 +299,8 @@ bool MainWindowEditorService::unsavedChangesPreserved() const
     return tabs_.unsavedChangesPreserved();
 }
 
-plugin::MatchRange MainWindowEditorService::findInRange(std::uint64_t doc, std::string_view pattern,
-                                                        std::int64_t start, std::int64_t end,
-                                                        plugin::SearchOptions const& options) const
+plugin::MatchRange MainWindowEditorService::findInRange(std::uint64_t doc, std::string_view pattern, std::int64_t start,
+                                                        std::int64_t end, plugin::SearchOptions const& options) const
 {
     const IEditorView* view = viewOf(doc);
     return view ? view->findInRange(pattern, start, end, options) : kNoRange;

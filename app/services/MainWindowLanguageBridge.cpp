@@ -68,7 +68,8 @@ bool MainWindowLanguageBridge::autoDetectFor(std::uint64_t doc)
     return true;
 }
 
-syntax::ColorizerDefinition MainWindowLanguageBridge::toColorizerDefinition(const plugin::LanguageDefinition& definition)
+syntax::ColorizerDefinition MainWindowLanguageBridge::toColorizerDefinition(
+    const plugin::LanguageDefinition& definition)
 {
     syntax::ColorizerDefinition out;
     out.id = definition.id;
@@ -94,8 +95,8 @@ bool MainWindowLanguageBridge::onLanguageRegistered(std::uint64_t registration,
     std::optional<syntax::ColorizerDefinition> replaced = controller_.addOrReplaceColorizer(converted);
     const QString languageId = QString::fromStdString(converted.id);
     contributions_[registration] = Contribution{languageId, std::move(converted), std::move(replaced)};
-    logger_.log(plugin::LogLevel::Info, "Languages: plugin registered '" + definition.id + "' (lexer '"
-                                            + definition.lexer + "').");
+    logger_.log(plugin::LogLevel::Info,
+                "Languages: plugin registered '" + definition.id + "' (lexer '" + definition.lexer + "').");
     if (documentOps.catalogChanged)
         documentOps.catalogChanged(languageId);
     return true;

@@ -83,13 +83,15 @@ plugin::LineMarkerKindToken MainWindowLineMarkerService::registerKind(plugin::Li
 
     std::vector<linemarkers::SlotRequest> requests;
     for (const auto& [kindId, existing] : kinds)
-        requests.push_back({kindId, existing.zOrder, existing.sequence, existing.glyph != 0, !existing.lineTint.empty()});
+        requests.push_back(
+            {kindId, existing.zOrder, existing.sequence, existing.glyph != 0, !existing.lineTint.empty()});
     requests.push_back({id, kind.zOrder, sequence, glyph != 0, !kind.lineTint.empty()});
     const auto sharing = linemarkers::shareNumbers(std::move(requests));
     if (!sharing) {
         logger.log(plugin::LogLevel::Error,
-                   "ILineMarkerService::registerKind: no free marker slot left (the editor has " +
-                       std::to_string(std::size(linemarkers::kSharedNumbers)) + " for all plugins together); refused.");
+                   "ILineMarkerService::registerKind: no free marker slot left (the editor has "
+                       + std::to_string(std::size(linemarkers::kSharedNumbers))
+                       + " for all plugins together); refused.");
         return {};
     }
     kinds[id] = Kind{glyph, std::move(kind.glyphColor), std::move(kind.lineTint), kind.zOrder, sequence, -1, -1};

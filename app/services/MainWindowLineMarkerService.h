@@ -131,7 +131,10 @@ private:
 class MainWindowLineMarkerService::TokenSink final : public plugin::detail::ITokenSink,
                                                      public std::enable_shared_from_this<TokenSink> {
 public:
-    explicit TokenSink(MainWindowLineMarkerService* owner) : service(owner) {}
+    explicit TokenSink(MainWindowLineMarkerService* owner)
+        : service(owner)
+    {
+    }
     void releaseToken(std::uint64_t id) override;
     void record(std::uint64_t id) { live[id] = shared_from_this(); }
     void detach() { service = nullptr; }

@@ -109,7 +109,8 @@ void MainWindowMenuBridge::setInsertAnchor(QMenu* menu, QAction* anchor, int pri
         return;
     std::vector<Placed>& list = anchors_[menu];
     list.push_back({anchor, priority});
-    std::stable_sort(list.begin(), list.end(), [](const Placed& a, const Placed& b) { return a.priority < b.priority; });
+    std::stable_sort(list.begin(), list.end(),
+                     [](const Placed& a, const Placed& b) { return a.priority < b.priority; });
 }
 
 QAction* MainWindowMenuBridge::anchorFor(QMenu* menu, int priority) const
@@ -129,9 +130,9 @@ void MainWindowMenuBridge::placeAction(QMenu* menu, QAction* action, int priorit
     if (!menu || !action)
         return;
     std::vector<Placed>& placed = placements_[menu];
-    placed.erase(std::remove_if(placed.begin(), placed.end(), [](const Placed& p) { return !p.action; }),
-                 placed.end());
-    const auto after = std::find_if(placed.begin(), placed.end(), [priority](const Placed& p) { return p.priority > priority; });
+    placed.erase(std::remove_if(placed.begin(), placed.end(), [](const Placed& p) { return !p.action; }), placed.end());
+    const auto after = std::find_if(placed.begin(), placed.end(),
+                                    [priority](const Placed& p) { return p.priority > priority; });
     const auto e = static_cast<std::size_t>(after - placed.begin());
     QAction* const section = anchorFor(menu, priority);
     QAction* before = nullptr;
@@ -181,8 +182,8 @@ QMenu* MainWindowMenuBridge::resolveParentMenu(const std::string& path, QString*
     return current;
 }
 
-void MainWindowMenuBridge::onMenuItemAdded(std::uint64_t entryId, std::string const& path,
-                                           std::string const& commandId, int priority)
+void MainWindowMenuBridge::onMenuItemAdded(std::uint64_t entryId, std::string const& path, std::string const& commandId,
+                                           int priority)
 {
     QString leaf;
     QMenu* menu = resolveParentMenu(path, &leaf, priority);
@@ -320,9 +321,9 @@ void MainWindowMenuBridge::applyEnabledState(const Entry& record)
 
 void MainWindowMenuBridge::forgetDeadMenus()
 {
-    createdMenus_.erase(std::remove_if(createdMenus_.begin(), createdMenus_.end(),
-                                       [](const auto& created) { return !created.first; }),
-                        createdMenus_.end());
+    createdMenus_.erase(
+        std::remove_if(createdMenus_.begin(), createdMenus_.end(), [](const auto& created) { return !created.first; }),
+        createdMenus_.end());
 }
 
 void MainWindowMenuBridge::retranslateUi()

@@ -56,8 +56,8 @@ public:
     std::uint64_t stableId(std::uint64_t doc) const override;
     void setUnsavedChangesPreserved(bool preserved) override;
     bool unsavedChangesPreserved() const override;
-    plugin::MatchRange findInRange(std::uint64_t doc, std::string_view pattern, std::int64_t start,
-                                   std::int64_t end, plugin::SearchOptions const& options) const override;
+    plugin::MatchRange findInRange(std::uint64_t doc, std::string_view pattern, std::int64_t start, std::int64_t end,
+                                   plugin::SearchOptions const& options) const override;
     std::int64_t replaceTarget(std::uint64_t doc, plugin::MatchRange range, std::string_view replacement,
                                plugin::SearchOptions const& options) override;
     void setIncrementalSearchAnchor(std::uint64_t doc) override;

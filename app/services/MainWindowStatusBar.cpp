@@ -53,8 +53,7 @@ public:
     {
         if (!label)
             return;
-        label->setProperty(statusprops::kFullText,
-                           QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+        label->setProperty(statusprops::kFullText, QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
         widths->renderSegment(label);
     }
 
@@ -184,11 +183,10 @@ void MainWindowStatusBar::renderMessage()
         return;
     const auto& current = policy.current();
     if (current) {
-        message->setStyleSheet(current->level == plugin::StatusLevel::Error
-                                   ? QStringLiteral("color:#e74c3c; font-weight:bold;")
-                               : current->level == plugin::StatusLevel::Warning
-                                   ? QStringLiteral("color:#d68910; font-weight:bold;")
-                                   : QString());
+        message->setStyleSheet(
+            current->level == plugin::StatusLevel::Error     ? QStringLiteral("color:#e74c3c; font-weight:bold;")
+            : current->level == plugin::StatusLevel::Warning ? QStringLiteral("color:#d68910; font-weight:bold;")
+                                                             : QString());
         fullMessage = QString::fromStdString(current->text);
         applyMessageReserve();
         relayoutBar();
@@ -206,8 +204,9 @@ void MainWindowStatusBar::applyMessageReserve()
 {
     if (!message)
         return;
-    const int wanted =
-        fullMessage.isEmpty() ? 0 : message->fontMetrics().horizontalAdvance(fullMessage) + marginsOf(message);
+    const int wanted = fullMessage.isEmpty()
+                           ? 0
+                           : message->fontMetrics().horizontalAdvance(fullMessage) + marginsOf(message);
     if (wanted == widths->messageReserve)
         return;
     widths->messageReserve = std::max(wanted, 0);
@@ -390,10 +389,17 @@ void MainWindowStatusBar::applyEolText()
     if (!lineEnding)
         return;
     switch (eolStyle) {
-    case EolStyle::CrLf: lineEnding->setText(tr("Windows (CR LF)")); break;
-    case EolStyle::Lf: lineEnding->setText(tr("Unix (LF)")); break;
-    case EolStyle::Cr: lineEnding->setText(tr("Macintosh (CR)")); break;
-    default: break; // an unknown style keeps the text it had
+    case EolStyle::CrLf:
+        lineEnding->setText(tr("Windows (CR LF)"));
+        break;
+    case EolStyle::Lf:
+        lineEnding->setText(tr("Unix (LF)"));
+        break;
+    case EolStyle::Cr:
+        lineEnding->setText(tr("Macintosh (CR)"));
+        break;
+    default:
+        break; // an unknown style keeps the text it had
     }
 }
 

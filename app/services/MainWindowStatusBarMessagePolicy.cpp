@@ -8,9 +8,12 @@ namespace ZOQ {
 int StatusMessagePolicy::dwellFor(plugin::StatusLevel level) const
 {
     switch (level) {
-    case plugin::StatusLevel::Error: return config.errorDwellMs;
-    case plugin::StatusLevel::Warning: return config.warningDwellMs;
-    default: return config.infoDwellMs;
+    case plugin::StatusLevel::Error:
+        return config.errorDwellMs;
+    case plugin::StatusLevel::Warning:
+        return config.warningDwellMs;
+    default:
+        return config.infoDwellMs;
     }
 }
 
@@ -18,8 +21,8 @@ void StatusMessagePolicy::submit(std::string text, plugin::StatusLevel level, in
 {
     tick(nowMs);
     Message message{std::move(text), level, timeoutMs > 0 ? timeoutMs : config.defaultTimeoutMs};
-    if (currentMessage && static_cast<int>(level) < static_cast<int>(currentMessage->level) &&
-        nowMs - shownAt < dwellFor(currentMessage->level)) {
+    if (currentMessage && static_cast<int>(level) < static_cast<int>(currentMessage->level)
+        && nowMs - shownAt < dwellFor(currentMessage->level)) {
         pendingMessage = std::move(message);
         return;
     }

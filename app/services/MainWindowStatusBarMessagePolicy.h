@@ -27,7 +27,10 @@ public:
     };
 
     StatusMessagePolicy() = default;
-    explicit StatusMessagePolicy(Config config) : config(config) {}
+    explicit StatusMessagePolicy(Config config)
+        : config(config)
+    {
+    }
 
     void submit(std::string text, plugin::StatusLevel level, int timeoutMs, std::int64_t nowMs);
     void tick(std::int64_t nowMs);

@@ -61,8 +61,8 @@ int StatusBarWidthPolicy::textWidth(const QLabel* label)
 
 int StatusBarWidthPolicy::fullTextWidth(const QLabel* label)
 {
-    return marginsOf(label) +
-           label->fontMetrics().horizontalAdvance(label->property(statusprops::kFullText).toString());
+    return marginsOf(label)
+           + label->fontMetrics().horizontalAdvance(label->property(statusprops::kFullText).toString());
 }
 
 void StatusBarWidthPolicy::setRatchetedText(QLabel* label, const QString& text)
@@ -167,8 +167,8 @@ QString elideToWidth(const QString& text, const QFontMetrics& metrics, int width
 {
     if (text.isEmpty())
         return text;
-    if (width >= 1 && width < metrics.horizontalAdvance(text) &&
-        width >= 2 * metrics.horizontalAdvance(QStringLiteral("...")))
+    if (width >= 1 && width < metrics.horizontalAdvance(text)
+        && width >= 2 * metrics.horizontalAdvance(QStringLiteral("...")))
         return metrics.elidedText(text, Qt::ElideRight, width);
     return text;
 }

@@ -67,7 +67,10 @@ QLabel* makeStatusLabel(QWidget* parent);
 // Reports every resize of a watched object and lets all events through.
 class StatusBarEventRelay : public QObject {
 public:
-    explicit StatusBarEventRelay(std::function<void(QObject*)> onResize) : onResize(std::move(onResize)) {}
+    explicit StatusBarEventRelay(std::function<void(QObject*)> onResize)
+        : onResize(std::move(onResize))
+    {
+    }
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

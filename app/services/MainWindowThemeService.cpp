@@ -44,8 +44,8 @@ bool MainWindowThemeService::setActiveTheme(std::string_view id)
 {
     if (id != "auto" && !controller_.catalog().findTheme(id)) {
         if (logger_)
-            logger_->log(plugin::LogLevel::Warning, "Themes: a plugin asked for the unknown theme '" + std::string(id)
-                                                        + "'; nothing changed.");
+            logger_->log(plugin::LogLevel::Warning,
+                         "Themes: a plugin asked for the unknown theme '" + std::string(id) + "'; nothing changed.");
         return false;
     }
     controller_.setPreviewTheme(std::nullopt);

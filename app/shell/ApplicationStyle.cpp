@@ -48,10 +48,14 @@ public:
                   QStyleHintReturn* returnData) const override
     {
         switch (hint) {
-        case SH_FormLayoutFieldGrowthPolicy: return QFormLayout::AllNonFixedFieldsGrow;
-        case SH_FormLayoutFormAlignment: return int(Qt::AlignLeft | Qt::AlignTop);
-        case SH_FormLayoutLabelAlignment: return int(Qt::AlignLeft);
-        default: return QProxyStyle::styleHint(hint, option, widget, returnData);
+        case SH_FormLayoutFieldGrowthPolicy:
+            return QFormLayout::AllNonFixedFieldsGrow;
+        case SH_FormLayoutFormAlignment:
+            return int(Qt::AlignLeft | Qt::AlignTop);
+        case SH_FormLayoutLabelAlignment:
+            return int(Qt::AlignLeft);
+        default:
+            return QProxyStyle::styleHint(hint, option, widget, returnData);
         }
     }
 

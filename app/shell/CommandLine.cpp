@@ -157,8 +157,7 @@ StartupOptions parseCommandLine(const QStringList& arguments)
         if (positional.size() == 2)
             options.diff = StartupOptions::DiffRequest{positional.at(0), positional.at(1)};
         else
-            options.errors.append(
-                QStringLiteral("--diff expects exactly two files (got %1).").arg(positional.size()));
+            options.errors.append(QStringLiteral("--diff expects exactly two files (got %1).").arg(positional.size()));
         return options;
     }
     for (const QString& argument : positional)

@@ -32,9 +32,8 @@ LogConfig LogConfig::fromSettings(QSettings& settings)
         settings.value(QStringLiteral("log/maxFileBytes"), qlonglong(defaultMaxFileBytes)).toLongLong();
     config.maxFileBytes = maxBytes > 0 ? static_cast<std::uint64_t>(maxBytes) : defaultMaxFileBytes;
     config.maxFiles = settings.value(QStringLiteral("log/maxFiles"), 3).toInt();
-    config.format = settings.value(QStringLiteral("log/format"), QString::fromLatin1(defaultFormat))
-                        .toString()
-                        .toStdString();
+    config.format =
+        settings.value(QStringLiteral("log/format"), QString::fromLatin1(defaultFormat)).toString().toStdString();
     if (config.format.empty())
         config.format = defaultFormat;
 

@@ -35,8 +35,8 @@ bool meetsThreshold(LogLevel level, LogLevel threshold)
     return static_cast<std::int32_t>(level) >= static_cast<std::int32_t>(threshold);
 }
 
-std::string formatLogLine(std::string_view format, LogLevel level, std::string_view time,
-                          std::string_view threadId, std::string_view message)
+std::string formatLogLine(std::string_view format, LogLevel level, std::string_view time, std::string_view threadId,
+                          std::string_view message)
 {
     std::string out;
     out.reserve(format.size() + time.size() + message.size() + 16);
@@ -48,11 +48,21 @@ std::string formatLogLine(std::string_view format, LogLevel level, std::string_v
         }
         const char next = format[++i];
         switch (next) {
-        case 'T': out += time; break;
-        case 'L': out += logLevelName(level); break;
-        case 't': out += threadId; break;
-        case 'm': out += message; break;
-        case '%': out += '%'; break;
+        case 'T':
+            out += time;
+            break;
+        case 'L':
+            out += logLevelName(level);
+            break;
+        case 't':
+            out += threadId;
+            break;
+        case 'm':
+            out += message;
+            break;
+        case '%':
+            out += '%';
+            break;
         default:
             out += '%';
             out += next;

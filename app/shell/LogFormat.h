@@ -20,7 +20,7 @@ bool meetsThreshold(LogLevel level, LogLevel threshold);
 
 // Expands %T (time), %L (level name), %t (thread id), %m (message) and %% in the
 // format; any other %x stays as written and the message is inserted unchanged.
-std::string formatLogLine(std::string_view format, LogLevel level, std::string_view time,
-                          std::string_view threadId, std::string_view message);
+std::string formatLogLine(std::string_view format, LogLevel level, std::string_view time, std::string_view threadId,
+                          std::string_view message);
 
 } // namespace ZOQ

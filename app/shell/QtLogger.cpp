@@ -34,12 +34,16 @@ std::atomic<QtLogger*> installedLogger{nullptr};
 plugin::LogLevel levelOf(QtMsgType type)
 {
     switch (type) {
-    case QtDebugMsg: return plugin::LogLevel::Debug;
-    case QtWarningMsg: return plugin::LogLevel::Warning;
+    case QtDebugMsg:
+        return plugin::LogLevel::Debug;
+    case QtWarningMsg:
+        return plugin::LogLevel::Warning;
     case QtCriticalMsg:
-    case QtFatalMsg: return plugin::LogLevel::Error;
+    case QtFatalMsg:
+        return plugin::LogLevel::Error;
     case QtInfoMsg:
-    default: return plugin::LogLevel::Info;
+    default:
+        return plugin::LogLevel::Info;
     }
 }
 

@@ -203,8 +203,9 @@ std::vector<ForwardedFile> forwardedFilesFrom(const StartupOptions& options, con
     const QDir base(cwd);
     for (const StartupOptions::FileTarget& target : options.files) {
         // The running instance has its own working folder: relative paths would name other files there.
-        const QString path =
-            target.path.isEmpty() || QDir::isAbsolutePath(target.path) ? target.path : base.absoluteFilePath(target.path);
+        const QString path = target.path.isEmpty() || QDir::isAbsolutePath(target.path)
+                                 ? target.path
+                                 : base.absoluteFilePath(target.path);
         files.push_back({path.toUtf8(), target.line, target.column});
     }
     return files;
@@ -341,8 +342,7 @@ void SingleInstance::serveConnection(QLocalSocket* socket)
     if (socket == nullptr)
         return;
     if (sessionCount() >= maxSessions) {
-        qWarning("SingleInstance: %d clients are being served already; a further connection was refused.",
-                 maxSessions);
+        qWarning("SingleInstance: %d clients are being served already; a further connection was refused.", maxSessions);
         socket->abort();
         socket->deleteLater();
         return;

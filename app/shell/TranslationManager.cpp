@@ -64,8 +64,8 @@ std::unique_ptr<QTranslator> loadFirstCatalog(const QString& prefix, const QStri
 QStringList catalogPrefixes(const QString& folder)
 {
     QStringList prefixes;
-    const QFileInfoList files =
-        QDir(folder).entryInfoList({QStringLiteral("*.qm")}, QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted);
+    const QFileInfoList files = QDir(folder).entryInfoList({QStringLiteral("*.qm")}, QDir::Files | QDir::NoDotAndDotDot,
+                                                           QDir::Unsorted);
     for (const QFileInfo& file : files) {
         QString prefix = file.completeBaseName();
         const qsizetype underscore = prefix.indexOf(QLatin1Char('_'));

@@ -12,10 +12,14 @@ constexpr const char* kCommandId = "themeimport.open";
 
 plugin::PluginInfo Calvenrook::info() const
 {
-    return {"org.zoq.themeimport", "Theme Import", "1.0.1", "ZOQ",
+    return {"org.zoq.themeimport",
+            "Theme Import",
+            "1.0.1",
+            "ZOQ",
             "Import colour themes from Notepad++ (XML) and VS Code (JSON) theme files in a folder you choose, with a "
             "live preview.",
-            1, 0};
+            1,
+            0};
 }
 
 bool Calvenrook::initialize(plugin::IPluginContext& context)

@@ -278,9 +278,8 @@ void ThemeImportDialog::commitFolder()
 
 void ThemeImportDialog::browse()
 {
-    const std::string answer =
-        promptService.askDirectory({"themeimport.folder", utf8(tr("Choose a folder with theme files")),
-                                    utf8(folderEdit->text()), std::string()});
+    const std::string answer = promptService.askDirectory(
+        {"themeimport.folder", utf8(tr("Choose a folder with theme files")), utf8(folderEdit->text()), std::string()});
     if (answer.empty())
         return;
     folderEdit->setText(QDir::toNativeSeparators(QString::fromStdString(answer)));
@@ -318,8 +317,7 @@ void ThemeImportDialog::rescan()
         row.imported = file.converter->convert(file.bytes, file.fileName, fileIncludeResolver(file.path));
         row.formatName = file.converter->displayName();
         if (!row.imported.usable())
-            logger.log(plugin::LogLevel::Warning,
-                       "Theme import: " + utf8(file.path) + ": " + row.imported.error);
+            logger.log(plugin::LogLevel::Warning, "Theme import: " + utf8(file.path) + ": " + row.imported.error);
         file.bytes = QByteArray();
         row.file = std::move(file);
         rows.push_back(std::move(row));
@@ -339,7 +337,8 @@ void ThemeImportDialog::rescan()
         } else {
             item->setText(NameColumn, row.file.fileName);
             item->setFlags(Qt::ItemIsEnabled);
-            const QString tip = tr("This file could not be converted: %1").arg(QString::fromStdString(row.imported.error));
+            const QString tip =
+                tr("This file could not be converted: %1").arg(QString::fromStdString(row.imported.error));
             for (int column = 0; column < list->columnCount(); ++column) {
                 item->setForeground(column, disabledText);
                 item->setToolTip(column, tip);
@@ -358,9 +357,9 @@ void ThemeImportDialog::rescan()
                                     : counted("%n installed theme file(s) found.", "%n installed theme file found.",
                                               "%n installed theme files found.", n));
     else
-        statusLabel->setText(n == 0 ? tr("No supported theme files in this folder.")
-                                    : counted("%n theme file(s) found.", "%n theme file found.",
-                                              "%n theme files found.", n));
+        statusLabel->setText(
+            n == 0 ? tr("No supported theme files in this folder.")
+                   : counted("%n theme file(s) found.", "%n theme file found.", "%n theme files found.", n));
 
     for (int i = 0; i < list->topLevelItemCount(); ++i) {
         QTreeWidgetItem* item = list->topLevelItem(i);
@@ -383,7 +382,8 @@ int ThemeImportDialog::rowOf(const QTreeWidgetItem* item) const
 
 bool ThemeImportDialog::usable(int row) const
 {
-    return row >= 0 && static_cast<std::size_t>(row) < rows.size() && rows[static_cast<std::size_t>(row)].imported.usable();
+    return row >= 0 && static_cast<std::size_t>(row) < rows.size()
+           && rows[static_cast<std::size_t>(row)].imported.usable();
 }
 
 int ThemeImportDialog::currentRow() const
@@ -446,8 +446,9 @@ void ThemeImportDialog::onCurrentChanged()
         QStringList labels;
         for (const std::string& category : imported.filledCategories)
             labels << categoryLabel(category);
-        notesLabel->setText(labels.isEmpty() ? tr("Every category comes from the file.")
-                                             : tr("Filled from related categories: %1").arg(labels.join(QLatin1String(", "))));
+        notesLabel->setText(labels.isEmpty()
+                                ? tr("Every category comes from the file.")
+                                : tr("Filled from related categories: %1").arg(labels.join(QLatin1String(", "))));
     }
     updatingDetails = false;
     previewCurrent();

@@ -113,10 +113,14 @@ private:
 
 plugin::PluginInfo Duskwillow::info() const
 {
-    return {kPluginId, "Markdown Preview", "1.0.1", "ZOQ",
+    return {kPluginId,
+            "Markdown Preview",
+            "1.0.1",
+            "ZOQ",
             "Live, scroll-synced preview of the active Markdown document in a dock panel, using a dependency-free "
             "renderer (no QtWebEngine).",
-            1, 0};
+            1,
+            0};
 }
 
 bool Duskwillow::initialize(plugin::IPluginContext& context)
@@ -239,8 +243,8 @@ void Duskwillow::configurePanel(MarkdownPreviewPanel* created)
     created->savePathProvider = [this](const QString& caption, const QString& folder, const QString& filter) {
         if (!prompts)
             return QString();
-        return fromUtf8(prompts->askSavePath({"markdownpreview.exportHtml", caption.toStdString(),
-                                              folder.toStdString(), filter.toStdString()}));
+        return fromUtf8(prompts->askSavePath(
+            {"markdownpreview.exportHtml", caption.toStdString(), folder.toStdString(), filter.toStdString()}));
     };
     created->warningHandler = [this](const char* id, const QString& title, const QString& text) {
         if (prompts)

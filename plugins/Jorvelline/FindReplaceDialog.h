@@ -25,8 +25,8 @@ class FindReplaceDialog : public QDialog {
     Q_OBJECT
 public:
     enum class Mode { Find = 0, Replace = 1 };
-    using SearchCallback = std::function<void(QString const& query, QString const& replacement,
-                                              plugin::SearchOptions const& options)>;
+    using SearchCallback =
+        std::function<void(QString const& query, QString const& replacement, plugin::SearchOptions const& options)>;
 
     explicit FindReplaceDialog(QWidget* parent = nullptr);
 

@@ -35,10 +35,14 @@ plugin::SearchOptions withDirection(plugin::SearchOptions options, plugin::Searc
 Report reportFor(search::SearchOutcome outcome)
 {
     switch (outcome) {
-    case search::SearchOutcome::Found: return {true, false, {}, plugin::StatusLevel::Info};
-    case search::SearchOutcome::Wrapped: return {false, true, "Search wrapped.", plugin::StatusLevel::Info};
-    case search::SearchOutcome::NotFound: return {false, true, "No matches found.", plugin::StatusLevel::Warning};
-    case search::SearchOutcome::NothingToSearch: break;
+    case search::SearchOutcome::Found:
+        return {true, false, {}, plugin::StatusLevel::Info};
+    case search::SearchOutcome::Wrapped:
+        return {false, true, "Search wrapped.", plugin::StatusLevel::Info};
+    case search::SearchOutcome::NotFound:
+        return {false, true, "No matches found.", plugin::StatusLevel::Warning};
+    case search::SearchOutcome::NothingToSearch:
+        break;
     }
     return {};
 }

@@ -31,10 +31,14 @@ public:
 
     PluginInfo info() const override
     {
-        return {kId, "Find and Replace", "1.0.1", "ZOQ",
+        return {kId,
+                "Find and Replace",
+                "1.0.1",
+                "ZOQ",
                 "Find and replace text in the current document, with whole-word, case, and regular-expression "
                 "options.",
-                1, 0};
+                1,
+                0};
     }
 
     bool initialize(IPluginContext& context) override
@@ -45,20 +49,19 @@ public:
         statusBar_ = &context.statusBar();
         controller_ = std::make_unique<SearchController>(*editor_);
 
-        commands_.registerAll(context, "Search", "Search",
-                              {
-                                  {"findreplace.find", "Find...", "Ctrl+F", nullptr, [this] { openFind(); }},
-                                  {"findreplace.replace", "Replace...", "Ctrl+H", "Ctrl+Alt+F",
-                                   [this] { openReplace(); }},
-                                  {"findreplace.findNext", "Find Next", "F3", nullptr,
-                                   [this] { run(&SearchController::findNext); }},
-                                  {"findreplace.findPrevious", "Find Previous", "Shift+F3", nullptr,
-                                   [this] { run(&SearchController::findPrevious); }},
-                                  {"findreplace.selectFindNext", "Select and Find Next", "Ctrl+F3", nullptr,
-                                   [this] { run(&SearchController::selectAndFindNext); }},
-                                  {"findreplace.selectFindPrevious", "Select and Find Previous", "Ctrl+Shift+F3",
-                                   nullptr, [this] { run(&SearchController::selectAndFindPrevious); }},
-                              });
+        commands_.registerAll(
+            context, "Search", "Search",
+            {
+                {"findreplace.find", "Find...", "Ctrl+F", nullptr, [this] { openFind(); }},
+                {"findreplace.replace", "Replace...", "Ctrl+H", "Ctrl+Alt+F", [this] { openReplace(); }},
+                {"findreplace.findNext", "Find Next", "F3", nullptr, [this] { run(&SearchController::findNext); }},
+                {"findreplace.findPrevious", "Find Previous", "Shift+F3", nullptr,
+                 [this] { run(&SearchController::findPrevious); }},
+                {"findreplace.selectFindNext", "Select and Find Next", "Ctrl+F3", nullptr,
+                 [this] { run(&SearchController::selectAndFindNext); }},
+                {"findreplace.selectFindPrevious", "Select and Find Previous", "Ctrl+Shift+F3", nullptr,
+                 [this] { run(&SearchController::selectAndFindPrevious); }},
+            });
         logger_->log(LogLevel::Info, "Find/Replace plugin initialised.");
         return true;
     }
@@ -124,8 +127,7 @@ private:
                     return;
                 const std::int64_t count = controller_->replaceAll();
                 if (logger_)
-                    logger_->log(LogLevel::Info,
-                                 "Find/Replace: replaced " + std::to_string(count) + " occurrence(s).");
+                    logger_->log(LogLevel::Info, "Find/Replace: replaced " + std::to_string(count) + " occurrence(s).");
                 if (statusBar_)
                     statusBar_->showMessage(ZOQ::findreplace::replacedMessage(count), 0, StatusLevel::Info);
             });

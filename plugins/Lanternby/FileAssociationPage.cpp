@@ -378,7 +378,7 @@ void FileAssociationPage::apply()
     lastError = report.ok ? std::string() : report.message;
     if (report.ok && anything) {
         std::string line = "File Associations: applied (+" + std::to_string(changes.toRegister.size()) + " / -"
-            + std::to_string(changes.toUnregister.size()) + ").";
+                           + std::to_string(changes.toUnregister.size()) + ").";
         if (!registered.message.empty())
             line += " " + registered.message;
         logger.log(plugin::LogLevel::Info, line);

@@ -29,7 +29,10 @@ class FileAssociationPage;
 // connections, so that they end with the page.
 class ActivationWatcher final : public QObject {
 public:
-    explicit ActivationWatcher(FileAssociationPage& page) : page(page) {}
+    explicit ActivationWatcher(FileAssociationPage& page)
+        : page(page)
+    {
+    }
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

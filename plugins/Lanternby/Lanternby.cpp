@@ -22,10 +22,14 @@ Lanternby::~Lanternby()
 
 plugin::PluginInfo Lanternby::info() const
 {
-    return {"org.zoq.fileassociation", "File Associations", "1.0.1", "ZOQ",
+    return {"org.zoq.fileassociation",
+            "File Associations",
+            "1.0.1",
+            "ZOQ",
             "Register Tarnwick as a handler for chosen file types from a Preferences page. On Windows it registers "
             "Tarnwick as a candidate and opens Windows Settings so you can confirm the default.",
-            1, 0};
+            1,
+            0};
 }
 
 bool Lanternby::initialize(plugin::IPluginContext& context)

@@ -45,7 +45,8 @@ public:
             context, "Mark", "Search",
             {
                 {"mark.open", "Mark...", "", nullptr, [this] { openDialog(); }},
-                {"mark.markAllSelection", "Mark All Selection", "Ctrl+Alt+M", "Meta+Alt+M", [this] { markSelection(); }},
+                {"mark.markAllSelection", "Mark All Selection", "Ctrl+Alt+M", "Meta+Alt+M",
+                 [this] { markSelection(); }},
                 {"mark.clearAll", "Clear All Marks", "Ctrl+Alt+Shift+M", "Meta+Alt+Shift+M", [this] { clearAll(); }},
             });
         logger_->log(LogLevel::Info, "Mark plugin initialised.");

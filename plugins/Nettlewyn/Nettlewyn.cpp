@@ -40,7 +40,10 @@ std::string utf8(QString const& text)
 
 class WorkspacePanelAdapter final : public plugin::IDockPanel {
 public:
-    explicit WorkspacePanelAdapter(WorkspacePanel* created) : panel(created) {}
+    explicit WorkspacePanelAdapter(WorkspacePanel* created)
+        : panel(created)
+    {
+    }
     QWidget* nativeWidget() override { return panel.data(); }
     std::string title() const override { return "Workspace"; }
 
@@ -50,7 +53,10 @@ private:
 
 class WorkspacePanelFactory final : public plugin::IDockPanelFactory {
 public:
-    explicit WorkspacePanelFactory(QPointer<WorkspacePanel>* target) : slot(target) {}
+    explicit WorkspacePanelFactory(QPointer<WorkspacePanel>* target)
+        : slot(target)
+    {
+    }
     std::unique_ptr<plugin::IDockPanel> create() override
     {
         auto* created = new WorkspacePanel(nullptr);
@@ -102,8 +108,13 @@ void Nettlewyn::releaseTokens()
 
 plugin::PluginInfo Nettlewyn::info() const
 {
-    return {"org.zoq.workspace", "Workspace", "1.0.1", "ZOQ",
-            "Open a folder as a workspace and browse, create, rename, and delete its files in a side panel.", 1, 0};
+    return {"org.zoq.workspace",
+            "Workspace",
+            "1.0.1",
+            "ZOQ",
+            "Open a folder as a workspace and browse, create, rename, and delete its files in a side panel.",
+            1,
+            0};
 }
 
 bool Nettlewyn::initialize(plugin::IPluginContext& context)
@@ -256,9 +267,8 @@ void Nettlewyn::openFolder()
     const QString start = root.isEmpty() ? QDir::homePath() : root;
     if (promptService == nullptr)
         return;
-    const std::string answer = promptService->askDirectory(
-        plugin::DirectoryRequest{kOpenFolder, utf8(QCoreApplication::translate("QObject", "Open Folder")),
-                                 utf8(start), {}});
+    const std::string answer = promptService->askDirectory(plugin::DirectoryRequest{
+        kOpenFolder, utf8(QCoreApplication::translate("QObject", "Open Folder")), utf8(start), {}});
     if (answer.empty())
         return;
     setRoot(QString::fromStdString(answer), true);
@@ -319,8 +329,8 @@ void Nettlewyn::startScan()
     const SkipSet skip = ignoreDirs();
 
     if (watcher) {
-        const std::vector<QString> wanted =
-            watchableDirectories(root, skip, kMaxWatchedDirectories, systemDirectoryLister());
+        const std::vector<QString> wanted = watchableDirectories(root, skip, kMaxWatchedDirectories,
+                                                                 systemDirectoryLister());
         const QStringList watched = watcher->directories();
         const WatchDelta delta = watchDelta(std::vector<QString>(watched.begin(), watched.end()), wanted);
         if (!delta.toRemove.empty())
@@ -353,8 +363,9 @@ void Nettlewyn::startScan()
             holder->clear();
     });
     const int scanGeneration = generation;
-    QObject::connect(thread, &QThread::finished, contextObject.get(),
-                     [this, scanGeneration, limit, holder, flag] { onScanFinished(scanGeneration, limit, holder, flag); });
+    QObject::connect(thread, &QThread::finished, contextObject.get(), [this, scanGeneration, limit, holder, flag] {
+        onScanFinished(scanGeneration, limit, holder, flag);
+    });
     QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     scanThread = thread;
     // Finished threads are dropped from the list as new ones start.

@@ -50,8 +50,8 @@ QString askName(plugin::IPromptService* service, char const* id, QString const& 
 {
     if (service == nullptr)
         return {};
-    const std::optional<std::string> answer =
-        service->askText(plugin::TextInputRequest{id, utf8(caption), utf8(label), utf8(initialText)});
+    const std::optional<std::string> answer = service->askText(
+        plugin::TextInputRequest{id, utf8(caption), utf8(label), utf8(initialText)});
     return answer ? QString::fromStdString(*answer) : QString();
 }
 
@@ -250,8 +250,7 @@ void WorkspacePanel::deletePath(QString path)
     // The first answer agreed to the trash only: deleting for good is asked
     // for separately, and not deleting is the default.
     if (!askYesNo(promptService, "workspace.deletePermanently", tr("Delete"),
-                  tr("'%1' could not be moved to the trash.\nDelete it permanently? This cannot be undone.")
-                      .arg(name)))
+                  tr("'%1' could not be moved to the trash.\nDelete it permanently? This cannot be undone.").arg(name)))
         return;
     const bool removed = info.isDir() && !info.isSymLink() ? QDir(path).removeRecursively() : QFile::remove(path);
     if (!removed)

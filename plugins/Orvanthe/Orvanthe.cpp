@@ -73,8 +73,13 @@ Orvanthe::~Orvanthe()
 
 plugin::PluginInfo Orvanthe::info() const
 {
-    return {"org.zoq.snippets", "Snippets", "1.0.1", "ZOQ",
-            "Prefix-triggered text snippets with tab-stops and variables, plus file templates.", 1, 0};
+    return {"org.zoq.snippets",
+            "Snippets",
+            "1.0.1",
+            "ZOQ",
+            "Prefix-triggered text snippets with tab-stops and variables, plus file templates.",
+            1,
+            0};
 }
 
 bool Orvanthe::initialize(plugin::IPluginContext& context)
@@ -106,8 +111,8 @@ bool Orvanthe::initialize(plugin::IPluginContext& context)
     commandToken = context.commandRegistry().registerCommand(command, [this] { newFromTemplate(); });
     menuToken = context.menuRegistry().addItem("File/New from Template...", kCommandId);
 
-    logger->log(plugin::LogLevel::Info, "Snippets plugin initialised (" + std::to_string(store.all().size())
-                                            + " snippet(s) loaded).");
+    logger->log(plugin::LogLevel::Info,
+                "Snippets plugin initialised (" + std::to_string(store.all().size()) + " snippet(s) loaded).");
     return true;
 }
 
@@ -152,11 +157,11 @@ std::string Orvanthe::saveUser(std::vector<Snippet> list)
                                                    ? "Snippets: could not open user.json for writing."
                                                    : "Snippets: could not write user.json.");
     const std::string file = toUtf8(userDir / kUserFileName);
-    const std::string message
-        = tr("Your snippets could not be saved to %1: %2. They work until Tarnwick closes; apply them again once the "
-             "folder can be written.")
-              .arg(QString::fromStdString(file), QString::fromStdString(saved.reason))
-              .toStdString();
+    const std::string message =
+        tr("Your snippets could not be saved to %1: %2. They work until Tarnwick closes; apply them again once the "
+           "folder can be written.")
+            .arg(QString::fromStdString(file), QString::fromStdString(saved.reason))
+            .toStdString();
     if (prompts)
         prompts->showWarning({"snippets.saveFailed", tr("Snippets").toStdString(), message});
     return message;

@@ -75,8 +75,8 @@ struct Snapshot {
             at = {0, 0};
         if (at.start < at.end) {
             const auto endLine = std::lower_bound(starts.begin(), starts.end(), at.end) - starts.begin() - 1;
-            return {lineOf(at.start), std::min(static_cast<std::size_t>(std::max<std::ptrdiff_t>(endLine, 0)),
-                                               count() - 1)};
+            return {lineOf(at.start),
+                    std::min(static_cast<std::size_t>(std::max<std::ptrdiff_t>(endLine, 0)), count() - 1)};
         }
         if (wholeDocumentOnCaret)
             return {0, count() - 1};
@@ -128,45 +128,41 @@ public:
         IMenuRegistry& menus = context.menuRegistry();
 
         registerOp(commands, menus, "lines.duplicate", "Duplicate Current Line", [this] { onDuplicate(); });
-        registerOp(commands, menus, "lines.removeDuplicates", "Remove Duplicate Lines",
-                   [this] { onRange([](std::vector<Line>& block, std::string const&) {
-                       lines::removeDuplicateLines(block);
-                   }); });
-        registerOp(commands, menus, "lines.removeConsecutiveDuplicates", "Remove Consecutive Duplicate Lines",
-                   [this] { onRange([](std::vector<Line>& block, std::string const&) {
-                       lines::removeConsecutiveDuplicateLines(block);
-                   }); });
+        registerOp(commands, menus, "lines.removeDuplicates", "Remove Duplicate Lines", [this] {
+            onRange([](std::vector<Line>& block, std::string const&) { lines::removeDuplicateLines(block); });
+        });
+        registerOp(commands, menus, "lines.removeConsecutiveDuplicates", "Remove Consecutive Duplicate Lines", [this] {
+            onRange(
+                [](std::vector<Line>& block, std::string const&) { lines::removeConsecutiveDuplicateLines(block); });
+        });
         registerOp(commands, menus, "lines.split", "Split Lines", [this] {
             onRange([](std::vector<Line>& block, std::string const& eol) {
                 // Breaks take the ending of the covered lines; only a last line
                 // without one takes the document's.
-                const bool ended = std::any_of(block.begin(), block.end(), [](Line const& l) { return !l.eol.empty(); });
+                const bool ended = std::any_of(block.begin(), block.end(),
+                                               [](Line const& l) { return !l.eol.empty(); });
                 lines::splitLongLines(block, kSplitWidth, ended ? lines::preferredEol(block) : eol);
             });
         });
         registerOp(commands, menus, "lines.join", "Join Lines", [this] { onJoin(); });
         registerOp(commands, menus, "lines.moveUp", "Move Up Current Line", [this] { onMove(true); });
         registerOp(commands, menus, "lines.moveDown", "Move Down Current Line", [this] { onMove(false); });
-        registerOp(commands, menus, "lines.removeEmpty", "Remove Empty Lines",
-                   [this] { onRange([](std::vector<Line>& block, std::string const&) {
-                       lines::removeEmptyLines(block);
-                   }); });
-        registerOp(commands, menus, "lines.removeBlank", "Remove Empty Lines (Containing Blank characters)",
-                   [this] { onRange([](std::vector<Line>& block, std::string const&) {
-                       lines::removeBlankLines(block);
-                   }); });
+        registerOp(commands, menus, "lines.removeEmpty", "Remove Empty Lines", [this] {
+            onRange([](std::vector<Line>& block, std::string const&) { lines::removeEmptyLines(block); });
+        });
+        registerOp(commands, menus, "lines.removeBlank", "Remove Empty Lines (Containing Blank characters)", [this] {
+            onRange([](std::vector<Line>& block, std::string const&) { lines::removeBlankLines(block); });
+        });
         registerOp(commands, menus, "lines.insertAbove", "Insert Blank Line Above Current",
                    [this] { onInsertBlank(true); });
         registerOp(commands, menus, "lines.insertBelow", "Insert Blank Line Below Current",
                    [this] { onInsertBlank(false); });
-        registerOp(commands, menus, "lines.reverse", "Reverse Line Order",
-                   [this] { onRange([](std::vector<Line>& block, std::string const&) {
-                       lines::reverseLineOrder(block);
-                   }); });
-        registerOp(commands, menus, "lines.randomize", "Randomize Line Order",
-                   [this] { onRange([this](std::vector<Line>& block, std::string const&) {
-                       lines::randomizeLineOrder(block, rng);
-                   }); });
+        registerOp(commands, menus, "lines.reverse", "Reverse Line Order", [this] {
+            onRange([](std::vector<Line>& block, std::string const&) { lines::reverseLineOrder(block); });
+        });
+        registerOp(commands, menus, "lines.randomize", "Randomize Line Order", [this] {
+            onRange([this](std::vector<Line>& block, std::string const&) { lines::randomizeLineOrder(block, rng); });
+        });
         addSeparator(menus);
         registerSorts(commands, menus, false);
         addSeparator(menus);
@@ -258,8 +254,7 @@ private:
     // Writes the changed span of the block back as one replacement, and puts
     // the bookmarks of the block where `follow` says its lines went. Nothing
     // when the lines came out the same, or when the view refused it.
-    bool replaceBlock(Snapshot const& shot, LineRange range, std::vector<Line>&& block,
-                      Destination const& follow) const
+    bool replaceBlock(Snapshot const& shot, LineRange range, std::vector<Line>&& block, Destination const& follow) const
     {
         const std::size_t newCount = block.size();
         const std::string after = lines::joinLines(block);
@@ -275,9 +270,8 @@ private:
             after);
         if (!span)
             return false;
-        const std::string_view inserted
-            = std::string_view(after).substr(static_cast<std::size_t>(span->start),
-                                             static_cast<std::size_t>(span->newEnd - span->start));
+        const std::string_view inserted = std::string_view(after).substr(
+            static_cast<std::size_t>(span->start), static_cast<std::size_t>(span->newEnd - span->start));
         if (editor->replaceTarget(doc, {blockStart + span->start, blockStart + span->oldEnd}, inserted, literal()) < 0)
             return false;
         placeBookmarks(shot, range, newCount, follow);
@@ -300,15 +294,16 @@ private:
             else if (line > last)
                 wanted.push_back(line + grown);
             else if (newCount > 0)
-                wanted.push_back(
-                    first
-                    + static_cast<std::int64_t>(std::min(follow(static_cast<std::size_t>(line - first)), newCount - 1)));
+                wanted.push_back(first
+                                 + static_cast<std::int64_t>(
+                                     std::min(follow(static_cast<std::size_t>(line - first)), newCount - 1)));
         }
         std::sort(wanted.begin(), wanted.end());
         wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
         const std::vector<std::int64_t> now = editor->bookmarkedLines(shot.doc);
         std::vector<std::int64_t> toggled;
-        std::set_symmetric_difference(now.begin(), now.end(), wanted.begin(), wanted.end(), std::back_inserter(toggled));
+        std::set_symmetric_difference(now.begin(), now.end(), wanted.begin(), wanted.end(),
+                                      std::back_inserter(toggled));
         for (const std::int64_t line : toggled)
             editor->toggleBookmark(shot.doc, line);
     }
@@ -341,7 +336,8 @@ private:
         lines::duplicateLines(block, 0, count - 1, shot->eol);
         // The caret or selection goes on to the copies; bookmarks stay with
         // the originals.
-        moveWithLines(*shot, range, std::move(block), [count](std::size_t i) { return i + count; }, inPlace);
+        moveWithLines(
+            *shot, range, std::move(block), [count](std::size_t i) { return i + count; }, inPlace);
     }
 
     void onMove(bool up)
@@ -355,7 +351,8 @@ private:
             return;
         }
         // The block takes in the neighbour that changes places with the lines.
-        const LineRange range = up ? LineRange{covered.first - 1, covered.last} : LineRange{covered.first, covered.last + 1};
+        const LineRange range = up ? LineRange{covered.first - 1, covered.last}
+                                   : LineRange{covered.first, covered.last + 1};
         std::vector<Line> block = takeBlock(*shot, range);
         const std::size_t last = block.size() - 1;
         if (up)
@@ -427,7 +424,7 @@ private:
             const std::size_t to = destination(line - range.first);
             const auto column = static_cast<std::size_t>(oldPosition - shot.start(line));
             return blockStart + offsetOfLine(block, to)
-                + static_cast<std::int64_t>(std::min(column, to < block.size() ? block[to].text.size() : 0));
+                   + static_cast<std::int64_t>(std::min(column, to < block.size() ? block[to].text.size() : 0));
         };
         const MatchRange selection = shot.selection;
         MatchRange moved{-1, -1};
@@ -437,7 +434,7 @@ private:
             // right after the lines it covers.
             const std::size_t lastOfSelection = shot.range(false).last;
             const bool endsAtLineStart = shot.hasSelection() && selection.end == shot.start(lastOfSelection + 1)
-                && (lastOfSelection + 1 < shot.count() || shot.endsWithBreak);
+                                         && (lastOfSelection + 1 < shot.count() || shot.endsWithBreak);
             if (endsAtLineStart) {
                 const std::size_t to = destination(lastOfSelection - range.first);
                 moved.end = blockStart + offsetOfLine(block, to + 1);

@@ -30,9 +30,9 @@ const char* const kNoBlockSyntax = QT_TRANSLATE_NOOP("Quillaby", "No block comme
 const char* const kNeedsSelection = QT_TRANSLATE_NOOP("Quillaby", "Block comment requires a selection.");
 
 using LineOperation = std::vector<comment::Edit> (*)(std::string_view, std::uint64_t, std::uint64_t,
-                                                      comment::Syntax const&);
+                                                     comment::Syntax const&);
 using BlockOperation = std::vector<comment::Edit> (*)(std::string_view, std::int64_t, std::int64_t,
-                                                       comment::Syntax const&);
+                                                      comment::Syntax const&);
 
 class Quillaby final : public zoq::editing::EditingCommandPlugin {
 public:
@@ -41,10 +41,7 @@ public:
     {
     }
 
-    PluginInfo info() const override
-    {
-        return {"org.zoq.comment", "Comment", "1.0.1", "ZOQ", kDescription, 1, 0};
-    }
+    PluginInfo info() const override { return {"org.zoq.comment", "Comment", "1.0.1", "ZOQ", kDescription, 1, 0}; }
 
     bool initialize(IPluginContext& context) override
     {

@@ -56,9 +56,13 @@ private:
 
 plugin::PluginInfo Rathvelle::info() const
 {
-    return {kPluginId, "Document Statistics", "1.0.1", "ZOQ",
+    return {kPluginId,
+            "Document Statistics",
+            "1.0.1",
+            "ZOQ",
             "Live line/word/character counts, line-ending mix and reading time in a dock panel and the status bar.",
-            1, 0};
+            1,
+            0};
 }
 
 bool Rathvelle::initialize(plugin::IPluginContext& context)
@@ -76,9 +80,9 @@ bool Rathvelle::initialize(plugin::IPluginContext& context)
     descriptor.area = plugin::DockArea::Right;
     descriptor.initiallyVisible = false;
     descriptor.proportionalSize = 0.0;
-    dockToken = docks->addPanel(descriptor, std::make_unique<dockpanel::WidgetPanelFactory<DocumentStatsPanel>>(
-                                                panel, kPanelTitle,
-                                                [this](DocumentStatsPanel* created) { configurePanel(created); }));
+    dockToken = docks->addPanel(
+        descriptor, std::make_unique<dockpanel::WidgetPanelFactory<DocumentStatsPanel>>(
+                        panel, kPanelTitle, [this](DocumentStatsPanel* created) { configurePanel(created); }));
 
     plugin::CommandDescriptor show;
     show.id = kShowCommand;
@@ -153,8 +157,7 @@ void Rathvelle::scheduleUpdate()
         return;
     int interval = 300;
     const std::uint64_t doc = editor->activeDocument();
-    if (doc != 0 && config.autoUpdateLimitKB > 0
-        && editor->length(doc) > std::int64_t(config.autoUpdateLimitKB) * 1024)
+    if (doc != 0 && config.autoUpdateLimitKB > 0 && editor->length(doc) > std::int64_t(config.autoUpdateLimitKB) * 1024)
         interval = 1500;
     panel->setDebounceInterval(interval);
     panel->scheduleRefresh();

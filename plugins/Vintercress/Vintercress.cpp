@@ -106,9 +106,8 @@ private:
                 continue;
             const bool isMain = *range == main;
             const std::string before = editor->textRange(doc, range->start, range->end);
-            const std::string after
-                = transform(QString::fromUtf8(before.data(), static_cast<qsizetype>(before.size())), rng)
-                      .toStdString();
+            const std::string after =
+                transform(QString::fromUtf8(before.data(), static_cast<qsizetype>(before.size())), rng).toStdString();
             std::int64_t end = range->end;
             if (after != before) {
                 end = editor->replaceTarget(doc, *range, after, literal());

@@ -273,8 +273,7 @@ Middle trimCommonEnds(Sequence const& a, Sequence const& b)
 // exceeds the bound by more than one: then, and when nothing can pair, the
 // answer is known at once.
 template <typename Equal>
-std::vector<Hunk> searchMiddle(Middle const& mid, Equal const& equal, Index pairable, Index maxEditCost,
-                               bool& bounded)
+std::vector<Hunk> searchMiddle(Middle const& mid, Equal const& equal, Index pairable, Index maxEditCost, bool& bounded)
 {
     const Index p = mid.p;
     const Index n = mid.n;
@@ -318,7 +317,7 @@ LineClasses classifyLines(Sequence const& a, Sequence const& b, Middle const& mi
     std::vector<std::uint32_t> classHash;
     auto lineAt = [&](std::uint32_t index) -> std::string_view {
         return index < std::uint32_t(mid.n) ? std::string_view(a[std::size_t(mid.p) + index])
-                                             : std::string_view(b[std::size_t(mid.p) + index - std::size_t(mid.n)]);
+                                            : std::string_view(b[std::size_t(mid.p) + index - std::size_t(mid.n)]);
     };
     auto classOf = [&](std::uint32_t index) -> std::uint32_t {
         const std::string_view line = lineAt(index);
@@ -388,8 +387,8 @@ std::vector<Hunk> diffBytes(std::string_view a, std::string_view b, Index maxEdi
 // to where its two neighbours are most often blank; ties go to the smallest
 // shift, then upwards. Change hunks stay.
 template <typename Side, typename IsBlank, typename MayStartAt>
-std::vector<Hunk> slideBoundaries(std::vector<Hunk> hunks, Side const& oldSide, Side const& newSide,
-                                  IsBlank isBlank, MayStartAt mayStartAt)
+std::vector<Hunk> slideBoundaries(std::vector<Hunk> hunks, Side const& oldSide, Side const& newSide, IsBlank isBlank,
+                                  MayStartAt mayStartAt)
 {
     for (std::size_t i = 0; i < hunks.size(); ++i) {
         Hunk& h = hunks[i];
@@ -451,8 +450,7 @@ std::vector<Hunk> slideBoundaries(std::vector<Hunk> hunks, Side const& oldSide, 
     return hunks;
 }
 
-std::vector<Hunk> slideCharHunkBoundaries(std::vector<Hunk> hunks, std::string_view oldText,
-                                          std::string_view newText)
+std::vector<Hunk> slideCharHunkBoundaries(std::vector<Hunk> hunks, std::string_view oldText, std::string_view newText)
 {
     auto isBlank = [](std::string_view side, Index i) {
         const char c = side[static_cast<std::size_t>(i)];
@@ -462,7 +460,7 @@ std::vector<Hunk> slideCharHunkBoundaries(std::vector<Hunk> hunks, std::string_v
     auto mayStartAt = [](std::string_view side, Index start, Index length) {
         const Index total = sizeOf(side);
         return !(start < total && isUtf8Continuation(side[static_cast<std::size_t>(start)]))
-            && !(start + length < total && isUtf8Continuation(side[static_cast<std::size_t>(start + length)]));
+               && !(start + length < total && isUtf8Continuation(side[static_cast<std::size_t>(start + length)]));
     };
     return slideBoundaries(std::move(hunks), oldText, newText, isBlank, mayStartAt);
 }
@@ -470,8 +468,7 @@ std::vector<Hunk> slideCharHunkBoundaries(std::vector<Hunk> hunks, std::string_v
 // A change whose edge falls inside a UTF-8 character (two letters that share
 // their lead byte, or a block that could not slide) is widened to whole
 // characters on both sides; blocks that come to touch are joined.
-std::vector<Hunk> widenToCharacters(std::vector<Hunk> const& hunks, std::string_view oldText,
-                                    std::string_view newText)
+std::vector<Hunk> widenToCharacters(std::vector<Hunk> const& hunks, std::string_view oldText, std::string_view newText)
 {
     const Index oldSize = sizeOf(oldText);
     const Index newSize = sizeOf(newText);
@@ -548,8 +545,8 @@ Lines splitLines(std::string_view text)
     // and counting the breaks first spares the vector its regrowth.
     if (size == 0 || std::memchr(begin, '\r', size) == nullptr) {
         std::size_t breaks = 0;
-        for (const char* at = begin; (at = static_cast<const char*>(std::memchr(at, '\n', size - std::size_t(at - begin))));
-             ++at)
+        for (const char* at = begin;
+             (at = static_cast<const char*>(std::memchr(at, '\n', size - std::size_t(at - begin)))); ++at)
             ++breaks;
         lines.reserve(breaks + 1);
         std::size_t start = 0;

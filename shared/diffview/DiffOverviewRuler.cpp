@@ -46,8 +46,10 @@ void DiffOverviewRuler::paintEvent(QPaintEvent*)
 
     const std::array<std::uint32_t, 4> colors = colors_ ? colors_() : defaultTickColors;
     for (const diffview::RulerTick& tick : diffview::rulerTicks(hunks_, totalLines_, height())) {
-        const std::size_t kind = tick.kind >= 0 && tick.kind <= 3 ? std::size_t(tick.kind) : std::size_t(diffview::MarkerChanged);
-        painter.fillRect(QRect(QPoint(1, tick.y), QPoint(width() - 2, tick.y + tickHeight - 1)), QColor::fromRgb(colors[kind]));
+        const std::size_t kind = tick.kind >= 0 && tick.kind <= 3 ? std::size_t(tick.kind)
+                                                                  : std::size_t(diffview::MarkerChanged);
+        painter.fillRect(QRect(QPoint(1, tick.y), QPoint(width() - 2, tick.y + tickHeight - 1)),
+                         QColor::fromRgb(colors[kind]));
     }
 }
 

@@ -106,7 +106,8 @@ std::vector<std::pair<std::int64_t, std::int32_t>> fillersFromHunks(Hunks const&
             continue;
         // Fillers go below a line, so an empty block at the very top pads
         // below line 0.
-        const std::int64_t below = side.count > 0 ? side.start + side.count - 1 : std::max<std::int64_t>(side.start - 1, 0);
+        const std::int64_t below = side.count > 0 ? side.start + side.count - 1
+                                                  : std::max<std::int64_t>(side.start - 1, 0);
         fillers.emplace_back(below, static_cast<std::int32_t>(other.count - side.count));
     }
     return fillers;
@@ -184,8 +185,7 @@ std::int64_t lineFromOffset(std::string_view text, std::int64_t offset)
     return line;
 }
 
-std::string applyHunkCopy(std::string_view leftText, std::string_view rightText, Hunk const& hunk,
-                          bool leftToRight)
+std::string applyHunkCopy(std::string_view leftText, std::string_view rightText, Hunk const& hunk, bool leftToRight)
 {
     const std::string_view source = leftToRight ? leftText : rightText;
     const std::string_view destination = leftToRight ? rightText : leftText;
@@ -210,7 +210,7 @@ std::string applyHunkCopy(std::string_view leftText, std::string_view rightText,
     // Keep the copied lines apart from the destination's lines around them.
     const bool append = !copied.empty() && !endsWithLineBreak(copied) && to.end != destination.size();
     const bool prepend = !copied.empty() && !destination.empty() && to.begin == destination.size()
-        && !endsWithLineBreak(destination);
+                         && !endsWithLineBreak(destination);
 
     std::string result;
     result.reserve(to.begin + copied.size() + 2 * ending.size() + (destination.size() - to.end));
@@ -250,7 +250,8 @@ IntraLineSpans intraLineRanges(Hunks const& hunks, std::string_view leftText, st
             const std::int64_t rightOffset = rightLine.data() - rightText.data();
             for (Hunk const& change : diff::charDiff(leftLine, rightLine, charOptions)) {
                 if (change.oldCount > 0)
-                    spans.left.push_back({leftOffset + change.oldStart, leftOffset + change.oldStart + change.oldCount});
+                    spans.left.push_back(
+                        {leftOffset + change.oldStart, leftOffset + change.oldStart + change.oldCount});
                 if (change.newCount > 0)
                     spans.right.push_back(
                         {rightOffset + change.newStart, rightOffset + change.newStart + change.newCount});

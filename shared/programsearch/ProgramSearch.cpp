@@ -24,7 +24,7 @@ std::string loginShellPath()
     QProcess process;
     process.setProcessChannelMode(QProcess::SeparateChannels);
     process.start(QString::fromLocal8Bit(shell),
-        {QStringLiteral("-l"), QStringLiteral("-c"), QStringLiteral("printenv PATH")});
+                  {QStringLiteral("-l"), QStringLiteral("-c"), QStringLiteral("printenv PATH")});
     if (!process.waitForStarted(kStartWaitMs))
         return {};
     // Start-up files that read their input see its end instead of waiting.

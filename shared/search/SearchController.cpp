@@ -144,8 +144,7 @@ SearchResult SearchController::find(std::string const& query, SearchDirection di
     const std::uint64_t doc = editor_.activeDocument();
     if (doc == 0 || query.empty())
         return {};
-    const std::int64_t offset
-        = direction == SearchDirection::Forward ? caretOffset(doc) : backwardStartOffset(doc);
+    const std::int64_t offset = direction == SearchDirection::Forward ? caretOffset(doc) : backwardStartOffset(doc);
     const SearchResult result = findFromOffset(doc, offset, query, withDirection(options_, direction));
     if (isMatch(result.range))
         editor_.setSelection(doc, result.range);
@@ -217,8 +216,8 @@ std::int64_t SearchController::replaceMatch(std::uint64_t doc, MatchRange range,
 {
     const std::string prepared = preparePattern(query_, options);
     if (patternNeedsWholeDocument(prepared, options)) {
-        const std::string expanded = regexExpandReplacement(editor_.textInPlace(doc), prepared, range.start,
-                                                            range.end, replacement_, options);
+        const std::string expanded = regexExpandReplacement(editor_.textInPlace(doc), prepared, range.start, range.end,
+                                                            replacement_, options);
         return editor_.replaceTarget(doc, range, expanded, literal(options));
     }
     return editor_.replaceTarget(doc, range, replacement_, options);
@@ -234,7 +233,8 @@ SearchResult SearchController::replaceAndFindNext()
     bool replaced = false;
     const MatchRange selection = editor_.selectionRange(doc);
     if (selection.start >= 0 && selection.end > selection.start && !editor_.selectedText(doc).empty()) {
-        const MatchRange match = findRange(doc, preparePattern(query_, forward), selection.start, selection.end, forward);
+        const MatchRange match = findRange(doc, preparePattern(query_, forward), selection.start, selection.end,
+                                           forward);
         if (match == selection) {
             // The search goes on after the inserted text, so a replacement that
             // contains the query is not found and replaced again.

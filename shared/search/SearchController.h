@@ -9,8 +9,8 @@
 namespace ZOQ::search {
 
 enum class SearchOutcome : std::int32_t {
-    Found = 0,           // found before reaching the end of the searched part
-    Wrapped = 1,         // found only after wrapping around
+    Found = 0,   // found before reaching the end of the searched part
+    Wrapped = 1, // found only after wrapping around
     NotFound = 2,
     NothingToSearch = 3, // no active document, or an empty query
 };
@@ -59,8 +59,8 @@ private:
     SearchResult find(std::string const& query, plugin::SearchDirection direction);
     SearchResult findFromOffset(std::uint64_t doc, std::int64_t offset, std::string const& query,
                                 plugin::SearchOptions const& options) const;
-    plugin::MatchRange findRange(std::uint64_t doc, std::string const& prepared, std::int64_t start,
-                                 std::int64_t end, plugin::SearchOptions const& options) const;
+    plugin::MatchRange findRange(std::uint64_t doc, std::string const& prepared, std::int64_t start, std::int64_t end,
+                                 plugin::SearchOptions const& options) const;
     std::int64_t replaceMatch(std::uint64_t doc, plugin::MatchRange range, plugin::SearchOptions const& options);
     std::int64_t caretOffset(std::uint64_t doc) const;
     std::int64_t backwardStartOffset(std::uint64_t doc) const;

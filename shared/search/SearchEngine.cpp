@@ -120,11 +120,26 @@ std::string decodeExtendedEscapes(std::string_view text)
             continue;
         }
         switch (text[i + 1]) {
-        case '0': out.push_back('\0'); ++i; continue;
-        case '\\': out.push_back('\\'); ++i; continue;
-        case 'n': out.push_back('\n'); ++i; continue;
-        case 'r': out.push_back('\r'); ++i; continue;
-        case 't': out.push_back('\t'); ++i; continue;
+        case '0':
+            out.push_back('\0');
+            ++i;
+            continue;
+        case '\\':
+            out.push_back('\\');
+            ++i;
+            continue;
+        case 'n':
+            out.push_back('\n');
+            ++i;
+            continue;
+        case 'r':
+            out.push_back('\r');
+            ++i;
+            continue;
+        case 't':
+            out.push_back('\t');
+            ++i;
+            continue;
         case 'x':
             if (i + 3 < text.size() && hexValue(text[i + 2]) >= 0 && hexValue(text[i + 3]) >= 0) {
                 out.push_back(static_cast<char>(hexValue(text[i + 2]) * 16 + hexValue(text[i + 3])));
@@ -171,8 +186,7 @@ std::string preparePattern(std::string_view query, plugin::SearchOptions const& 
 
 bool isWordChar(unsigned char byte)
 {
-    return (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z')
-        || byte == '_';
+    return (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || byte == '_';
 }
 
 bool patternNeedsWholeDocument(std::string_view prepared, plugin::SearchOptions const& options)
@@ -182,7 +196,7 @@ bool patternNeedsWholeDocument(std::string_view prepared, plugin::SearchOptions 
     if (options.regexMatchesNewline)
         return true;
     return prepared.find("\\n") != std::string_view::npos || prepared.find("\\r") != std::string_view::npos
-        || prepared.find("\\s\\S") != std::string_view::npos;
+           || prepared.find("\\s\\S") != std::string_view::npos;
 }
 
 plugin::MatchRange regexFindInRange(std::string_view text, std::string_view pattern, std::int64_t start,
@@ -239,7 +253,8 @@ std::vector<RegexHit> regexFindAll(std::string_view text, std::string_view patte
     const auto size = static_cast<std::int64_t>(text.size());
     forEachMatch(regex, text, 0, [&](std::int64_t start, std::int64_t end) {
         const bool insideCharacter = start == end && start > 0 && start < size
-            && (static_cast<unsigned char>(text[static_cast<std::size_t>(start)]) & 0xC0) == 0x80;
+                                     && (static_cast<unsigned char>(text[static_cast<std::size_t>(start)]) & 0xC0)
+                                            == 0x80;
         if (insideCharacter || (options.wholeWord && !isWholeWord(text, start, end)))
             return true;
         RegexHit hit{start, end, {}};

@@ -30,8 +30,8 @@ plugin::SearchMode SearchModeButtons::mode() const
 void SearchModeButtons::select(plugin::SearchMode mode) const
 {
     QRadioButton* button = mode == plugin::SearchMode::Extended ? extended
-                         : mode == plugin::SearchMode::Regex  ? regex
-                                                              : normal;
+                           : mode == plugin::SearchMode::Regex  ? regex
+                                                                : normal;
     button->setChecked(true);
 }
 

@@ -99,7 +99,8 @@ public:
     {
         inner->setCommandObserver(std::move(onRegistered), std::move(onWithdrawn));
     }
-    std::vector<ZOQ::plugin::CompletionItem> gatherCompletions(ZOQ::plugin::CompletionRequest const& request) const override
+    std::vector<ZOQ::plugin::CompletionItem> gatherCompletions(
+        ZOQ::plugin::CompletionRequest const& request) const override
     {
         return inner->gatherCompletions(request);
     }

@@ -12,7 +12,10 @@ public:
     // ZOQ_TEST_CLOSE_AFTER_MS and ZOQ_TEST_HANDOFF_TIMEOUT_MS (see main.cpp).
     enum class Build { Shipped, WithTestHooks };
 
-    explicit ProgramRun(Build build = Build::Shipped) : m_build(build) {}
+    explicit ProgramRun(Build build = Build::Shipped)
+        : m_build(build)
+    {
+    }
 
     static QString program(Build build = Build::Shipped)
     {

@@ -75,8 +75,15 @@ public:
     plugin::MatchRange addNextOccurrence(bool, bool) override { return {}; }
     std::int64_t selectAllOccurrences(bool, bool) override { return {}; }
     void addCaretAboveBelow(bool) override {}
-    plugin::MatchRange findInRange(std::string_view, std::int64_t, std::int64_t, const plugin::SearchOptions&) const override { return {}; }
-    std::int64_t replaceTarget(plugin::MatchRange, std::string_view, const plugin::SearchOptions&) override { return {}; }
+    plugin::MatchRange findInRange(std::string_view, std::int64_t, std::int64_t,
+                                   const plugin::SearchOptions&) const override
+    {
+        return {};
+    }
+    std::int64_t replaceTarget(plugin::MatchRange, std::string_view, const plugin::SearchOptions&) override
+    {
+        return {};
+    }
     void setIncrementalSearchAnchor() override {}
     plugin::MatchRange incrementalSearch(std::string_view, const plugin::SearchOptions&) override { return {}; }
     void toggleBookmark(std::int64_t) override {}
@@ -91,7 +98,10 @@ public:
     std::int64_t markerLine(std::int64_t) const override { return {}; }
     std::map<std::int64_t, std::int64_t> markerLines() const override { return {}; }
     void deleteAllMarkers(std::int32_t) override {}
-    void setOnMarkerHandlesReplaced(std::function<void(const std::vector<std::pair<std::int64_t, std::int64_t>>&)>) override {}
+    void setOnMarkerHandlesReplaced(
+        std::function<void(const std::vector<std::pair<std::int64_t, std::int64_t>>&)>) override
+    {
+    }
     void setOnDestroyed(std::function<void()>) override {}
     void setOnSymbolMarginClicked(std::function<bool(const MarginClick&)>) override {}
     void markRange(plugin::MatchRange) override {}
@@ -158,7 +168,11 @@ public:
     std::int64_t firstVisibleDocLine() const override { return {}; }
     std::int64_t lastVisibleDocLine() const override { return {}; }
     std::int32_t lineHeightPixels() const override { return {}; }
-    std::int64_t renderRange(PaintSurface*, PaintSurface*, PrintRect, PrintRect, std::int64_t, std::int64_t, bool, const PrintOptions&) override { return {}; }
+    std::int64_t renderRange(PaintSurface*, PaintSurface*, PrintRect, PrintRect, std::int64_t, std::int64_t, bool,
+                             const PrintOptions&) override
+    {
+        return {};
+    }
 };
 
 } // namespace ZOQ::test

@@ -29,9 +29,9 @@ public:
             return;
         const char* name = "tr_TR.ISO-8859-9";
         QProcess localedef;
-        localedef.start(QStringLiteral("localedef"), {QStringLiteral("-c"), QStringLiteral("-i"), QStringLiteral("tr_TR"),
-                                                       QStringLiteral("-f"), QStringLiteral("ISO-8859-9"),
-                                                       m_folder.filePath(QString::fromLatin1(name))});
+        localedef.start(QStringLiteral("localedef"),
+                        {QStringLiteral("-c"), QStringLiteral("-i"), QStringLiteral("tr_TR"), QStringLiteral("-f"),
+                         QStringLiteral("ISO-8859-9"), m_folder.filePath(QString::fromLatin1(name))});
         if (!localedef.waitForFinished(60000) || localedef.exitCode() != 0)
             return;
         qputenv("LOCPATH", QFile::encodeName(m_folder.path()));

@@ -23,13 +23,15 @@ private slots:
         QTest::newRow("next from negative") << true << qint64(-5) << two << qint64(20) << false << qint64(3);
         QTest::newRow("next none") << true << qint64(0) << QList<qint64>{} << qint64(20) << true << qint64(-1);
         QTest::newRow("next stale") << true << qint64(3) << QList<qint64>{3, 25} << qint64(20) << false << qint64(-1);
-        QTest::newRow("next stale wrap") << true << qint64(3) << QList<qint64>{3, 25} << qint64(20) << true << qint64(3);
+        QTest::newRow("next stale wrap") << true << qint64(3) << QList<qint64>{3, 25} << qint64(20) << true
+                                         << qint64(3);
         QTest::newRow("prev from 3") << false << qint64(3) << two << qint64(20) << false << qint64(-1);
         QTest::newRow("prev from 3 wrap") << false << qint64(3) << two << qint64(20) << true << qint64(10);
         QTest::newRow("prev from 0 wrap") << false << qint64(0) << two << qint64(20) << true << qint64(10);
         QTest::newRow("prev from 0") << false << qint64(0) << two << qint64(20) << false << qint64(-1);
         QTest::newRow("prev from 15") << false << qint64(15) << two << qint64(20) << false << qint64(10);
-        QTest::newRow("prev past end") << false << qint64(99) << QList<qint64>{3, 25} << qint64(20) << false << qint64(3);
+        QTest::newRow("prev past end") << false << qint64(99) << QList<qint64>{3, 25} << qint64(20) << false
+                                       << qint64(3);
         QTest::newRow("prev no lines") << false << qint64(5) << two << qint64(0) << true << qint64(-1);
     }
     void navigation()

@@ -46,14 +46,13 @@ struct Recorder {
     RecordingView view;
     std::vector<std::string> bufferTexts;
     std::vector<plugin::CompletionItem> pluginItems;
-    CompletionController controller{
-        [](std::string_view id) -> std::optional<std::vector<std::string>> {
-            if (id != "lang")
-                return std::nullopt;
-            return std::vector<std::string>{"for foreach while", "If,return"};
-        },
-        [this] { return bufferTexts; },
-        [this](const plugin::CompletionRequest&) { return pluginItems; }, nullptr};
+    CompletionController controller{[](std::string_view id) -> std::optional<std::vector<std::string>> {
+                                        if (id != "lang")
+                                            return std::nullopt;
+                                        return std::vector<std::string>{"for foreach while", "If,return"};
+                                    },
+                                    [this] { return bufferTexts; },
+                                    [this](const plugin::CompletionRequest&) { return pluginItems; }, nullptr};
 
     void type(const char* text)
     {
@@ -165,8 +164,7 @@ private slots:
         r.view.setText("f");
         r.view.caret = 1;
         r.controller.triggerManually(r.view, 5);
-        QCOMPARE(r.view.rows,
-                 (std::vector<std::string>{"fz", "fa", "fold", "for", "foreach", "format", "fsnip"}));
+        QCOMPARE(r.view.rows, (std::vector<std::string>{"fz", "fa", "fold", "for", "foreach", "format", "fsnip"}));
         QCOMPARE(r.view.kinds[0], 3);
         CompletionOptions three;
         three.maxItems = 3;
@@ -182,7 +180,7 @@ private slots:
             return true;
         };
         r.controller.onCompletionAccepted(6, "fsnip"); // another document
-        r.controller.onCompletionAccepted(5, "fold"); // no snippet
+        r.controller.onCompletionAccepted(5, "fold");  // no snippet
         QVERIFY(expanded.empty());
         r.controller.onCompletionAccepted(5, "fsnip");
         QCOMPARE(expanded, (std::vector<std::uint64_t>{5}));

@@ -269,8 +269,8 @@ private slots:
         BufferWordProvider provider([&view] { return std::vector<BufferDocument>{bufferDocumentFor(1, *view)}; });
         const auto first = texts(provider.complete(request(2, "ze")));
         QVERIFY(first.empty());
-        QTRY_COMPARE_WITH_TIMEOUT(texts(provider.complete(request(2, "ze"))), (std::vector<std::string>{"zebra", "zebrafish"}),
-                                  20000);
+        QTRY_COMPARE_WITH_TIMEOUT(texts(provider.complete(request(2, "ze"))),
+                                  (std::vector<std::string>{"zebra", "zebrafish"}), 20000);
     }
 
     void viewRecordReadsAroundTheCaret()

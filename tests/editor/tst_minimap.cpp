@@ -65,9 +65,8 @@ private slots:
         palette.setColor(QPalette::Window, Qt::white);
         minimap.setPalette(palette);
         std::optional<Band> band = Band{20, 10};
-        auto* overlay = new MinimapOverlay(&minimap, [&](std::int32_t height) {
-            return height == 100 ? band : std::nullopt;
-        });
+        auto* overlay = new MinimapOverlay(&minimap,
+                                           [&](std::int32_t height) { return height == 100 ? band : std::nullopt; });
         QCOMPARE(overlay->geometry(), QRect(0, 0, 60, 100));
         QVERIFY(overlay->testAttribute(Qt::WA_TransparentForMouseEvents));
         QCOMPARE(overlay->focusPolicy(), Qt::NoFocus);

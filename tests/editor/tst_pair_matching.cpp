@@ -15,13 +15,20 @@ std::vector<StyledRegion> regionsFromMask(const std::string& mask)
 {
     const auto categoryOf = [](char c) {
         switch (c) {
-        case 't': return SyntaxCategory::Tag;
-        case 's': return SyntaxCategory::String;
-        case 'c': return SyntaxCategory::Comment;
-        case 'd': return SyntaxCategory::Documentation;
-        case 'r': return SyntaxCategory::Regex;
-        case 'k': return SyntaxCategory::Keyword;
-        default: return SyntaxCategory::Default;
+        case 't':
+            return SyntaxCategory::Tag;
+        case 's':
+            return SyntaxCategory::String;
+        case 'c':
+            return SyntaxCategory::Comment;
+        case 'd':
+            return SyntaxCategory::Documentation;
+        case 'r':
+            return SyntaxCategory::Regex;
+        case 'k':
+            return SyntaxCategory::Keyword;
+        default:
+            return SyntaxCategory::Default;
         }
     };
     std::vector<StyledRegion> regions;
@@ -112,8 +119,8 @@ private slots:
         QTest::newRow("closing div ignored") << "<div><br></div>" << 11 << QStringList{} << true;
         QTest::newRow("case differs") << "<Div></div>" << 1 << QStringList{} << true;
         QTest::newRow("unterminated tag") << "<a></a" << 4 << QStringList{"a@1", "a@5"} << false;
-        QTest::newRow("names with punctuation") << "<x:y-z.w></x:y-z.w>" << 2
-                                                << QStringList{"x:y-z.w@1", "x:y-z.w@11"} << false;
+        QTest::newRow("names with punctuation")
+            << "<x:y-z.w></x:y-z.w>" << 2 << QStringList{"x:y-z.w@1", "x:y-z.w@11"} << false;
     }
 
     void tags()
@@ -168,22 +175,29 @@ private slots:
         const QString nested = QStringLiteral("if a begin b end c end");
         QTest::newRow("inside inner") << nested << "" << 12 << false << QStringList{"begin@5", "end@13"} << false;
         QTest::newRow("after inner") << nested << "" << 18 << false << QStringList{"if@0", "end@19"} << false;
-        QTest::newRow("stray end") << "x end" << "" << 3 << false << QStringList{} << true;
-        QTest::newRow("open without close") << "if x" << "" << 1 << false << QStringList{} << true;
-        QTest::newRow("outside every block") << "a if b end" << "" << 0 << false << QStringList{} << false;
-        QTest::newRow("if in comment") << "if a // if\nend" << "       cccc    " << 3 << false
-                                       << QStringList{"if@0", "end@11"} << false;
-        QTest::newRow("comment keyword not highlighted") << "if a // if\nend" << "       cccc    " << 9 << false
-                                                          << QStringList{"if@0", "end@11"} << false;
-        QTest::newRow("end in string") << "if \"end\" end" << "   sssss    " << 1 << false
-                                       << QStringList{"if@0", "end@9"} << false;
-        QTest::newRow("mixed case") << "IF x End" << "" << 0 << false << QStringList{"IF@0", "End@5"} << false;
-        QTest::newRow("mixed case sensitive") << "IF x End" << "" << 0 << true << QStringList{} << false;
-        QTest::newRow("preprocessor") << "#if A\n#else\n#endif" << "" << 7 << false
-                                      << QStringList{"#if@0", "#else@6", "#endif@12"} << false;
-        QTest::newRow("word containing keyword") << "iffy x end" << "" << 8 << false << QStringList{} << true;
-        QTest::newRow("non-ascii splits words") << "\xC3\xA9if x end" << "" << 3 << false
-                                                << QStringList{"if@2", "end@7"} << false;
+        QTest::newRow("stray end") << "x end"
+                                   << "" << 3 << false << QStringList{} << true;
+        QTest::newRow("open without close") << "if x"
+                                            << "" << 1 << false << QStringList{} << true;
+        QTest::newRow("outside every block") << "a if b end"
+                                             << "" << 0 << false << QStringList{} << false;
+        QTest::newRow("if in comment") << "if a // if\nend"
+                                       << "       cccc    " << 3 << false << QStringList{"if@0", "end@11"} << false;
+        QTest::newRow("comment keyword not highlighted")
+            << "if a // if\nend"
+            << "       cccc    " << 9 << false << QStringList{"if@0", "end@11"} << false;
+        QTest::newRow("end in string") << "if \"end\" end"
+                                       << "   sssss    " << 1 << false << QStringList{"if@0", "end@9"} << false;
+        QTest::newRow("mixed case") << "IF x End"
+                                    << "" << 0 << false << QStringList{"IF@0", "End@5"} << false;
+        QTest::newRow("mixed case sensitive") << "IF x End"
+                                              << "" << 0 << true << QStringList{} << false;
+        QTest::newRow("preprocessor") << "#if A\n#else\n#endif"
+                                      << "" << 7 << false << QStringList{"#if@0", "#else@6", "#endif@12"} << false;
+        QTest::newRow("word containing keyword") << "iffy x end"
+                                                 << "" << 8 << false << QStringList{} << true;
+        QTest::newRow("non-ascii splits words") << "\xC3\xA9if x end"
+                                                << "" << 3 << false << QStringList{"if@2", "end@7"} << false;
     }
 
     void blocks()

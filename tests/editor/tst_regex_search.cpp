@@ -29,17 +29,27 @@ private slots:
         QTest::addColumn<bool>("matchCase");
         QTest::addColumn<qint64>("start");
         QTest::addColumn<qint64>("end");
-        QTest::newRow("first") << "ab12cd34" << "[0-9]+" << false << true << qint64(2) << qint64(4);
-        QTest::newRow("last") << "ab12cd34" << "[0-9]+" << true << true << qint64(6) << qint64(8);
-        QTest::newRow("caseless") << "xABC" << "abc" << false << false << qint64(1) << qint64(4);
-        QTest::newRow("case kept") << "xABC" << "abc" << false << true << qint64(-1) << qint64(-1);
-        QTest::newRow("line anchors") << "one\ntwo\n" << "^t\\w+$" << false << true << qint64(4) << qint64(7);
-        QTest::newRow("crlf dollar") << "ab\r\ncd" << "b$" << false << true << qint64(1) << qint64(2);
-        QTest::newRow("dot stops at eol") << "a\nb" << "a.b" << false << true << qint64(-1) << qint64(-1);
-        QTest::newRow("unicode caseless") << QString::fromUtf8("x\xc3\x89t\xc3\xa9") << QString::fromUtf8("\xc3\xa9T\xc3\x89")
-                                          << false << false << qint64(1) << qint64(6);
-        QTest::newRow("invalid pattern") << "abc" << "(" << false << true << qint64(-1) << qint64(-1);
-        QTest::newRow("empty match") << "abc" << "x*" << false << true << qint64(0) << qint64(0);
+        QTest::newRow("first") << "ab12cd34"
+                               << "[0-9]+" << false << true << qint64(2) << qint64(4);
+        QTest::newRow("last") << "ab12cd34"
+                              << "[0-9]+" << true << true << qint64(6) << qint64(8);
+        QTest::newRow("caseless") << "xABC"
+                                  << "abc" << false << false << qint64(1) << qint64(4);
+        QTest::newRow("case kept") << "xABC"
+                                   << "abc" << false << true << qint64(-1) << qint64(-1);
+        QTest::newRow("line anchors") << "one\ntwo\n"
+                                      << "^t\\w+$" << false << true << qint64(4) << qint64(7);
+        QTest::newRow("crlf dollar") << "ab\r\ncd"
+                                     << "b$" << false << true << qint64(1) << qint64(2);
+        QTest::newRow("dot stops at eol") << "a\nb"
+                                          << "a.b" << false << true << qint64(-1) << qint64(-1);
+        QTest::newRow("unicode caseless")
+            << QString::fromUtf8("x\xc3\x89t\xc3\xa9") << QString::fromUtf8("\xc3\xa9T\xc3\x89") << false << false
+            << qint64(1) << qint64(6);
+        QTest::newRow("invalid pattern") << "abc"
+                                         << "(" << false << true << qint64(-1) << qint64(-1);
+        QTest::newRow("empty match") << "abc"
+                                     << "x*" << false << true << qint64(0) << qint64(0);
     }
     void matches()
     {

@@ -44,8 +44,9 @@ private slots:
         QTest::newRow("no overlap") << QByteArray("aaa") << QByteArray("aa") << false << std::vector<std::int64_t>{0};
         QTest::newRow("rejected hides") << QByteArray("xa-a-a") << QByteArray("a-a") << true
                                         << std::vector<std::int64_t>{};
-        QTest::newRow("accent is no word char") << QByteArray("\xc3\xa9" "ab\xc3\xa9") << QByteArray("ab") << true
-                                                << std::vector<std::int64_t>{2};
+        QTest::newRow("accent is no word char") << QByteArray("\xc3\xa9"
+                                                              "ab\xc3\xa9")
+                                                << QByteArray("ab") << true << std::vector<std::int64_t>{2};
         QTest::newRow("line end") << QByteArray("a\nb a\nb") << QByteArray("a\nb") << false
                                   << std::vector<std::int64_t>{};
         QTest::newRow("blanks only") << QByteArray("a  b  ") << QByteArray("  ") << false
@@ -107,7 +108,7 @@ private slots:
         small.maxDocumentBytes = 10;
         controller.setOptions(small);
         view->setSelection({0, 5});
-        QCOMPARE(controller.refresh(*view), std::int64_t(0)); // too long to highlight
+        QCOMPARE(controller.refresh(*view), std::int64_t(0));                     // too long to highlight
         QCOMPARE(controller.nextOccurrence(*view), (plugin::MatchRange{11, 16})); // still navigable
         SmartHighlightController::Options off;
         off.enabled = false;

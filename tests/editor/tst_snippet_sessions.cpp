@@ -42,15 +42,13 @@ plugin::SnippetInsert threeFields(std::int64_t at)
 
 struct Session {
     std::unique_ptr<ScintillaEditorView> view = test::makeView("x\n");
-    SnippetSessionController controller{[this](std::uint64_t doc) -> IEditorView* {
-        return doc == 7 ? view.get() : nullptr;
-    }};
+    SnippetSessionController controller{
+        [this](std::uint64_t doc) -> IEditorView* { return doc == 7 ? view.get() : nullptr; }};
     Session()
     {
         view->setOnEditKeyPressed([this](IEditorView::EditKey key) { return controller.onEditKey(*view, 7, key); });
-        view->setOnTextModified([this](std::int64_t p, std::int64_t i, std::int64_t d) {
-            controller.onTextModified(*view, 7, p, i, d);
-        });
+        view->setOnTextModified(
+            [this](std::int64_t p, std::int64_t i, std::int64_t d) { controller.onTextModified(*view, 7, p, i, d); });
         view->setOnCaretChanged([this] { controller.onCaretChanged(*view, 7); });
         view->nativeHost()->show();
     }

@@ -28,7 +28,7 @@ ColorizerSpec specFor(const std::string& id)
             plugin::ColorizerStyle entry;
             entry.style = styles.at(name);
             entry.category = std::string(name).find("COMMENT") != std::string::npos ? SyntaxCategory::Comment
-                                                                                      : SyntaxCategory::String;
+                                                                                    : SyntaxCategory::String;
             spec.styles.push_back(entry);
         }
     } else {
@@ -99,37 +99,85 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::addColumn<Carets>("expectedCarets");
 
-        QTest::newRow("paren before word char x") << "x" << Carets{0} << "(" << "" << "(x" << Carets{1};
-        QTest::newRow("paren before underscore") << "_" << Carets{0} << "(" << "" << "(_" << Carets{1};
-        QTest::newRow("paren before digit") << "7" << Carets{0} << "(" << "" << "(7" << Carets{1};
-        QTest::newRow("paren before space") << " " << Carets{0} << "(" << "" << "() " << Carets{1};
-        QTest::newRow("paren before closer") << ")" << Carets{0} << "(" << "" << "())" << Carets{1};
-        QTest::newRow("paren before dot") << "." << Carets{0} << "(" << "" << "()." << Carets{1};
-        QTest::newRow("paren at end") << "f" << Carets{1} << "(" << "" << "f()" << Carets{2};
-        QTest::newRow("bracket") << "" << Carets{0} << "[" << "" << "[]" << Carets{1};
-        QTest::newRow("brace") << "" << Carets{0} << "{" << "" << "{}" << Carets{1};
-        QTest::newRow("apostrophe inside word") << "ab" << Carets{2} << "'" << "" << "ab'" << Carets{3};
-        QTest::newRow("quote after digit") << "1 " << Carets{1} << "\"" << "" << "1\" " << Carets{2};
-        QTest::newRow("quote between spaces") << "a  b" << Carets{2} << "\"" << "" << "a \"\" b" << Carets{3};
-        QTest::newRow("quote after same quote") << "\" " << Carets{1} << "\"" << "" << "\"\" " << Carets{2};
-        QTest::newRow("quote steps over quote") << "\"\"" << Carets{1} << "\"" << "" << "\"\"" << Carets{2};
-        QTest::newRow("closer steps over") << "()" << Carets{1} << ")" << "" << "()" << Carets{2};
-        QTest::newRow("closer without partner") << "(x" << Carets{2} << ")" << "" << "(x)" << Carets{3};
-        QTest::newRow("angle in html") << " " << Carets{0} << "<" << "html" << "<> " << Carets{1};
-        QTest::newRow("angle in xml steps over") << "<>" << Carets{1} << ">" << "xml" << "<>" << Carets{2};
-        QTest::newRow("angle outside markup") << " " << Carets{0} << "<" << "cpp" << "< " << Carets{1};
-        QTest::newRow("paren in comment") << "// x" << Carets{4} << "(" << "cpp" << "// x(" << Carets{5};
-        QTest::newRow("no step over in comment") << "// ()" << Carets{4} << ")" << "cpp" << "// ())" << Carets{5};
-        QTest::newRow("paren in code of cpp") << "f " << Carets{1} << "(" << "cpp" << "f() " << Carets{2};
-        QTest::newRow("paren after multibyte") << "\xC3\xA9" << Carets{2} << "(" << ""
+        QTest::newRow("paren before word char x") << "x" << Carets{0} << "("
+                                                  << ""
+                                                  << "(x" << Carets{1};
+        QTest::newRow("paren before underscore") << "_" << Carets{0} << "("
+                                                 << ""
+                                                 << "(_" << Carets{1};
+        QTest::newRow("paren before digit") << "7" << Carets{0} << "("
+                                            << ""
+                                            << "(7" << Carets{1};
+        QTest::newRow("paren before space") << " " << Carets{0} << "("
+                                            << ""
+                                            << "() " << Carets{1};
+        QTest::newRow("paren before closer") << ")" << Carets{0} << "("
+                                             << ""
+                                             << "())" << Carets{1};
+        QTest::newRow("paren before dot") << "." << Carets{0} << "("
+                                          << ""
+                                          << "()." << Carets{1};
+        QTest::newRow("paren at end") << "f" << Carets{1} << "("
+                                      << ""
+                                      << "f()" << Carets{2};
+        QTest::newRow("bracket") << "" << Carets{0} << "["
+                                 << ""
+                                 << "[]" << Carets{1};
+        QTest::newRow("brace") << "" << Carets{0} << "{"
+                               << ""
+                               << "{}" << Carets{1};
+        QTest::newRow("apostrophe inside word") << "ab" << Carets{2} << "'"
+                                                << ""
+                                                << "ab'" << Carets{3};
+        QTest::newRow("quote after digit") << "1 " << Carets{1} << "\""
+                                           << ""
+                                           << "1\" " << Carets{2};
+        QTest::newRow("quote between spaces") << "a  b" << Carets{2} << "\""
+                                              << ""
+                                              << "a \"\" b" << Carets{3};
+        QTest::newRow("quote after same quote") << "\" " << Carets{1} << "\""
+                                                << ""
+                                                << "\"\" " << Carets{2};
+        QTest::newRow("quote steps over quote") << "\"\"" << Carets{1} << "\""
+                                                << ""
+                                                << "\"\"" << Carets{2};
+        QTest::newRow("closer steps over") << "()" << Carets{1} << ")"
+                                           << ""
+                                           << "()" << Carets{2};
+        QTest::newRow("closer without partner") << "(x" << Carets{2} << ")"
+                                                << ""
+                                                << "(x)" << Carets{3};
+        QTest::newRow("angle in html") << " " << Carets{0} << "<"
+                                       << "html"
+                                       << "<> " << Carets{1};
+        QTest::newRow("angle in xml steps over") << "<>" << Carets{1} << ">"
+                                                 << "xml"
+                                                 << "<>" << Carets{2};
+        QTest::newRow("angle outside markup") << " " << Carets{0} << "<"
+                                              << "cpp"
+                                              << "< " << Carets{1};
+        QTest::newRow("paren in comment") << "// x" << Carets{4} << "("
+                                          << "cpp"
+                                          << "// x(" << Carets{5};
+        QTest::newRow("no step over in comment") << "// ()" << Carets{4} << ")"
+                                                 << "cpp"
+                                                 << "// ())" << Carets{5};
+        QTest::newRow("paren in code of cpp") << "f " << Carets{1} << "("
+                                              << "cpp"
+                                              << "f() " << Carets{2};
+        QTest::newRow("paren after multibyte") << "\xC3\xA9" << Carets{2} << "("
+                                               << ""
                                                << "\xC3\xA9()" << Carets{3};
         QTest::newRow("non-ascii typed") << " " << Carets{0} << QString::fromUtf8("\xC3\xA9") << ""
                                          << "\xC3\xA9 " << Carets{2};
-        QTest::newRow("three carets") << "a\nb\nc" << Carets{1, 3, 5} << "(" << "" << "a()\nb()\nc()"
-                                      << Carets{2, 6, 10};
-        QTest::newRow("three carets mixed") << "a\nb \nc" << Carets{1, 3, 6} << "(" << ""
+        QTest::newRow("three carets") << "a\nb\nc" << Carets{1, 3, 5} << "("
+                                      << ""
+                                      << "a()\nb()\nc()" << Carets{2, 6, 10};
+        QTest::newRow("three carets mixed") << "a\nb \nc" << Carets{1, 3, 6} << "("
+                                            << ""
                                             << "a()\nb() \nc()" << Carets{2, 6, 11};
-        QTest::newRow("three carets step over") << "()\n()\n()" << Carets{1, 4, 7} << ")" << ""
+        QTest::newRow("three carets step over") << "()\n()\n()" << Carets{1, 4, 7} << ")"
+                                                << ""
                                                 << "()\n()\n()" << Carets{2, 5, 8};
     }
 
@@ -181,18 +229,29 @@ private slots:
         QTest::addColumn<Carets>("expectedCarets");
         QTest::addColumn<bool>("oneUndo");
 
-        QTest::newRow("empty parens") << "x()" << Carets{2} << "" << "x" << Carets{1} << true;
-        QTest::newRow("empty quotes") << "''" << Carets{1} << "" << "" << Carets{0} << true;
-        QTest::newRow("empty double quotes") << "\"\"" << Carets{1} << "" << "" << Carets{0} << true;
-        QTest::newRow("brackets and braces") << "[]{}" << Carets{1, 3} << "" << "" << Carets{0, 0} << true;
-        QTest::newRow("not a pair") << "(]" << Carets{1} << "" << "]" << Carets{0} << false;
-        QTest::newRow("three pairs") << "()\n()\n()" << Carets{1, 4, 7} << "" << "\n\n" << Carets{0, 1, 2} << true;
+        QTest::newRow("empty parens") << "x()" << Carets{2} << ""
+                                      << "x" << Carets{1} << true;
+        QTest::newRow("empty quotes") << "''" << Carets{1} << ""
+                                      << "" << Carets{0} << true;
+        QTest::newRow("empty double quotes") << "\"\"" << Carets{1} << ""
+                                             << "" << Carets{0} << true;
+        QTest::newRow("brackets and braces") << "[]{}" << Carets{1, 3} << ""
+                                             << "" << Carets{0, 0} << true;
+        QTest::newRow("not a pair") << "(]" << Carets{1} << ""
+                                    << "]" << Carets{0} << false;
+        QTest::newRow("three pairs") << "()\n()\n()" << Carets{1, 4, 7} << ""
+                                     << "\n\n"
+                                     << Carets{0, 1, 2} << true;
         QTest::newRow("one caret outside a pair") << "()\nab\n()" << Carets{1, 4, 7} << ""
                                                   << ")\nb\n)" << Carets{0, 2, 4} << false;
-        QTest::newRow("angles in html") << "<>" << Carets{1} << "html" << "" << Carets{0} << true;
-        QTest::newRow("angles outside markup") << "<>" << Carets{1} << "" << ">" << Carets{0} << false;
-        QTest::newRow("pair in comment") << "// ()" << Carets{4} << "cpp" << "// )" << Carets{3} << false;
-        QTest::newRow("pair after multibyte") << "\xC3\xA9()" << Carets{3} << "" << "\xC3\xA9" << Carets{2} << true;
+        QTest::newRow("angles in html") << "<>" << Carets{1} << "html"
+                                        << "" << Carets{0} << true;
+        QTest::newRow("angles outside markup") << "<>" << Carets{1} << ""
+                                               << ">" << Carets{0} << false;
+        QTest::newRow("pair in comment") << "// ()" << Carets{4} << "cpp"
+                                         << "// )" << Carets{3} << false;
+        QTest::newRow("pair after multibyte") << "\xC3\xA9()" << Carets{3} << ""
+                                              << "\xC3\xA9" << Carets{2} << true;
     }
 
     void backspace()
@@ -270,15 +329,19 @@ private slots:
                                                      << "  x = [\n      " << Carets{14};
         QTest::newRow("blank after opener") << "f( \t" << Carets{4} << int(SC_EOL_LF) << true << ""
                                             << "f( \t\n\t" << Carets{6};
-        QTest::newRow("copy LF") << " \t x" << Carets{4} << int(SC_EOL_LF) << false << "" << " \t x\n \t " << Carets{8};
-        QTest::newRow("copy CRLF") << "  x" << Carets{3} << int(SC_EOL_CRLF) << false << "" << "  x\r\n  " << Carets{7};
-        QTest::newRow("copy CR") << "  x" << Carets{3} << int(SC_EOL_CR) << false << "" << "  x\r  " << Carets{6};
+        QTest::newRow("copy LF") << " \t x" << Carets{4} << int(SC_EOL_LF) << false << ""
+                                 << " \t x\n \t " << Carets{8};
+        QTest::newRow("copy CRLF") << "  x" << Carets{3} << int(SC_EOL_CRLF) << false << ""
+                                   << "  x\r\n  " << Carets{7};
+        QTest::newRow("copy CR") << "  x" << Carets{3} << int(SC_EOL_CR) << false << ""
+                                 << "  x\r  " << Carets{6};
         QTest::newRow("only indentation") << "    " << Carets{4} << int(SC_EOL_LF) << false << ""
                                           << "    \n    " << Carets{9};
         QTest::newRow("closer keeps indentation") << "  }" << Carets{3} << int(SC_EOL_LF) << false << ""
                                                   << "  }\n  " << Carets{6};
         QTest::newRow("comment at end") << "  // c" << Carets{6} << int(SC_EOL_LF) << false << "cpp"
-                                        << "  // c\n" << Carets{7};
+                                        << "  // c\n"
+                                        << Carets{7};
         QTest::newRow("code at end") << "  f();" << Carets{6} << int(SC_EOL_LF) << false << "cpp"
                                      << "  f();\n  " << Carets{9};
         QTest::newRow("three carets") << "{}\n {}\n  {}" << Carets{1, 5, 10} << int(SC_EOL_LF) << true << ""

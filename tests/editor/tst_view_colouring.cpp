@@ -53,18 +53,17 @@ ColorizerSpec cppSpec()
     return spec;
 }
 
-const char* const kSource =
-    "// Sum the values (see https://example.org/sum)\n"
-    "int sum(int* values, int count)\n"
-    "{\n"
-    "    int total = 0;\n"
-    "    for (int i = 0; i < count; ++i) {\n"
-    "        total += values[i];\n"
-    "    }\n"
-    "    return total; /* done */\n"
-    "}\n"
-    "\n"
-    "const char* name = \"tarnwick\";\n";
+const char* const kSource = "// Sum the values (see https://example.org/sum)\n"
+                            "int sum(int* values, int count)\n"
+                            "{\n"
+                            "    int total = 0;\n"
+                            "    for (int i = 0; i < count; ++i) {\n"
+                            "        total += values[i];\n"
+                            "    }\n"
+                            "    return total; /* done */\n"
+                            "}\n"
+                            "\n"
+                            "const char* name = \"tarnwick\";\n";
 
 } // namespace
 
@@ -78,7 +77,8 @@ private slots:
         sci(*view, SCI_COLOURISE, 0, -1);
         QCOMPARE(view->colorizerId(), std::string("cpp"));
         const auto intPos = view->positionForLine(1);
-        QCOMPARE(sci(*view, SCI_STYLEGETFORE, static_cast<std::uintptr_t>(sci(*view, SCI_GETSTYLEAT, intPos))), bgr(kKeyword));
+        QCOMPARE(sci(*view, SCI_STYLEGETFORE, static_cast<std::uintptr_t>(sci(*view, SCI_GETSTYLEAT, intPos))),
+                 bgr(kKeyword));
         QCOMPARE(sci(*view, SCI_STYLEGETBACK, STYLE_DEFAULT), bgr(kThemeBack));
         QCOMPARE(sci(*view, SCI_STYLEGETFORE, 0), bgr(kThemeFore));
 
@@ -87,7 +87,8 @@ private slots:
         QCOMPARE(spans.front().category, SyntaxCategory::Comment);
         QCOMPARE(spans.front().start, 0);
         const auto stringStart = static_cast<std::int64_t>(std::string(kSource).find("\"tarnwick\""));
-        const auto stringSpan = std::find_if(spans.begin(), spans.end(), [](auto& s) { return s.category == SyntaxCategory::String; });
+        const auto stringSpan = std::find_if(spans.begin(), spans.end(),
+                                             [](auto& s) { return s.category == SyntaxCategory::String; });
         QVERIFY(stringSpan != spans.end());
         QCOMPARE(stringSpan->start, stringStart);
         QCOMPARE(stringSpan->length, 10);
@@ -369,7 +370,8 @@ private slots:
         QCOMPARE(sci(*first, SCI_MARKERNEXT, 0, theirs), 3);
         QCOMPARE(sci(*first, SCI_MARKERPREVIOUS, 10, theirs), 4);
         // Each view draws only its own marker.
-        QCOMPARE(sci(*first, SCI_MARKERSYMBOLDEFINED, static_cast<std::uintptr_t>(shared->paragraphMarkerNumber())), SC_MARK_EMPTY);
+        QCOMPARE(sci(*first, SCI_MARKERSYMBOLDEFINED, static_cast<std::uintptr_t>(shared->paragraphMarkerNumber())),
+                 SC_MARK_EMPTY);
         second.reset();
         QCOMPARE(sci(*first, SCI_MARKERNEXT, 0, theirs), -1);
     }

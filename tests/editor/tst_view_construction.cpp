@@ -100,7 +100,7 @@ private slots:
         QTest::keyClick(view->nativeHost(), Qt::Key_Tab, Qt::ShiftModifier);
         QTest::keyClick(view->nativeHost(), Qt::Key_Escape);
         QCOMPARE(keys, (QList<IEditorView::EditKey>{IEditorView::EditKey::Tab, IEditorView::EditKey::ShiftTab,
-                                                     IEditorView::EditKey::ShiftTab, IEditorView::EditKey::Escape}));
+                                                    IEditorView::EditKey::ShiftTab, IEditorView::EditKey::Escape}));
         QCOMPARE(view->text(), std::string("word"));
         // While the completion list is open the key goes to the component.
         view->showCompletions({{"wordy", 2}, {"words", 2}}, 4);
@@ -229,7 +229,8 @@ private slots:
         view->resetZoom();
         QCOMPARE(view->zoomPercent(), 100);
         QVERIFY(!editor::systemFixedFontFamily().empty());
-        const auto choice = editor::chooseEditorFont("", 12, editor::installedFontFamilies(), editor::systemFixedFontFamily());
+        const auto choice = editor::chooseEditorFont("", 12, editor::installedFontFamilies(),
+                                                     editor::systemFixedFontFamily());
         QVERIFY(editor::installedFontFamilies()(choice.family) || choice.family == "Menlo");
     }
 };

@@ -48,7 +48,12 @@ public:
 class TestViewDecorations : public QObject {
     Q_OBJECT
 private slots:
-    void init() { editor::setDesktopOpener(&opener); opener.opened.clear(); opener.answer = true; }
+    void init()
+    {
+        editor::setDesktopOpener(&opener);
+        opener.opened.clear();
+        opener.answer = true;
+    }
     void cleanup() { editor::setDesktopOpener(nullptr); }
 
     void rangeIndicatorsSkipBadRanges()
@@ -242,7 +247,7 @@ private slots:
         plain.close();
 
         const std::string text = "file://" + script.toStdString() + " file://" + launcher.toStdString() + " file://"
-            + note.toStdString();
+                                 + note.toStdString();
         auto view = makeView(text);
         view->setUrlHighlightEnabled(true);
         QVERIFY(view->openUrlRange(0));

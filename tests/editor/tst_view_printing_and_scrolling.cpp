@@ -67,7 +67,8 @@ class PrintingAndScrollingTest : public QObject {
 private slots:
     void fiveHundredLinesPrintToPages()
     {
-        if (QStandardPaths::findExecutable("pdftotext").isEmpty() || QStandardPaths::findExecutable("pdfinfo").isEmpty())
+        if (QStandardPaths::findExecutable("pdftotext").isEmpty()
+            || QStandardPaths::findExecutable("pdfinfo").isEmpty())
             QSKIP("pdftotext and pdfinfo (poppler-utils) are needed");
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
@@ -94,8 +95,8 @@ private slots:
         int expectedNext = 1;
         const QRegularExpression linePattern("line (\\d+)");
         for (int page = 1; page <= pages; ++page) {
-            const QString text = runTool("pdftotext", {"-layout", "-f", QString::number(page), "-l",
-                                                       QString::number(page), path, "-"});
+            const QString text = runTool(
+                "pdftotext", {"-layout", "-f", QString::number(page), "-l", QString::number(page), path, "-"});
             auto it = linePattern.globalMatch(text);
             int onPage = 0;
             while (it.hasNext()) {

@@ -38,24 +38,57 @@ private slots:
         QTest::addColumn<qint64>("start");
         QTest::addColumn<qint64>("end");
         const QString words = "cat Cat concat cat";
-        QTest::newRow("normal") << words << "cat" << qint64(1) << qint64(100) << options(SearchMode::Normal) << qint64(4) << qint64(7);
-        QTest::newRow("match case") << words << "Cat" << qint64(0) << qint64(100) << options(SearchMode::Normal, false, true) << qint64(4) << qint64(7);
-        QTest::newRow("whole word") << words << "cat" << qint64(5) << qint64(100) << options(SearchMode::Normal, false, true, true) << qint64(15) << qint64(18);
-        QTest::newRow("backward nearest") << words << "cat" << qint64(0) << qint64(14) << options(SearchMode::Normal, true) << qint64(11) << qint64(14);
-        QTest::newRow("empty pattern") << words << "" << qint64(0) << qint64(100) << options(SearchMode::Normal) << qint64(-1) << qint64(-1);
-        QTest::newRow("none") << words << "dog" << qint64(0) << qint64(100) << options(SearchMode::Normal) << qint64(-1) << qint64(-1);
-        QTest::newRow("extended hex") << "xyzA" << "\\x41" << qint64(0) << qint64(10) << options(SearchMode::Extended, false, true) << qint64(3) << qint64(4);
-        QTest::newRow("extended unknown escape") << "a\\qb" << "\\q" << qint64(0) << qint64(10) << options(SearchMode::Extended) << qint64(1) << qint64(3);
-        QTest::newRow("extended newline tab") << "a\n\tb" << "\\n\\t" << qint64(0) << qint64(10) << options(SearchMode::Extended) << qint64(1) << qint64(3);
-        QTest::newRow("extended short hex") << "\\x4" << "\\x4" << qint64(0) << qint64(10) << options(SearchMode::Extended) << qint64(0) << qint64(3);
-        QTest::newRow("regex") << "ab12cd345" << "[0-9]+" << qint64(0) << qint64(100) << options(SearchMode::Regex) << qint64(2) << qint64(4);
-        QTest::newRow("regex backward") << "ab12cd345" << "[0-9]+" << qint64(0) << qint64(100) << options(SearchMode::Regex, true) << qint64(6) << qint64(9);
-        QTest::newRow("regex dot all") << "a\nb" << "a.b" << qint64(0) << qint64(10) << options(SearchMode::Regex, false, false, false, true) << qint64(0) << qint64(3);
-        QTest::newRow("regex dot no newline") << "a\nb" << "a.b" << qint64(0) << qint64(10) << options(SearchMode::Regex) << qint64(-1) << qint64(-1);
-        QTest::newRow("regex bracket dot") << "a\nb a.b" << "a[.]b" << qint64(0) << qint64(10) << options(SearchMode::Regex, false, false, false, true) << qint64(4) << qint64(7);
-        QTest::newRow("regex escaped dot") << "a\nb a.b" << "a\\.b" << qint64(0) << qint64(10) << options(SearchMode::Regex, false, false, false, true) << qint64(4) << qint64(7);
-        QTest::newRow("regex invalid") << "abc" << "a(" << qint64(0) << qint64(10) << options(SearchMode::Regex) << qint64(-1) << qint64(-1);
-        QTest::newRow("regex multibyte") << QString::fromUtf8("x\xc3\xa9\xc3\xa9y") << QString::fromUtf8("\xc3\x89+") << qint64(0) << qint64(10) << options(SearchMode::Regex) << qint64(1) << qint64(5);
+        QTest::newRow("normal") << words << "cat" << qint64(1) << qint64(100) << options(SearchMode::Normal)
+                                << qint64(4) << qint64(7);
+        QTest::newRow("match case") << words << "Cat" << qint64(0) << qint64(100)
+                                    << options(SearchMode::Normal, false, true) << qint64(4) << qint64(7);
+        QTest::newRow("whole word") << words << "cat" << qint64(5) << qint64(100)
+                                    << options(SearchMode::Normal, false, true, true) << qint64(15) << qint64(18);
+        QTest::newRow("backward nearest") << words << "cat" << qint64(0) << qint64(14)
+                                          << options(SearchMode::Normal, true) << qint64(11) << qint64(14);
+        QTest::newRow("empty pattern") << words << "" << qint64(0) << qint64(100) << options(SearchMode::Normal)
+                                       << qint64(-1) << qint64(-1);
+        QTest::newRow("none") << words << "dog" << qint64(0) << qint64(100) << options(SearchMode::Normal) << qint64(-1)
+                              << qint64(-1);
+        QTest::newRow("extended hex") << "xyzA"
+                                      << "\\x41" << qint64(0) << qint64(10)
+                                      << options(SearchMode::Extended, false, true) << qint64(3) << qint64(4);
+        QTest::newRow("extended unknown escape")
+            << "a\\qb"
+            << "\\q" << qint64(0) << qint64(10) << options(SearchMode::Extended) << qint64(1) << qint64(3);
+        QTest::newRow("extended newline tab")
+            << "a\n\tb"
+            << "\\n\\t" << qint64(0) << qint64(10) << options(SearchMode::Extended) << qint64(1) << qint64(3);
+        QTest::newRow("extended short hex")
+            << "\\x4"
+            << "\\x4" << qint64(0) << qint64(10) << options(SearchMode::Extended) << qint64(0) << qint64(3);
+        QTest::newRow("regex") << "ab12cd345"
+                               << "[0-9]+" << qint64(0) << qint64(100) << options(SearchMode::Regex) << qint64(2)
+                               << qint64(4);
+        QTest::newRow("regex backward") << "ab12cd345"
+                                        << "[0-9]+" << qint64(0) << qint64(100) << options(SearchMode::Regex, true)
+                                        << qint64(6) << qint64(9);
+        QTest::newRow("regex dot all") << "a\nb"
+                                       << "a.b" << qint64(0) << qint64(10)
+                                       << options(SearchMode::Regex, false, false, false, true) << qint64(0)
+                                       << qint64(3);
+        QTest::newRow("regex dot no newline")
+            << "a\nb"
+            << "a.b" << qint64(0) << qint64(10) << options(SearchMode::Regex) << qint64(-1) << qint64(-1);
+        QTest::newRow("regex bracket dot")
+            << "a\nb a.b"
+            << "a[.]b" << qint64(0) << qint64(10) << options(SearchMode::Regex, false, false, false, true) << qint64(4)
+            << qint64(7);
+        QTest::newRow("regex escaped dot")
+            << "a\nb a.b"
+            << "a\\.b" << qint64(0) << qint64(10) << options(SearchMode::Regex, false, false, false, true) << qint64(4)
+            << qint64(7);
+        QTest::newRow("regex invalid") << "abc"
+                                       << "a(" << qint64(0) << qint64(10) << options(SearchMode::Regex) << qint64(-1)
+                                       << qint64(-1);
+        QTest::newRow("regex multibyte") << QString::fromUtf8("x\xc3\xa9\xc3\xa9y") << QString::fromUtf8("\xc3\x89+")
+                                         << qint64(0) << qint64(10) << options(SearchMode::Regex) << qint64(1)
+                                         << qint64(5);
     }
     void findInRange()
     {

@@ -252,7 +252,8 @@ private slots:
         view->setText("a\nb\nc");
         QCOMPARE(replaced.size(), std::size_t(2));
         const auto keptPair = std::find_if(replaced.begin(), replaced.end(), [&](auto& p) { return p.first == kept; });
-        const auto droppedPair = std::find_if(replaced.begin(), replaced.end(), [&](auto& p) { return p.first == dropped; });
+        const auto droppedPair = std::find_if(replaced.begin(), replaced.end(),
+                                              [&](auto& p) { return p.first == dropped; });
         QVERIFY(keptPair != replaced.end() && droppedPair != replaced.end());
         QVERIFY(keptPair->second >= 0);
         QCOMPARE(view->markerLine(keptPair->second), 1);
@@ -383,7 +384,8 @@ private slots:
         QCOMPARE(view->textOfLines(lines - 2, lines - 1), line.substr(0, line.size() - 1) + "\n");
         view->setSelection({0, view->length()});
         QCOMPARE(view->selectedText().size(), big.size());
-        const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+        const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now()
+                                                                                   - started);
         qInfo("50 MB set and read back in %lld ms", static_cast<long long>(elapsed.count()));
     }
 };

@@ -41,8 +41,8 @@ inline int childWrite(int argc, char** argv)
     }
     std::fputs("writing\n", stdout);
     std::fflush(stdout);
-    const filewrite::WriteResult r =
-        filewrite::writeAtomically(path, data, QIODevice::WriteOnly | QIODevice::Truncate, {});
+    const filewrite::WriteResult r = filewrite::writeAtomically(path, data, QIODevice::WriteOnly | QIODevice::Truncate,
+                                                                {});
     std::printf("done %d\n", r.ok ? 1 : 0);
     return r.ok ? 0 : 3;
 }

@@ -25,8 +25,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-using ZOQ::filewrite::WriteResult;
 using ZOQ::filewrite::writeAtomically;
+using ZOQ::filewrite::WriteResult;
 
 namespace {
 
@@ -57,14 +57,14 @@ QString recoveryFolder()
 
 mode_t modeOf(const QString& path)
 {
-    struct stat st{};
+    struct stat st {};
     ::lstat(QFile::encodeName(path).constData(), &st);
     return st.st_mode & 07777;
 }
 
 ino_t inodeOf(const QString& path)
 {
-    struct stat st{};
+    struct stat st {};
     ::stat(QFile::encodeName(path).constData(), &st);
     return st.st_ino;
 }
@@ -186,8 +186,8 @@ private slots:
         // In pieces (an empty one among them), the file holds them one after the other.
         const QByteArray tail("tail");
         const qsizetype cut = bytes.size() / 2;
-        const ZOQ::filewrite::Pieces pieces{QByteArrayView(bytes).first(cut), QByteArrayView(), QByteArrayView(bytes).sliced(cut),
-                                           QByteArrayView(tail)};
+        const ZOQ::filewrite::Pieces pieces{QByteArrayView(bytes).first(cut), QByteArrayView(),
+                                            QByteArrayView(bytes).sliced(cut), QByteArrayView(tail)};
         QVERIFY(writeAtomically(path, pieces, kMode, {}).ok);
         QCOMPARE(contentOf(path), bytes + tail);
         QCOMPARE(entries(folder), QStringList{QStringLiteral("file.txt")});
@@ -308,7 +308,9 @@ private slots:
         QCOMPARE(int(modeOf(path)), 0640);
         QCOMPARE(entries(folder), QStringList{QStringLiteral("notes.txt")});
         QVERIFY(entries(recoveryFolder()).isEmpty());
-        QVERIFY(writeAtomically(path, ZOQ::filewrite::Pieces{QByteArrayView("in "), QByteArrayView("pieces")}, kMode, {}).ok);
+        QVERIFY(
+            writeAtomically(path, ZOQ::filewrite::Pieces{QByteArrayView("in "), QByteArrayView("pieces")}, kMode, {})
+                .ok);
         QCOMPARE(contentOf(path), QByteArray("in pieces"));
         QCOMPARE(inodeOf(path), inode);
     }
@@ -465,7 +467,7 @@ private slots:
         QCOMPARE(::chown(encoded.constData(), 65534, 65534), 0);
         const WriteResult r = writeAtomically(path, "new", kMode, {});
         QVERIFY2(r.ok, r.error.c_str());
-        struct stat st{};
+        struct stat st {};
         QCOMPARE(::stat(encoded.constData(), &st), 0);
         QCOMPARE(st.st_uid, uid_t(65534));
         QCOMPARE(st.st_gid, gid_t(65534));
@@ -494,7 +496,8 @@ private slots:
         const QByteArray old(1000, 'o');
         put(path, old);
         if (inPlace)
-            QVERIFY(::link(QFile::encodeName(path).constData(), QFile::encodeName(disk + "/link.txt").constData()) == 0);
+            QVERIFY(::link(QFile::encodeName(path).constData(), QFile::encodeName(disk + "/link.txt").constData())
+                    == 0);
         const WriteResult r = writeAtomically(path, QByteArray(200000, 'n'), kMode, {});
         QVERIFY(!r.ok);
         QVERIFY2(QByteArray::fromStdString(r.error).contains("The disk is full"), r.error.c_str());

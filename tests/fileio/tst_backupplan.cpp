@@ -68,7 +68,8 @@ void TestBackupPlan::pathTagIsStableAndPerFile()
     QCOMPARE(pathTag("/w/./x/../a.txt"), pathTag("/w/a.txt"));
     QVERIFY(pathTag("/x/a.txt") != pathTag("/w/a.txt"));
     QCOMPARE(pathTag("a.txt"), pathTag(fs::current_path() / "a.txt"));
-    QCOMPARE(QString::fromStdString(verbosePrefix("/w/a.txt")), "a.txt." + QString::fromStdString(pathTag("/w/a.txt")) + ".");
+    QCOMPARE(QString::fromStdString(verbosePrefix("/w/a.txt")),
+             "a.txt." + QString::fromStdString(pathTag("/w/a.txt")) + ".");
     QCOMPARE(QString::fromStdString(backupSuffix()), QStringLiteral(".bak"));
 }
 
@@ -77,10 +78,14 @@ void TestBackupPlan::noBackup_data()
     QTest::addColumn<int>("mode");
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("dir");
-    QTest::newRow("off") << int(BackupSettings::Off) << "/w/a.txt" << "/b";
-    QTest::newRow("no file name") << int(BackupSettings::Simple) << "/w/" << "/b";
-    QTest::newRow("empty path") << int(BackupSettings::Verbose) << "" << "/b";
-    QTest::newRow("verbose without folder") << int(BackupSettings::Verbose) << "/w/a.txt" << "";
+    QTest::newRow("off") << int(BackupSettings::Off) << "/w/a.txt"
+                         << "/b";
+    QTest::newRow("no file name") << int(BackupSettings::Simple) << "/w/"
+                                  << "/b";
+    QTest::newRow("empty path") << int(BackupSettings::Verbose) << ""
+                                << "/b";
+    QTest::newRow("verbose without folder") << int(BackupSettings::Verbose) << "/w/a.txt"
+                                            << "";
 }
 
 void TestBackupPlan::noBackup()
@@ -103,9 +108,12 @@ void TestBackupPlan::simpleTargets_data()
     QTest::addColumn<bool>("usesDir");
     QTest::addColumn<QString>("dir");
     QTest::addColumn<QString>("target");
-    QTest::newRow("beside the file") << false << "/b" << "/w/a.txt.bak";
-    QTest::newRow("in the folder") << true << "/b" << "/b/a.txt." + QString::fromStdString(pathTag("/w/a.txt")) + ".bak";
-    QTest::newRow("folder empty") << true << "" << "/w/a.txt.bak";
+    QTest::newRow("beside the file") << false << "/b"
+                                     << "/w/a.txt.bak";
+    QTest::newRow("in the folder") << true << "/b"
+                                   << "/b/a.txt." + QString::fromStdString(pathTag("/w/a.txt")) + ".bak";
+    QTest::newRow("folder empty") << true << ""
+                                  << "/w/a.txt.bak";
 }
 
 void TestBackupPlan::simpleTargets()
@@ -197,9 +205,8 @@ void TestBackupPlan::sharedFolderKeepsFilesApart()
     const BackupPlan plan = computePlan("/w/a.txt", verbose(3), listed, kStamp);
     QCOMPARE(QString::fromStdString(plan.target.filename().string()), tagged("/w/a.txt", kStamp + "-11"));
     // five own copies, two kept: same stamps go in counter order, the one without a counter first
-    QCOMPARE(names(plan.toDelete),
-             (QStringList{tagged("/w/a.txt", "2024-01-01_000000"), tagged("/w/a.txt", kStamp),
-                          tagged("/w/a.txt", kStamp + "-1")}));
+    QCOMPARE(names(plan.toDelete), (QStringList{tagged("/w/a.txt", "2024-01-01_000000"), tagged("/w/a.txt", kStamp),
+                                                tagged("/w/a.txt", kStamp + "-1")}));
 
     // The same file name in another folder gets its own copy and counts only its own.
     const BackupPlan other = computePlan("/x/a.txt", verbose(1), listed, kStamp);

@@ -42,8 +42,8 @@ void TestEditorConfigFile::parses_data()
     QTest::newRow("root inside section is a pair") << QByteArray("[*]\nroot=true\n") << "- [*]root=true";
     QTest::newRow("preamble pairs dropped") << QByteArray("indent_size=2\n[*]\nx=1\n") << "- [*]x=1";
     QTest::newRow("key lowered, value kept") << QByteArray("[*]\nIndent_Style = Tab\n") << "- [*]indent_style=Tab";
-    QTest::newRow("no end-of-line comments") << QByteArray("[*]\nindent_size = 4 # four\n")
-                                             << "- [*]indent_size=4 # four";
+    QTest::newRow("no end-of-line comments")
+        << QByteArray("[*]\nindent_size = 4 # four\n") << "- [*]indent_size=4 # four";
     QTest::newRow("comments") << QByteArray("# a\n; b\n[*]\n  # c\nk=v\n") << "- [*]k=v";
     QTest::newRow("ignored lines") << QByteArray("[*]\n= 4\nindent_size 4\nkey =\n") << "- [*]key=";
     QTest::newRow("value keeps later equals") << QByteArray("[*]\na = b = c\n") << "- [*]a=b = c";
@@ -59,8 +59,8 @@ void TestEditorConfigFile::parses_data()
     QTest::newRow("hash without a blank is glob") << QByteArray("[*.r]#x]\nk=v\n") << "- [*.r]#x]k=v";
     QTest::newRow("text after the bracket") << QByteArray("[*.z]x\nk=v\n") << "- [*.z]k=v";
     QTest::newRow("last bracket closes") << QByteArray("[*.c]]\nk=v\n") << "- [*.c]]k=v";
-    QTest::newRow("comment hides the bracket") << QByteArray("[*]\na=1\n[*.u #c]\nk=v\n[*.x]\nj=2\n")
-                                               << "- [*]a=1 [*.x]j=2";
+    QTest::newRow("comment hides the bracket")
+        << QByteArray("[*]\na=1\n[*.u #c]\nk=v\n[*.x]\nj=2\n") << "- [*]a=1 [*.x]j=2";
     QTest::newRow("binary junk") << QByteArray("\0\xff\xfe[x]\n\0=\x01\n", 11) << "-";
     QTest::newRow("no final newline") << QByteArray("[*]\nk=v") << "- [*]k=v";
 }

@@ -148,14 +148,22 @@ void TestEditorConfigGlob::regexText_data()
 {
     QTest::addColumn<QString>("glob");
     QTest::addColumn<QString>("regex");
-    QTest::newRow("ext") << "*.py" << "^(?:.*/)?[^/]*\\.py$";
-    QTest::newRow("anchored doublestar") << "/src/**/*.c" << "^src/(?:.*/)?[^/]*\\.c$";
-    QTest::newRow("alternatives") << "{a,b}.txt" << "^(?:.*/)?(?:a|b)\\.txt$";
-    QTest::newRow("class escapes") << "[]\\a]" << "^(?:.*/)?[\\]\\\\a]$";
-    QTest::newRow("negated class") << "a/[!x]" << "^a/[^x]$";
-    QTest::newRow("literal braces") << "{foo}" << "^(?:.*/)?\\{foo\\}$";
-    QTest::newRow("small range") << "{3..1}" << "^(?:.*/)?(?:[1-3])$";
-    QTest::newRow("range") << "{-12..105}" << "^(?:.*/)?(?:-[1-9]|-1[0-2]|[0-9]|[1-9][0-9]|10[0-5])$";
+    QTest::newRow("ext") << "*.py"
+                         << "^(?:.*/)?[^/]*\\.py$";
+    QTest::newRow("anchored doublestar") << "/src/**/*.c"
+                                         << "^src/(?:.*/)?[^/]*\\.c$";
+    QTest::newRow("alternatives") << "{a,b}.txt"
+                                  << "^(?:.*/)?(?:a|b)\\.txt$";
+    QTest::newRow("class escapes") << "[]\\a]"
+                                   << "^(?:.*/)?[\\]\\\\a]$";
+    QTest::newRow("negated class") << "a/[!x]"
+                                   << "^a/[^x]$";
+    QTest::newRow("literal braces") << "{foo}"
+                                    << "^(?:.*/)?\\{foo\\}$";
+    QTest::newRow("small range") << "{3..1}"
+                                 << "^(?:.*/)?(?:[1-3])$";
+    QTest::newRow("range") << "{-12..105}"
+                           << "^(?:.*/)?(?:-[1-9]|-1[0-2]|[0-9]|[1-9][0-9]|10[0-5])$";
 }
 
 void TestEditorConfigGlob::regexText()
@@ -238,8 +246,12 @@ void TestEditorConfigGlob::badGlobsMatchNothingAndAreLogged_data()
     QTest::addColumn<QString>("glob");
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("inverted class") << "[z-a]" << "b" << "inverted range";
-    QTest::newRow("inverted class among others") << "{x,[9-0]}" << "x" << "inverted range";
+    QTest::newRow("inverted class") << "[z-a]"
+                                    << "b"
+                                    << "inverted range";
+    QTest::newRow("inverted class among others") << "{x,[9-0]}"
+                                                 << "x"
+                                                 << "inverted range";
     QTest::newRow("too long") << QString(int(kMaxGlobLength) + 1, QLatin1Char('a'))
                               << QString(int(kMaxGlobLength) + 1, QLatin1Char('a')) << "longer than 4096";
 }
@@ -272,8 +284,10 @@ void TestEditorConfigGlob::hostileGlobsFinish_data()
     QStringList alts;
     for (int i = 0; i < 1000; ++i)
         alts << QString::number(i);
-    QTest::newRow("long alternation") << "{" + alts.join(',') + "}" << "999" << true;
-    QTest::newRow("long alternation miss") << "{" + alts.join(',') + "}" << "1000" << false;
+    QTest::newRow("long alternation") << "{" + alts.join(',') + "}"
+                                      << "999" << true;
+    QTest::newRow("long alternation miss") << "{" + alts.join(',') + "}"
+                                           << "1000" << false;
     const QString deep = QString(1000, '{') + "a" + QString(999, ',') + QString(1000, '}');
     QTest::newRow("deep nesting") << deep << QString(999, '{') + "a" + QString(999, '}') << true;
     QTest::newRow("deep nesting empty") << deep << QString(999, '{') + QString(999, '}') << true;
@@ -284,11 +298,11 @@ void TestEditorConfigGlob::hostileGlobsFinish_data()
     nested += "b" + QString(1000, '}');
     QTest::newRow("deep alternatives") << nested << "b" << true;
     QTest::newRow("many unmatched braces") << QString(4000, '{') << QString(4000, '{') << true;
-    QTest::newRow("star backtracking") << QString("*a").repeated(40) + "b"
-                                       << QString(100000, 'a') << false;
-    QTest::newRow("doublestar backtracking") << QString("**a").repeated(40) + "/b"
-                                             << QString("a/").repeated(5000) + "c" << false;
-    QTest::newRow("huge range") << "{-9223372036854775808..9223372036854775807}x" << "123456789012345678x" << true;
+    QTest::newRow("star backtracking") << QString("*a").repeated(40) + "b" << QString(100000, 'a') << false;
+    QTest::newRow("doublestar backtracking")
+        << QString("**a").repeated(40) + "/b" << QString("a/").repeated(5000) + "c" << false;
+    QTest::newRow("huge range") << "{-9223372036854775808..9223372036854775807}x"
+                                << "123456789012345678x" << true;
     QTest::newRow("many ranges") << QString("{0..99999}").repeated(300) << QString("7").repeated(300) << true;
     QTest::newRow("long path") << "**/*.c" << QString("d/").repeated(50000) + "x.c" << true;
 }

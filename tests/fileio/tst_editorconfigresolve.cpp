@@ -81,7 +81,7 @@ private slots:
 void TestEditorConfigResolve::rootStopsTheWalk()
 {
     const Tree tree(Files{{"p/.editorconfig", "[*]\nindent_size = 8\n"},
-                     {"p/q/.editorconfig", "root = true\n[*.c]\nindent_size = 2\n"}});
+                          {"p/q/.editorconfig", "root = true\n[*.c]\nindent_size = 2\n"}});
     QCOMPARE(tree.resolve("p/q/a.c").indentSize, std::optional<std::int32_t>(2));
     QCOMPARE(tree.resolve("p/q/a.h").raw.size(), std::size_t(0));
     QCOMPARE(tree.resolve("p/a.h").indentSize, std::optional<std::int32_t>(8));
@@ -94,22 +94,50 @@ void TestEditorConfigResolve::precedence_data()
     QTest::addColumn<QString>("inner");
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("raw");
-    QTest::newRow("later section wins") << "" << "[*]\nindent_style = space\n[*.mk]\nindent_style = tab\n"
-                                        << "a.mk" << "indent_style=tab";
-    QTest::newRow("earlier section kept") << "" << "[*.mk]\nindent_style = tab\n[*]\nindent_style = space\n"
-                                          << "a.mk" << "indent_style=space";
-    QTest::newRow("nearer file wins") << "[*]\nk = outer\nj = 1\n" << "[*]\nk = inner\n" << "a" << "j=1;k=inner";
-    QTest::newRow("unset removes farther") << "[*]\nindent_size = 4\n" << "[*]\nindent_size = UnSet\n" << "a" << "";
-    QTest::newRow("unset then set") << "" << "[*]\nk = unset\n[a]\nk = 2\n" << "a" << "k=2";
-    QTest::newRow("values as written") << "" << "[*]\nEnd_Of_Line = CRLF\nname = Mixed Case\n" << "a"
+    QTest::newRow("later section wins") << ""
+                                        << "[*]\nindent_style = space\n[*.mk]\nindent_style = tab\n"
+                                        << "a.mk"
+                                        << "indent_style=tab";
+    QTest::newRow("earlier section kept") << ""
+                                          << "[*.mk]\nindent_style = tab\n[*]\nindent_style = space\n"
+                                          << "a.mk"
+                                          << "indent_style=space";
+    QTest::newRow("nearer file wins") << "[*]\nk = outer\nj = 1\n"
+                                      << "[*]\nk = inner\n"
+                                      << "a"
+                                      << "j=1;k=inner";
+    QTest::newRow("unset removes farther") << "[*]\nindent_size = 4\n"
+                                           << "[*]\nindent_size = UnSet\n"
+                                           << "a"
+                                           << "";
+    QTest::newRow("unset then set") << ""
+                                    << "[*]\nk = unset\n[a]\nk = 2\n"
+                                    << "a"
+                                    << "k=2";
+    QTest::newRow("values as written") << ""
+                                       << "[*]\nEnd_Of_Line = CRLF\nname = Mixed Case\n"
+                                       << "a"
                                        << "end_of_line=CRLF;name=Mixed Case";
-    QTest::newRow("empty value hides farther") << "[*]\nindent_size = 4\n" << "[*]\nindent_size =\n" << "a"
+    QTest::newRow("empty value hides farther") << "[*]\nindent_size = 4\n"
+                                               << "[*]\nindent_size =\n"
+                                               << "a"
                                                << "indent_size=";
-    QTest::newRow("dot-dot name is inside") << "" << "[*.c]\nk = 1\n" << "..weird.c" << "k=1";
-    QTest::newRow("outer globs are relative to outer") << "[in/*.c]\nk = 1\n" << "" << "x.c" << "k=1";
-    QTest::newRow("inner globs are relative to inner") << "" << "[in/*.c]\nk = 1\n" << "x.c" << "";
-    QTest::newRow("plug-in overrides pass through")
-        << "" << "[*]\nzoq.org.zoq.indentation.mode = smart\n" << "a" << "zoq.org.zoq.indentation.mode=smart";
+    QTest::newRow("dot-dot name is inside") << ""
+                                            << "[*.c]\nk = 1\n"
+                                            << "..weird.c"
+                                            << "k=1";
+    QTest::newRow("outer globs are relative to outer") << "[in/*.c]\nk = 1\n"
+                                                       << ""
+                                                       << "x.c"
+                                                       << "k=1";
+    QTest::newRow("inner globs are relative to inner") << ""
+                                                       << "[in/*.c]\nk = 1\n"
+                                                       << "x.c"
+                                                       << "";
+    QTest::newRow("plug-in overrides pass through") << ""
+                                                    << "[*]\nzoq.org.zoq.indentation.mode = smart\n"
+                                                    << "a"
+                                                    << "zoq.org.zoq.indentation.mode=smart";
 }
 
 void TestEditorConfigResolve::precedence()
@@ -132,14 +160,22 @@ void TestEditorConfigResolve::typedValues_data()
     QTest::newRow("all valid") << "indent_style=Tab\nindent_size=+4\ntab_width=3\nend_of_line=CRLF\n"
                                   "charset=UTF-8-BOM\ntrim_trailing_whitespace=TRUE\ninsert_final_newline=false"
                                << "style=tab size=4 tw=3 eol=crlf cs=utf-8-bom trim=1 final=0";
-    QTest::newRow("size tab") << "indent_size=tab" << "sizetab";
-    QTest::newRow("rejected numbers") << "indent_size=0\ntab_width=-4" << "";
-    QTest::newRow("too large") << "indent_size=2147483648\ntab_width=2147483647" << "tw=2147483647";
-    QTest::newRow("not numbers") << "indent_size=4 spaces\ntab_width=0x4" << "";
-    QTest::newRow("native eol") << "end_of_line=native" << "";
-    QTest::newRow("unknown charset") << "charset=utf8" << "";
-    QTest::newRow("yes is not a flag") << "trim_trailing_whitespace=yes\ninsert_final_newline=1" << "";
-    QTest::newRow("bad style") << "indent_style=tabs" << "";
+    QTest::newRow("size tab") << "indent_size=tab"
+                              << "sizetab";
+    QTest::newRow("rejected numbers") << "indent_size=0\ntab_width=-4"
+                                      << "";
+    QTest::newRow("too large") << "indent_size=2147483648\ntab_width=2147483647"
+                               << "tw=2147483647";
+    QTest::newRow("not numbers") << "indent_size=4 spaces\ntab_width=0x4"
+                                 << "";
+    QTest::newRow("native eol") << "end_of_line=native"
+                                << "";
+    QTest::newRow("unknown charset") << "charset=utf8"
+                                     << "";
+    QTest::newRow("yes is not a flag") << "trim_trailing_whitespace=yes\ninsert_final_newline=1"
+                                       << "";
+    QTest::newRow("bad style") << "indent_style=tabs"
+                               << "";
 }
 
 void TestEditorConfigResolve::typedValues()
@@ -207,8 +243,7 @@ void TestEditorConfigResolve::indent()
 
 void TestEditorConfigResolve::irregularAndForeignEntriesArePassedOver()
 {
-    const Tree tree(Files{{"a/.editorconfig", "root=true\n[*]\nk=outer\n"},
-                                                  {"a/b/.editorconfig/x", ""}});
+    const Tree tree(Files{{"a/.editorconfig", "root=true\n[*]\nk=outer\n"}, {"a/b/.editorconfig/x", ""}});
     // a folder named ".editorconfig" is not a file
     QCOMPARE(dumpRaw(tree.resolve("a/b/f")), QString("k=outer"));
 
@@ -272,51 +307,99 @@ void TestEditorConfigResolve::oversizedFileIsIgnored()
 void TestEditorConfigResolve::agreesWithEditorConfigTool()
 {
     const QString tool = QStandardPaths::findExecutable("editorconfig");
-    QVERIFY2(!tool.isEmpty(), "the editorconfig program is missing: scripts/bootstrap.sh installs Debian's editorconfig");
+    QVERIFY2(!tool.isEmpty(),
+             "the editorconfig program is missing: scripts/bootstrap.sh installs Debian's editorconfig");
 
     const Tree tree(Files{
-        {"top/.editorconfig",
-         "root = true\n"
-         "[*]\nindent_style = space\nindent_size = 4\ncharset = utf-8\nname = Top\n"
-         "[*.{c,h}]\nindent_size = 8\n"
-         "[Makefile]\nindent_style = tab\n"
-         "[{package.json,*.yml}]\nindent_size = 2\n"
-         "[lib/**.js]\nquote = single\n"
-         "[file{1..12}.txt]\nnumbered = yes\n"
-         "[file{-3..-1}.txt]\nnegative = yes\n"
-         "[n{5..100000}]\nwide = yes\n"
-         "[[abc]x.md]\ncls = abc\n"
-         "[[!abc]x.md]\ncls = not\n"
-         "[[a-c][0-9].log]\nspan = yes\n"
-         "[a\\*b.txt]\nstar = literal\n"
-         "[\\[x\\].txt]\nbracket = literal\n"
-         "[{a,b{c,d}}.e]\nnested = yes\n"
-         "[{x,}.f]\noptional = yes\n"
-         "[/anchored/*.py]\nanchored = yes\n"
-         "[**/deep/*.rs]\ndeep = yes\n"
-         "[*.md]\ntrim_trailing_whitespace = false\ninsert_final_newline = true\n"
-         // Headers followed by a comment, or by other text after the "]".
-         "[*.py] # python\nlang = python\n"
-         "[*.rb]\t; ruby\nlang = ruby\n"
-         "[*.t]  # a ] b\nlang = t\n"
-         "[*.r]#x]\nlang = r\n"
-         "[*.z]x\nlang = z\n"},
+        {"top/.editorconfig", "root = true\n"
+                              "[*]\nindent_style = space\nindent_size = 4\ncharset = utf-8\nname = Top\n"
+                              "[*.{c,h}]\nindent_size = 8\n"
+                              "[Makefile]\nindent_style = tab\n"
+                              "[{package.json,*.yml}]\nindent_size = 2\n"
+                              "[lib/**.js]\nquote = single\n"
+                              "[file{1..12}.txt]\nnumbered = yes\n"
+                              "[file{-3..-1}.txt]\nnegative = yes\n"
+                              "[n{5..100000}]\nwide = yes\n"
+                              "[[abc]x.md]\ncls = abc\n"
+                              "[[!abc]x.md]\ncls = not\n"
+                              "[[a-c][0-9].log]\nspan = yes\n"
+                              "[a\\*b.txt]\nstar = literal\n"
+                              "[\\[x\\].txt]\nbracket = literal\n"
+                              "[{a,b{c,d}}.e]\nnested = yes\n"
+                              "[{x,}.f]\noptional = yes\n"
+                              "[/anchored/*.py]\nanchored = yes\n"
+                              "[**/deep/*.rs]\ndeep = yes\n"
+                              "[*.md]\ntrim_trailing_whitespace = false\ninsert_final_newline = true\n"
+                              // Headers followed by a comment, or by other text after the "]".
+                              "[*.py] # python\nlang = python\n"
+                              "[*.rb]\t; ruby\nlang = ruby\n"
+                              "[*.t]  # a ] b\nlang = t\n"
+                              "[*.r]#x]\nlang = r\n"
+                              "[*.z]x\nlang = z\n"},
         {"top/sub/.editorconfig",
          "[*]\nindent_size = 3\nname = Sub\n[*.c]\nend_of_line = crlf\n[*.h]\nindent_size = 6\n"},
         {"top/sub/inner/.editorconfig", "root = true\n[*.c]\ntab_width = 5\n[x?.c]\nq = one\n"},
         {"top/sub/inner2/.editorconfig", "[*.h]\nindent_size = unset\n[*]\nname = unset\n"},
     });
     const QStringList files{
-        "top/a.c", "top/a.h", "top/Makefile", "top/x/Makefile", "top/package.json", "top/ci/build.yml",
-        "top/lib/x/y.js", "top/lib/y.js", "top/js/lib/a.js", "top/file1.txt", "top/file12.txt",
-        "top/file13.txt", "top/file0.txt", "top/file-2.txt", "top/file-4.txt", "top/file01.txt",
-        "top/n5", "top/n99999", "top/n100000", "top/n100001", "top/n4", "top/ax.md", "top/dx.md",
-        "top/b7.log", "top/d7.log", "top/a*b.txt", "top/axb.txt", "top/[x].txt", "top/x.txt", "top/a.e",
-        "top/bc.e", "top/bd.e", "top/b.e", "top/x.f", "top/.f", "top/anchored/m.py", "top/sub/anchored/m.py",
-        "top/q/deep/m.rs", "top/deep/m.rs", "top/sub/a.c", "top/sub/b.txt", "top/sub/a.h",
-        "top/sub/inner/a.c", "top/sub/inner/x1.c", "top/sub/inner/x12.c", "top/sub/inner/z.h",
-        "top/sub/inner2/a.h", "top/sub/inner2/a.c", "top/..dots.c", "top/README.md", "top/.hidden",
-        "top/a.py", "top/a.rb", "top/a.t", "top/a.r", "top/a.r]#x", "top/a.z", "top/a.zx",
+        "top/a.c",
+        "top/a.h",
+        "top/Makefile",
+        "top/x/Makefile",
+        "top/package.json",
+        "top/ci/build.yml",
+        "top/lib/x/y.js",
+        "top/lib/y.js",
+        "top/js/lib/a.js",
+        "top/file1.txt",
+        "top/file12.txt",
+        "top/file13.txt",
+        "top/file0.txt",
+        "top/file-2.txt",
+        "top/file-4.txt",
+        "top/file01.txt",
+        "top/n5",
+        "top/n99999",
+        "top/n100000",
+        "top/n100001",
+        "top/n4",
+        "top/ax.md",
+        "top/dx.md",
+        "top/b7.log",
+        "top/d7.log",
+        "top/a*b.txt",
+        "top/axb.txt",
+        "top/[x].txt",
+        "top/x.txt",
+        "top/a.e",
+        "top/bc.e",
+        "top/bd.e",
+        "top/b.e",
+        "top/x.f",
+        "top/.f",
+        "top/anchored/m.py",
+        "top/sub/anchored/m.py",
+        "top/q/deep/m.rs",
+        "top/deep/m.rs",
+        "top/sub/a.c",
+        "top/sub/b.txt",
+        "top/sub/a.h",
+        "top/sub/inner/a.c",
+        "top/sub/inner/x1.c",
+        "top/sub/inner/x12.c",
+        "top/sub/inner/z.h",
+        "top/sub/inner2/a.h",
+        "top/sub/inner2/a.c",
+        "top/..dots.c",
+        "top/README.md",
+        "top/.hidden",
+        "top/a.py",
+        "top/a.rb",
+        "top/a.t",
+        "top/a.r",
+        "top/a.r]#x",
+        "top/a.z",
+        "top/a.zx",
     };
 
     QStringList args;
@@ -341,8 +424,9 @@ void TestEditorConfigResolve::agreesWithEditorConfigTool()
     }
     QCOMPARE(int(fromTool.size()), int(files.size()));
 
-    const QStringList standard{"indent_style", "indent_size", "tab_width", "end_of_line", "charset",
-                               "trim_trailing_whitespace", "insert_final_newline"};
+    const QStringList standard{"indent_style",        "indent_size", "tab_width",
+                               "end_of_line",         "charset",     "trim_trailing_whitespace",
+                               "insert_final_newline"};
     int compared = 0;
     for (const QString& f : files) {
         std::map<QString, QString> ours;
@@ -354,9 +438,9 @@ void TestEditorConfigResolve::agreesWithEditorConfigTool()
         std::map<QString, QString> theirs = fromTool[tree.path(f)];
         for (auto it = theirs.begin(); it != theirs.end();) {
             const bool derivedTabWidth = it->first == "tab_width" && !ours.count("tab_width")
-                && theirs.count("indent_size") && theirs["indent_size"] == it->second;
+                                         && theirs.count("indent_size") && theirs["indent_size"] == it->second;
             const bool derivedIndentSize = it->first == "indent_size" && !ours.count("indent_size")
-                && it->second == "tab" && theirs["indent_style"] == "tab";
+                                           && it->second == "tab" && theirs["indent_style"] == "tab";
             if (it->second == "unset" || derivedTabWidth || derivedIndentSize)
                 it = theirs.erase(it);
             else

@@ -82,8 +82,7 @@ void TestEditorConfigTransforms::convertsEol_data()
     QTest::newRow("to crlf") << mixed << Eol::Crlf << QByteArray("a\r\nb\r\nc\r\nd\r\n\r\n");
     QTest::newRow("to cr") << mixed << Eol::Cr << QByteArray("a\rb\rc\rd\r\r");
     QTest::newRow("no breaks") << QByteArray("x\ty") << Eol::Crlf << QByteArray("x\ty");
-    QTest::newRow("only breaks") << QByteArray("\n\n\n\n\n\n\n\n\n\n") << Eol::Crlf
-                                 << QByteArray("\r\n").repeated(10);
+    QTest::newRow("only breaks") << QByteArray("\n\n\n\n\n\n\n\n\n\n") << Eol::Crlf << QByteArray("\r\n").repeated(10);
     QTest::newRow("utf8 kept") << QByteArray("\xC3\xA9\n") << Eol::Crlf << QByteArray("\xC3\xA9\r\n");
 }
 
@@ -144,16 +143,33 @@ void TestEditorConfigTransforms::onSave_data()
     QTest::addColumn<QString>("eol");   // "" or a value
     QTest::addColumn<QString>("final"); // "", "true", "false"
     QTest::addColumn<QByteArray>("expected");
-    QTest::newRow("all three") << QByteArray("a  \nb\t") << "true" << "crlf" << "true" << QByteArray("a\r\nb\r\n");
-    QTest::newRow("nothing set") << QByteArray("a  \r\nb\t") << "" << "" << "" << QByteArray("a  \r\nb\t");
-    QTest::newRow("trim false") << QByteArray("a  \n") << "false" << "" << "" << QByteArray("a  \n");
-    QTest::newRow("final uses detected eol") << QByteArray("a\r\nb") << "" << "" << "true"
-                                             << QByteArray("a\r\nb\r\n");
-    QTest::newRow("final uses converted eol") << QByteArray("a\nb") << "" << "cr" << "true" << QByteArray("a\rb\r");
-    QTest::newRow("final without breaks is lf") << QByteArray("ab") << "" << "" << "true" << QByteArray("ab\n");
-    QTest::newRow("final false strips") << QByteArray("a\n\n") << "" << "lf" << "false" << QByteArray("a");
-    QTest::newRow("unknown eol value") << QByteArray("a\r\nb\n") << "" << "bogus" << "" << QByteArray("a\r\nb\n");
-    QTest::newRow("trim before strip") << QByteArray("a \n \n") << "true" << "" << "false" << QByteArray("a");
+    QTest::newRow("all three") << QByteArray("a  \nb\t") << "true"
+                               << "crlf"
+                               << "true" << QByteArray("a\r\nb\r\n");
+    QTest::newRow("nothing set") << QByteArray("a  \r\nb\t") << ""
+                                 << ""
+                                 << "" << QByteArray("a  \r\nb\t");
+    QTest::newRow("trim false") << QByteArray("a  \n") << "false"
+                                << ""
+                                << "" << QByteArray("a  \n");
+    QTest::newRow("final uses detected eol") << QByteArray("a\r\nb") << ""
+                                             << ""
+                                             << "true" << QByteArray("a\r\nb\r\n");
+    QTest::newRow("final uses converted eol") << QByteArray("a\nb") << ""
+                                              << "cr"
+                                              << "true" << QByteArray("a\rb\r");
+    QTest::newRow("final without breaks is lf") << QByteArray("ab") << ""
+                                                << ""
+                                                << "true" << QByteArray("ab\n");
+    QTest::newRow("final false strips") << QByteArray("a\n\n") << ""
+                                        << "lf"
+                                        << "false" << QByteArray("a");
+    QTest::newRow("unknown eol value") << QByteArray("a\r\nb\n") << ""
+                                       << "bogus"
+                                       << "" << QByteArray("a\r\nb\n");
+    QTest::newRow("trim before strip") << QByteArray("a \n \n") << "true"
+                                       << ""
+                                       << "false" << QByteArray("a");
 }
 
 void TestEditorConfigTransforms::onSave()

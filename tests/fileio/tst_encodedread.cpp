@@ -19,15 +19,16 @@ QByteArray bytesOf(const std::string& s)
 }
 
 // Some text in many scripts; each encoding takes what it can represent.
-const char* const kPool = "àáâãäåæçèéêëìíîïðñòóôõöøùúûüýþÿßĀāĂăĄąĆćČčĎďĐđĒēĘęĚěĞğĪīİıĹĺĽľŁłŃńŇňŐőŒœŔŕŘřŚśŞşŠšŢţŤťŮůŰűŸŹźŻżŽž"
-                          "ΑΒΓΔΕΖΗΘαβγδεζηθλμπσωάέήίόύώ"
-                          "АБВГДЕЖЗИЙКЛМНОПабвгдежзийклмнопрстуфхцчшщъыьэюяЁёЄєІіЇїЎўҐґ"
-                          "אבגדהוזחטיכלמנסעפצקרשת"
-                          "ابتثجحخدذرزسشصضطظعغفقكلمنهوي"
-                          "กขคงจฉชซญฎฏฐ"
-                          "€‚ƒ„…†‡ˆ‰‹‘’“”•–—˜™›¡¢£¤¥¦§¨©ª«¬®¯°±²³´µ¶·¸¹º»¼½¾¿×÷"
-                          "日本語のテキストひらがなカタカナ漢字中文简体繁體한국어텍스트"
-                          "😀𠀋";
+const char* const kPool =
+    "àáâãäåæçèéêëìíîïðñòóôõöøùúûüýþÿßĀāĂăĄąĆćČčĎďĐđĒēĘęĚěĞğĪīİıĹĺĽľŁłŃńŇňŐőŒœŔŕŘřŚśŞşŠšŢţŤťŮůŰűŸŹźŻżŽž"
+    "ΑΒΓΔΕΖΗΘαβγδεζηθλμπσωάέήίόύώ"
+    "АБВГДЕЖЗИЙКЛМНОПабвгдежзийклмнопрстуфхцчшщъыьэюяЁёЄєІіЇїЎўҐґ"
+    "אבגדהוזחטיכלמנסעפצקרשת"
+    "ابتثجحخدذرزسشصضطظعغفقكلمنهوي"
+    "กขคงจฉชซญฎฏฐ"
+    "€‚ƒ„…†‡ˆ‰‹‘’“”•–—˜™›¡¢£¤¥¦§¨©ª«¬®¯°±²³´µ¶·¸¹º»¼½¾¿×÷"
+    "日本語のテキストひらがなカタカナ漢字中文简体繁體한국어텍스트"
+    "😀𠀋";
 
 // Splits UTF-8 into its characters.
 std::vector<std::string> characters(std::string_view s)
@@ -76,7 +77,8 @@ private:
     static QByteArray iconv(const QByteArray& utf8, const QString& charset)
     {
         QProcess p;
-        p.start(QStringLiteral("iconv"), {QStringLiteral("-f"), QStringLiteral("UTF-8"), QStringLiteral("-t"), charset});
+        p.start(QStringLiteral("iconv"),
+                {QStringLiteral("-f"), QStringLiteral("UTF-8"), QStringLiteral("-t"), charset});
         if (!p.waitForStarted())
             return {};
         p.write(utf8);
@@ -88,10 +90,7 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(m_dir.isValid());
-    }
+    void initTestCase() { QVERIFY(m_dir.isValid()); }
 
     void fixtures_data()
     {
@@ -101,8 +100,10 @@ private slots:
         QTest::addColumn<int>("detected");
         QTest::addColumn<int>("encoding"); // to decode and encode with
 
-        const QString latin = QStringLiteral("Caf\u00e9 cr\u00e8me, d\u00e9j\u00e0 vu \u2014 \u201cquoted\u201d \u20ac5\r\n");
-        const QString mixed = QStringLiteral("Line one: plain ASCII text for the heuristic.\nZ\u00fcrich \u65e5\u672c \U0001F600\n");
+        const QString latin = QStringLiteral(
+            "Caf\u00e9 cr\u00e8me, d\u00e9j\u00e0 vu \u2014 \u201cquoted\u201d \u20ac5\r\n");
+        const QString mixed = QStringLiteral(
+            "Line one: plain ASCII text for the heuristic.\nZ\u00fcrich \u65e5\u672c \U0001F600\n");
         QTest::newRow("utf-8") << "" << QByteArray() << mixed << 2 << 2;
         QTest::newRow("utf-8 with bom") << "" << QByteArray("\xEF\xBB\xBF") << mixed << 3 << 3;
         QTest::newRow("utf-16 le with bom") << "UTF-16LE" << QByteArray("\xFF\xFE") << mixed << 5 << 5;
@@ -113,8 +114,9 @@ private slots:
         QTest::newRow("utf-32 be") << "UTF-32BE" << QByteArray("\x00\x00\xFE\xFF", 4) << mixed << 8 << 8;
         QTest::newRow("windows-1252") << "WINDOWS-1252" << QByteArray() << latin << 1 << 1;
         QTest::newRow("iso-8859-2") << "ISO-8859-2" << QByteArray()
-                                    << QStringLiteral("Za\u017c\u00f3\u0142\u0107 g\u0119\u015bl\u0105 ja\u017a\u0144\n") << 1
-                                    << 101;
+                                    << QStringLiteral(
+                                           "Za\u017c\u00f3\u0142\u0107 g\u0119\u015bl\u0105 ja\u017a\u0144\n")
+                                    << 1 << 101;
         QTest::newRow("koi8-r") << "KOI8-R" << QByteArray()
                                 << QStringLiteral("\u0421\u044a\u0435\u0448\u044c \u0436\u0435 \u0435\u0449\u0451 "
                                                   "\u044d\u0442\u0438\u0445 \u043c\u044f\u0433\u043a\u0438\u0445\n")
@@ -124,8 +126,9 @@ private slots:
                                                      "\u30ab\u30bf\u30ab\u30ca\u3002 ASCII\n")
                                    << 1 << 620;
         QTest::newRow("gb18030") << "GB18030" << QByteArray()
-                                 << QStringLiteral("\u4e2d\u6587\u6587\u672c\uff0c\u7b80\u4f53\u5b57\u3002 \U0001F600\n") << 1
-                                 << 612;
+                                 << QStringLiteral(
+                                        "\u4e2d\u6587\u6587\u672c\uff0c\u7b80\u4f53\u5b57\u3002 \U0001F600\n")
+                                 << 1 << 612;
         QTest::newRow("invalid utf-8") << "" << QByteArray("abc\xFF") << QStringLiteral("def") << 1 << 1;
         QTest::newRow("empty") << "" << QByteArray() << QString() << 2 << 2;
         QTest::newRow("only a utf-8 bom") << "" << QByteArray("\xEF\xBB\xBF") << QString() << 3 << 3;
@@ -159,7 +162,8 @@ private slots:
         QCOMPARE(int(id), detected);
         QCOMPARE(int(encread::detectFileEncoding(path)), detected);
         if (detected == encoding) {
-            QCOMPARE(QString::fromStdString(read), QString(mark == "abc\xFF" ? QStringLiteral("abc\u00ff") + text : text));
+            QCOMPARE(QString::fromStdString(read),
+                     QString(mark == "abc\xFF" ? QStringLiteral("abc\u00ff") + text : text));
             QVERIFY(report.complete);
             QCOMPARE(report.firstProblemOffset, std::int64_t(-1));
         }
@@ -209,7 +213,8 @@ private slots:
     // A character the target cannot hold is reported where it stands.
     void unrepresentableCharacters()
     {
-        const std::vector<std::string> candidates{"\xF0\x9F\x98\x80", "\xE0\xB8\x81", "\xE4\xB8\x80", "\xD0\x96", "\xC3\xA9"};
+        const std::vector<std::string> candidates{"\xF0\x9F\x98\x80", "\xE0\xB8\x81", "\xE4\xB8\x80", "\xD0\x96",
+                                                  "\xC3\xA9"};
         int checked = 0;
         for (EncodingId id : codecEncodings()) {
             const QByteArray tag = QByteArray(encoding::toString(id).data());
@@ -235,18 +240,28 @@ private slots:
         QTest::addColumn<int>("encoding");
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<int>("offset");
-        QTest::newRow("shift_jis bad trail byte") << 620 << QByteArray("ab\x82\xA0\x81\xFF" "cd") << 4;
+        QTest::newRow("shift_jis bad trail byte") << 620
+                                                  << QByteArray("ab\x82\xA0\x81\xFF"
+                                                                "cd")
+                                                  << 4;
         QTest::newRow("shift_jis cut at the end") << 620 << QByteArray("ab\x82\xA0\x82") << 4;
         QTest::newRow("gb18030 cut at the end") << 612 << QByteArray("abc\x81") << 3;
         QTest::newRow("euc-jp stray byte") << 621 << QByteArray("x\xA4\xA2y\xA4z") << 4;
-        QTest::newRow("iso-8859-3 unassigned") << 102 << QByteArray("ab\xA5" "c") << 2;
+        QTest::newRow("iso-8859-3 unassigned") << 102
+                                               << QByteArray("ab\xA5"
+                                                             "c")
+                                               << 2;
         QTest::newRow("utf-8 kept as it is") << 2 << QByteArray("ok\xC3(") << 2;
         QTest::newRow("utf-8 cut at the end") << 2 << QByteArray("ok\xE2\x82") << 2;
-        QTest::newRow("utf-8-bom offset counts the mark") << 3 << QByteArray("\xEF\xBB\xBF" "ok\xFF") << 5;
+        QTest::newRow("utf-8-bom offset counts the mark") << 3
+                                                          << QByteArray("\xEF\xBB\xBF"
+                                                                        "ok\xFF")
+                                                          << 5;
         QTest::newRow("utf-16 le lone surrogate") << 5 << QByteArray("\xFF\xFE\x41\x00\x00\xD8\x42\x00", 8) << 4;
         QTest::newRow("utf-16 le odd length") << 5 << QByteArray("\xFF\xFE\x41\x00\x42", 5) << 4;
         QTest::newRow("utf-16 be low surrogate first") << 6 << QByteArray("\x00\x41\xDC\x00", 4) << 2;
-        QTest::newRow("utf-32 le above U+10FFFF") << 9 << QByteArray("\xFF\xFE\x00\x00\x41\x00\x00\x00\x00\x00\x11\x00", 12) << 8;
+        QTest::newRow("utf-32 le above U+10FFFF")
+            << 9 << QByteArray("\xFF\xFE\x00\x00\x41\x00\x00\x00\x00\x00\x11\x00", 12) << 8;
         QTest::newRow("utf-32 be surrogate") << 8 << QByteArray("\x00\x00\xFE\xFF\x00\x00\xD8\x00", 8) << 4;
         QTest::newRow("utf-32 cut unit") << 8 << QByteArray("\x00\x00\xFE\xFF\x00\x00\x00", 7) << 4;
     }
@@ -287,7 +302,8 @@ private slots:
         QCOMPARE(encread::encodeFromUtf8(EncodingId::Utf32BeBom, a), QByteArray("\x00\x00\xFE\xFF\x00\x00\x00\x41", 8));
         QCOMPARE(encread::encodeFromUtf8(EncodingId::Utf32LeBom, a), QByteArray("\xFF\xFE\x00\x00\x41\x00\x00\x00", 8));
         QCOMPARE(encread::encodeFromUtf8(EncodingId::Utf16Le, "\xF0\x9F\x98\x80"), QByteArray("\x3D\xD8\x00\xDE", 4));
-        QCOMPARE(encread::encodeFromUtf8(EncodingId::Utf8Bom, a), QByteArray("\xEF\xBB\xBF" "A"));
+        QCOMPARE(encread::encodeFromUtf8(EncodingId::Utf8Bom, a), QByteArray("\xEF\xBB\xBF"
+                                                                             "A"));
 
         // Malformed UTF-8 in the text cannot become UTF-16: reported, not hidden.
         ConversionReport report;
@@ -337,7 +353,10 @@ private slots:
         QVERIFY(!encread::decodeAs(EncodingId::Unknown, "abc", text));
         QVERIFY(!encread::decodeAs(EncodingId(999), "abc", text));
         QCOMPARE(text, std::string("kept"));
-        QVERIFY(encread::decodeAs(EncodingId::Utf8Bom, "\xEF\xBB\xBF" "a", text));
+        QVERIFY(encread::decodeAs(EncodingId::Utf8Bom,
+                                  "\xEF\xBB\xBF"
+                                  "a",
+                                  text));
         QCOMPARE(text, std::string("a"));
         QVERIFY(encread::decodeAs(EncodingId::Utf8, "\xEF\xBB", text));
         QCOMPARE(text, std::string("\xEF\xBB"));
@@ -346,7 +365,8 @@ private slots:
         QCOMPARE(text, std::string("A"));
         // Without a mark in its name the value keeps a leading U+FEFF as text.
         QVERIFY(encread::decodeAs(EncodingId::Utf16Le, QByteArray("\xFF\xFE\x41\x00", 4), text));
-        QCOMPARE(text, std::string("\xEF\xBB\xBF" "A"));
+        QCOMPARE(text, std::string("\xEF\xBB\xBF"
+                                   "A"));
         QCOMPARE(encread::encodeFromUtf8(EncodingId::Utf16Le, text), QByteArray("\xFF\xFE\x41\x00", 4));
     }
 
@@ -354,9 +374,13 @@ private slots:
     {
         // A mark is dropped on reading and written back once.
         std::string text;
-        QCOMPARE(int(encread::decodeToUtf8("\xEF\xBB\xBF" "abc", text)), 3);
+        QCOMPARE(int(encread::decodeToUtf8("\xEF\xBB\xBF"
+                                           "abc",
+                                           text)),
+                 3);
         QCOMPARE(text, std::string("abc"));
-        QCOMPARE(encread::encodeFromUtf8(EncodingId::Utf8Bom, text), QByteArray("\xEF\xBB\xBF" "abc"));
+        QCOMPARE(encread::encodeFromUtf8(EncodingId::Utf8Bom, text), QByteArray("\xEF\xBB\xBF"
+                                                                                "abc"));
 
         // Invalid UTF-8 in the sample: Windows-1252, and back to the same bytes.
         ConversionReport report;
@@ -407,8 +431,9 @@ private slots:
     {
         QFETCH(int, encoding);
         const auto id = EncodingId(encoding);
-        const std::string line = encoding == 1 ? "Line with caf\xC3\xA9 and \xE2\x82\xAC signs, 0123456789\n"
-                                               : "Line with caf\xC3\xA9, \xE6\x97\xA5\xE6\x9C\xAC and \xF0\x9F\x98\x80\n";
+        const std::string line = encoding == 1
+                                     ? "Line with caf\xC3\xA9 and \xE2\x82\xAC signs, 0123456789\n"
+                                     : "Line with caf\xC3\xA9, \xE6\x97\xA5\xE6\x9C\xAC and \xF0\x9F\x98\x80\n";
         std::string text;
         text.reserve(24u << 20);
         while (text.size() < (24u << 20))
@@ -448,7 +473,8 @@ private slots:
         QFETCH(QByteArray, text);
         QFETCH(int, maxLines);
         QFETCH(int, ending);
-        QCOMPARE(int(encread::detectLineEnding(std::string_view(text.constData(), std::size_t(text.size())), std::size_t(maxLines))),
+        QCOMPARE(int(encread::detectLineEnding(std::string_view(text.constData(), std::size_t(text.size())),
+                                               std::size_t(maxLines))),
                  ending);
     }
 

@@ -85,9 +85,13 @@ void FileTextReaderTest::handsOutWhatDecodingTheWholeFileGives_data()
     // Bytes past the sample that are not UTF-8 stay as they are.
     QTest::newRow("invalid after the sample") << lines("plain\n", sample + 100) + QByteArray("\xFF\xFE bad\n");
     QTest::newRow("latin-1") << QByteArray("caf\xE9 cr\xE8me\n") + lines("x\n", sample * 2);
-    QTest::newRow("utf-16 le with mark") << QByteArray("\xFF\xFE" "a\0\r\0\n\0\xE9\0", 10);
+    QTest::newRow("utf-16 le with mark") << QByteArray("\xFF\xFE"
+                                                       "a\0\r\0\n\0\xE9\0",
+                                                       10);
     QTest::newRow("utf-16 be without mark") << lines(QByteArray("\0a\0b\0\n", 6), 4096);
-    QTest::newRow("utf-32 le with mark") << QByteArray("\xFF\xFE\0\0" "a\0\0\0\n\0\0\0", 12);
+    QTest::newRow("utf-32 le with mark") << QByteArray("\xFF\xFE\0\0"
+                                                       "a\0\0\0\n\0\0\0",
+                                                       12);
     QTest::newRow("long first line") << lines("y", 100000) + "\nsecond\n";
 }
 

@@ -83,8 +83,8 @@ struct HostFixture {
     RecordingMenuBridge menus;
     RecordingDockBridge docks;
     RecordingDocumentTabBridge tabs;
-    std::unique_ptr<IniSettingsBackend> backend =
-        std::make_unique<IniSettingsBackend>(temp.filePath("settings.ini"), logger);
+    std::unique_ptr<IniSettingsBackend> backend = std::make_unique<IniSettingsBackend>(temp.filePath("settings.ini"),
+                                                                                       logger);
 
     ZOQ::plugin_host::PluginHostServices services(bool withSettings = true)
     {

@@ -22,7 +22,10 @@ inline std::string fileBytes(std::filesystem::path const& path)
 }
 
 // The bytes of a built test plug-in library (see PluginFixtures.h).
-inline std::string libraryBytes(QString const& name) { return fileBytes(builtPluginPath(name).toStdString()); }
+inline std::string libraryBytes(QString const& name)
+{
+    return fileBytes(builtPluginPath(name).toStdString());
+}
 
 // A plugin.json with id, apiVersion 1 and the given extra members ("\"k\": v, ...").
 inline std::string manifestJson(std::string const& id, std::string const& extra = {})
@@ -40,10 +43,10 @@ inline std::string manifestJson(std::string const& id, std::string const& extra 
 inline std::vector<ZipItem> nativePackage(QString const& library, std::string const& id,
                                           std::string const& version = "1.0", std::string const& prefix = {})
 {
-    return {zipFile(prefix + "plugin.json",
-                    manifestJson(id, "\"entry\": \"native\", \"version\": \"" + version + "\"")),
-            zipFile(prefix + "lib" + library.toStdString() + ".so", libraryBytes(library)),
-            zipFile(prefix + "VERSION.txt", version)};
+    return {
+        zipFile(prefix + "plugin.json", manifestJson(id, "\"entry\": \"native\", \"version\": \"" + version + "\"")),
+        zipFile(prefix + "lib" + library.toStdString() + ".so", libraryBytes(library)),
+        zipFile(prefix + "VERSION.txt", version)};
 }
 
 inline std::vector<ZipItem> pythonPackage(std::string const& id, std::string const& module = "hello",

@@ -16,7 +16,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-
 namespace zoqtest {
 
 inline QString builtPluginPath(QString const& name)

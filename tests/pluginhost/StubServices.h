@@ -66,7 +66,10 @@ public:
     void setUnsavedChangesPreserved(bool) override {}
     bool unsavedChangesPreserved() const override { return false; }
     MatchRange findInRange(std::uint64_t, std::string_view, std::int64_t, std::int64_t,
-                           SearchOptions const&) const override { return {}; }
+                           SearchOptions const&) const override
+    {
+        return {};
+    }
     std::int64_t replaceTarget(std::uint64_t, MatchRange, std::string_view, SearchOptions const&) override
     {
         return -1;
@@ -89,10 +92,7 @@ public:
     Indentation indentation(std::uint64_t) const override { return {}; }
     void setWrapIndent(std::uint64_t, WrapIndentMode) override {}
     WrapIndentMode wrapIndent(std::uint64_t) const override { return WrapIndentMode::Same; }
-    std::vector<CategorySpan> textCategories(std::uint64_t, std::int64_t, std::int64_t) const override
-    {
-        return {};
-    }
+    std::vector<CategorySpan> textCategories(std::uint64_t, std::int64_t, std::int64_t) const override { return {}; }
     std::string colorizerId(std::uint64_t) const override { return {}; }
     void triggerCompletion(std::uint64_t) override {}
     std::int32_t groupCount() const override { return 1; }
@@ -225,19 +225,19 @@ struct StubHost {
     ZOQ::plugin_host::detail::NullPromptService prompts;
     ZOQ::plugin_host::detail::NullThemeService themes;
 
-    std::unique_ptr<ZOQ::plugin_host::detail::PluginContext>
-    makeContext(std::string const& pluginId, std::filesystem::path dataDir = {},
-                std::filesystem::path diagnosticsDir = {},
-                ZOQ::plugin_host::DocumentOverlay overlay = {})
+    std::unique_ptr<ZOQ::plugin_host::detail::PluginContext> makeContext(std::string const& pluginId,
+                                                                         std::filesystem::path dataDir = {},
+                                                                         std::filesystem::path diagnosticsDir = {},
+                                                                         ZOQ::plugin_host::DocumentOverlay overlay = {})
     {
         using namespace ZOQ::plugin_host::detail;
         auto settings = std::make_unique<InMemorySettings>();
         auto documentSettings = std::make_unique<DocumentSettings>(*settings, pluginId, std::move(overlay));
-        return std::make_unique<PluginContext>(
-            editor, compare, diagnostics, lineMarkers, commands, menus, docks, documentTypes, bus, completion,
-            contextMenus, hover, signatureHelp, symbols, languages, snippets, logger, statusBar,
-            settingsRegistry, palette, appSettings, std::move(settings), std::move(documentSettings),
-            std::move(dataDir), std::move(diagnosticsDir), prompts, themes);
+        return std::make_unique<PluginContext>(editor, compare, diagnostics, lineMarkers, commands, menus, docks,
+                                               documentTypes, bus, completion, contextMenus, hover, signatureHelp,
+                                               symbols, languages, snippets, logger, statusBar, settingsRegistry,
+                                               palette, appSettings, std::move(settings), std::move(documentSettings),
+                                               std::move(dataDir), std::move(diagnosticsDir), prompts, themes);
     }
 };
 

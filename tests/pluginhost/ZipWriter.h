@@ -17,16 +17,28 @@ namespace zoqtest {
 struct ZipItem {
     enum class Kind { File, Directory, Symlink };
     std::string name;
-    std::string data;         // content, or the target of a link
+    std::string data; // content, or the target of a link
     Kind kind = Kind::File;
-    std::uint64_t zeros = 0;  // when set, the content is this many zero bytes
-    bool store = false;       // no compression
+    std::uint64_t zeros = 0; // when set, the content is this many zero bytes
+    bool store = false;      // no compression
 };
 
-inline ZipItem zipFile(std::string name, std::string data) { return {std::move(name), std::move(data)}; }
-inline ZipItem zipFolder(std::string name) { return {std::move(name), {}, ZipItem::Kind::Directory}; }
-inline ZipItem zipLink(std::string name, std::string target) { return {std::move(name), std::move(target), ZipItem::Kind::Symlink}; }
-inline ZipItem zipZeros(std::string name, std::uint64_t count) { return {std::move(name), {}, ZipItem::Kind::File, count}; }
+inline ZipItem zipFile(std::string name, std::string data)
+{
+    return {std::move(name), std::move(data)};
+}
+inline ZipItem zipFolder(std::string name)
+{
+    return {std::move(name), {}, ZipItem::Kind::Directory};
+}
+inline ZipItem zipLink(std::string name, std::string target)
+{
+    return {std::move(name), std::move(target), ZipItem::Kind::Symlink};
+}
+inline ZipItem zipZeros(std::string name, std::uint64_t count)
+{
+    return {std::move(name), {}, ZipItem::Kind::File, count};
+}
 
 namespace detail {
 
@@ -108,8 +120,10 @@ inline bool writeZip(std::string const& path, std::vector<ZipItem> const& items)
         else if (item.zeros > 0)
             zip_set_file_compression(zip, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 1);
         if (item.kind == ZipItem::Kind::Symlink) {
-            ok = ok && zip_file_set_external_attributes(zip, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX,
-                                                        0120777u << 16) == 0;
+            ok = ok
+                 && zip_file_set_external_attributes(zip, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX,
+                                                     0120777u << 16)
+                        == 0;
         }
     }
     if (zip_close(zip) != 0) {

@@ -45,8 +45,8 @@ private slots:
         QTest::addColumn<Blocks>("blocked");
 
         QTest::newRow("empty") << Nodes{} << Ids{} << Blocks{};
-        QTest::newRow("order then id")
-            << Nodes{node("a", 100), node("c", 50), node("b", 50)} << Ids{"b", "c", "a"} << Blocks{};
+        QTest::newRow("order then id") << Nodes{node("a", 100), node("c", 50), node("b", 50)} << Ids{"b", "c", "a"}
+                                       << Blocks{};
         QTest::newRow("id bytes, prefix first")
             << Nodes{node("org.zoq.b"), node("org.zoq.ab"), node("org.zoq.a"), node("Org.zoq.z")}
             << Ids{"Org.zoq.z", "org.zoq.a", "org.zoq.ab", "org.zoq.b"} << Blocks{};
@@ -88,9 +88,8 @@ private slots:
             << Nodes{node("a", 1, {"b", "b"}), node("b", 2)} << Ids{"b", "a"} << Blocks{};
         QTest::newRow("unavailable and disabled plug-ins are never listed")
             << Nodes{node("a", 1000, {"x"}, Disabled), node("b", 1000, {"x"}, Unavailable)} << Ids{} << Blocks{};
-        QTest::newRow("chain")
-            << Nodes{node("c", 1, {"b"}), node("b", 2, {"a"}), node("a", 3), node("d", 4, {"c"})}
-            << Ids{"a", "b", "c", "d"} << Blocks{};
+        QTest::newRow("chain") << Nodes{node("c", 1, {"b"}), node("b", 2, {"a"}), node("a", 3), node("d", 4, {"c"})}
+                               << Ids{"a", "b", "c", "d"} << Blocks{};
     }
 
     void plan()
@@ -108,7 +107,8 @@ private slots:
     {
         Nodes nodes;
         for (int i = 0; i < 500; ++i)
-            nodes.push_back(node("p" + std::to_string(1000 + i), 1000, i == 499 ? Ids{} : Ids{"p" + std::to_string(1001 + i)}));
+            nodes.push_back(
+                node("p" + std::to_string(1000 + i), 1000, i == 499 ? Ids{} : Ids{"p" + std::to_string(1001 + i)}));
         ActivationPlan const result = planActivation(nodes);
         QCOMPARE(result.order.size(), std::size_t(500));
         QCOMPARE(result.order.front(), std::string("p1499"));

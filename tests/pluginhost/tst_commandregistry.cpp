@@ -153,11 +153,21 @@ private slots:
         QTest::addColumn<QString>("macos");
         QTest::addColumn<QString>("onMacos");
         QTest::addColumn<QString>("elsewhere");
-        QTest::newRow("default only") << "Ctrl+K" << false << "" << "Ctrl+K" << "Ctrl+K";
-        QTest::newRow("macos empty") << "Ctrl+K" << true << "" << "Ctrl+K" << "Ctrl+K";
-        QTest::newRow("macos set") << "Ctrl+K" << true << "Meta+K" << "Meta+K" << "Ctrl+K";
-        QTest::newRow("macos without default") << "" << true << "Meta+J" << "Meta+J" << "";
-        QTest::newRow("none") << "" << false << "" << "" << "";
+        QTest::newRow("default only") << "Ctrl+K" << false << ""
+                                      << "Ctrl+K"
+                                      << "Ctrl+K";
+        QTest::newRow("macos empty") << "Ctrl+K" << true << ""
+                                     << "Ctrl+K"
+                                     << "Ctrl+K";
+        QTest::newRow("macos set") << "Ctrl+K" << true << "Meta+K"
+                                   << "Meta+K"
+                                   << "Ctrl+K";
+        QTest::newRow("macos without default") << "" << true << "Meta+J"
+                                               << "Meta+J"
+                                               << "";
+        QTest::newRow("none") << "" << false << ""
+                              << ""
+                              << "";
     }
     void shortcutPrefersANonEmptyMacosEntryOnMacosOnly()
     {
@@ -193,11 +203,16 @@ private slots:
         QTest::addColumn<QString>("id");
         QTest::addColumn<QString>("expected");
         QTest::addColumn<int>("asked");
-        QTest::newRow("no provider") << 0 << "a.key" << "Ctrl+K" << 0;
-        QTest::newRow("user binding") << 1 << "a.key" << "Alt+X" << 1;
-        QTest::newRow("binding removed") << 2 << "a.key" << "" << 1;
-        QTest::newRow("no binding") << 3 << "a.key" << "Ctrl+K" << 1;
-        QTest::newRow("unknown id") << 1 << "a.unknown" << "" << 0;
+        QTest::newRow("no provider") << 0 << "a.key"
+                                     << "Ctrl+K" << 0;
+        QTest::newRow("user binding") << 1 << "a.key"
+                                      << "Alt+X" << 1;
+        QTest::newRow("binding removed") << 2 << "a.key"
+                                         << "" << 1;
+        QTest::newRow("no binding") << 3 << "a.key"
+                                    << "Ctrl+K" << 1;
+        QTest::newRow("unknown id") << 1 << "a.unknown"
+                                    << "" << 0;
     }
     void effectiveShortcut()
     {

@@ -22,7 +22,10 @@ namespace zoqtest::completion {
 // Answers with fixed words, after running an optional hook.
 class WordProvider final : public ICompletionProvider {
 public:
-    explicit WordProvider(std::vector<std::string> words) : words_(std::move(words)) {}
+    explicit WordProvider(std::vector<std::string> words)
+        : words_(std::move(words))
+    {
+    }
     std::vector<CompletionItem> complete(CompletionRequest const& request) override
     {
         ++asked;

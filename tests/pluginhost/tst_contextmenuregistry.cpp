@@ -21,7 +21,12 @@ namespace zoqtest::contextmenu {
 // Answers with entries named "<name><n>", whose actions append to a log.
 class EntryProvider final : public IContextMenuProvider {
 public:
-    EntryProvider(std::string name, int count, std::vector<std::string>* ran) : name_(std::move(name)), count_(count), ran_(ran) {}
+    EntryProvider(std::string name, int count, std::vector<std::string>* ran)
+        : name_(std::move(name))
+        , count_(count)
+        , ran_(ran)
+    {
+    }
     std::vector<ContextMenuItem> contextMenuItems(ContextMenuRequest const& request) override
     {
         lastInMargin = request.inMargin;

@@ -22,7 +22,10 @@ namespace {
 // Tells when the registry or the bridge destroys it.
 class Factory final : public IDockPanelFactory {
 public:
-    explicit Factory(bool* destroyed = nullptr) : destroyed_(destroyed) {}
+    explicit Factory(bool* destroyed = nullptr)
+        : destroyed_(destroyed)
+    {
+    }
     ~Factory() override
     {
         if (destroyed_)

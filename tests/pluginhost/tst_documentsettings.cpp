@@ -41,8 +41,10 @@ private slots:
         DocumentSettings settings(own, "Org.Example.Tool", {});
         QCOMPARE(settings.prefix(), std::string("zoq.org.example.tool."));
         CountingOverlay overlay;
-        overlay.pairs = {{"zoq.org.example.tool.mode", "fast"}, {"zoq.org.example.toolx.mode", "no"},
-                         {"zoq.org.example.tool", "bare"}, {"indent_size", "4"}};
+        overlay.pairs = {{"zoq.org.example.tool.mode", "fast"},
+                         {"zoq.org.example.toolx.mode", "no"},
+                         {"zoq.org.example.tool", "bare"},
+                         {"indent_size", "4"}};
         DocumentSettings withOverlay(own, "Org.Example.Tool", overlay.function());
         QCOMPARE(withOverlay.getString(5, "mode", "own"), std::string("fast"));
         QVERIFY(!withOverlay.contains(5, "indent_size"));

@@ -21,7 +21,10 @@ namespace {
 
 class Factory final : public IDocumentTabFactory {
 public:
-    explicit Factory(bool* destroyed = nullptr) : destroyed_(destroyed) {}
+    explicit Factory(bool* destroyed = nullptr)
+        : destroyed_(destroyed)
+    {
+    }
     ~Factory() override
     {
         if (destroyed_)

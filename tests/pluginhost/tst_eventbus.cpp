@@ -215,7 +215,10 @@ private slots:
         // A type_info object with another address but the same name stands in
         // for the copy a separately built plug-in carries.
         struct ForeignTypeInfo : std::type_info {
-            explicit ForeignTypeInfo(char const* name) : std::type_info(name) {}
+            explicit ForeignTypeInfo(char const* name)
+                : std::type_info(name)
+            {
+            }
         };
         static std::string const name = typeid(events::DocumentOpened).name();
         static ForeignTypeInfo const foreign(name.c_str());
@@ -223,8 +226,7 @@ private slots:
 
         EventBus bus;
         std::string path;
-        auto token = bus.subscribe<events::DocumentOpened>(
-            [&](events::DocumentOpened const& e) { path = e.path; });
+        auto token = bus.subscribe<events::DocumentOpened>([&](events::DocumentOpened const& e) { path = e.path; });
         events::DocumentOpened opened{5, "/tmp/a.txt"};
         bus.publishRaw(std::type_index(foreign), &opened);
         QCOMPARE(path, std::string("/tmp/a.txt"));

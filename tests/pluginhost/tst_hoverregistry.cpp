@@ -112,8 +112,7 @@ private slots:
         QTest::newRow("withdrawn after replying") << ab << QStringList{"1=", "-1", "2=b"} << "2:b";
         QTest::newRow("unknown provider ignored") << ab << QStringList{"9=x", "1=a"} << "1:a";
         QTest::newRow("time-out without answers") << ab << QStringList{"t"} << "open";
-        QTest::newRow("after time-out any answer wins")
-            << QList<int>{10, 0, 5} << QStringList{"t", "2=low"} << "1:low";
+        QTest::newRow("after time-out any answer wins") << QList<int>{10, 0, 5} << QStringList{"t", "2=low"} << "1:low";
         QTest::newRow("after time-out the best answer so far")
             << QList<int>{10, 0, 5} << QStringList{"2=low", "3=mid", "t"} << "2:mid";
         QTest::newRow("second time-out ignored") << ab << QStringList{"t", "t", "1=", "2="} << "3:-";
@@ -314,8 +313,9 @@ private slots:
         QCOMPARE(f.spy.count(), 1);
         QCOMPARE(f.answer(), QString("b"));
         QCOMPARE(f.timers.scheduled, 0);
-        QCOMPARE(joined(errorsOf(f.logger)),
-                 QString("HoverRegistry: provider 1 (zoqtest::hover::Provider) threw: server gone; taking it as no hover."));
+        QCOMPARE(
+            joined(errorsOf(f.logger)),
+            QString("HoverRegistry: provider 1 (zoqtest::hover::Provider) threw: server gone; taking it as no hover."));
     }
 
     void everyOpenRequestLearnsOfAWithdrawal()

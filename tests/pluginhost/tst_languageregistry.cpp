@@ -35,11 +35,15 @@ private slots:
         QTest::addColumn<QString>("id");
         QTest::addColumn<QString>("lexer");
         QTest::addColumn<QString>("message");
-        QTest::newRow("no lexer") << "zig" << ""
-                                  << "LanguageRegistry: language definition needs both an id and a lexer; ignoring 'zig'.";
-        QTest::newRow("no id") << "" << "cpp"
+        QTest::newRow("no lexer")
+            << "zig"
+            << ""
+            << "LanguageRegistry: language definition needs both an id and a lexer; ignoring 'zig'.";
+        QTest::newRow("no id") << ""
+                               << "cpp"
                                << "LanguageRegistry: language definition needs both an id and a lexer; ignoring ''.";
-        QTest::newRow("neither") << "" << ""
+        QTest::newRow("neither") << ""
+                                 << ""
                                  << "LanguageRegistry: language definition needs both an id and a lexer; ignoring ''.";
     }
     void incompleteDefinitionsAreRefused()

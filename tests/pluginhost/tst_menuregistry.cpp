@@ -30,13 +30,19 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("commandId");
         QTest::addColumn<QString>("message");
-        QTest::newRow("item without path") << false << "" << "x.run" << "MenuRegistry: empty menu path; ignoring.";
-        QTest::newRow("item without path or command") << false << "" << "" << "MenuRegistry: empty menu path; ignoring.";
+        QTest::newRow("item without path") << false << ""
+                                           << "x.run"
+                                           << "MenuRegistry: empty menu path; ignoring.";
+        QTest::newRow("item without path or command") << false << ""
+                                                      << ""
+                                                      << "MenuRegistry: empty menu path; ignoring.";
         QTest::newRow("item without command")
-            << false << "Lo&g Analyzer/Open as Log..." << ""
+            << false << "Lo&g Analyzer/Open as Log..."
+            << ""
             << "MenuRegistry: empty command id for 'Lo&g Analyzer/Open as Log...'; ignoring.";
-        QTest::newRow("separator without path")
-            << true << "" << "" << "MenuRegistry: empty menu path for separator; ignoring.";
+        QTest::newRow("separator without path") << true << ""
+                                                << ""
+                                                << "MenuRegistry: empty menu path for separator; ignoring.";
     }
     void refusals()
     {
@@ -95,8 +101,8 @@ private slots:
         MenuToken after = f.registry.addItem(p, "x.run");
 
         QString const n = QString::number(priority);
-        QCOMPARE(joined(f.bridge.calls), QString("item 1 %1 x.run %2 | separator 2 %1 %2 | item 3 %1 x.run 1000")
-                                             .arg(path, n));
+        QCOMPARE(joined(f.bridge.calls),
+                 QString("item 1 %1 x.run %2 | separator 2 %1 %2 | item 3 %1 x.run 1000").arg(path, n));
     }
 
     void checkAndEnableReachOnlyLiveEntries()

@@ -32,7 +32,10 @@ public:
 
 class TrackedDocumentSettings final : public IDocumentSettings {
 public:
-    explicit TrackedDocumentSettings(ISettings const& settings) : settings_(settings) {}
+    explicit TrackedDocumentSettings(ISettings const& settings)
+        : settings_(settings)
+    {
+    }
     ~TrackedDocumentSettings() override
     {
         // Reading the plug-in settings here fails loudly under a sanitizer if they went first.
@@ -42,10 +45,7 @@ public:
     bool getBool(std::uint64_t, std::string_view, bool f) const override { return f; }
     std::int64_t getInt(std::uint64_t, std::string_view, std::int64_t f) const override { return f; }
     double getDouble(std::uint64_t, std::string_view, double f) const override { return f; }
-    std::string getString(std::uint64_t, std::string_view, std::string_view f) const override
-    {
-        return std::string(f);
-    }
+    std::string getString(std::uint64_t, std::string_view, std::string_view f) const override { return std::string(f); }
     bool contains(std::uint64_t, std::string_view) const override { return false; }
 
 private:
@@ -122,10 +122,10 @@ private slots:
             auto documentSettings = std::make_unique<TrackedDocumentSettings>(*settings);
             PluginContext context(host.editor, host.compare, host.diagnostics, host.lineMarkers, host.commands,
                                   host.menus, host.docks, host.documentTypes, host.bus, host.completion,
-                                  host.contextMenus, host.hover, host.signatureHelp, host.symbols,
-                                  host.languages, host.snippets, host.logger, host.statusBar,
-                                  host.settingsRegistry, host.palette, host.appSettings, std::move(settings),
-                                  std::move(documentSettings), {}, {}, host.prompts, host.themes);
+                                  host.contextMenus, host.hover, host.signatureHelp, host.symbols, host.languages,
+                                  host.snippets, host.logger, host.statusBar, host.settingsRegistry, host.palette,
+                                  host.appSettings, std::move(settings), std::move(documentSettings), {}, {},
+                                  host.prompts, host.themes);
         }
         QCOMPARE(destructionOrder, (std::vector<std::string>{"documentSettings", "settings"}));
     }
@@ -133,11 +133,11 @@ private slots:
     void missingSettingsAreReplaced()
     {
         StubHost host;
-        PluginContext context(host.editor, host.compare, host.diagnostics, host.lineMarkers, host.commands,
-                              host.menus, host.docks, host.documentTypes, host.bus, host.completion,
-                              host.contextMenus, host.hover, host.signatureHelp, host.symbols, host.languages,
-                              host.snippets, host.logger, host.statusBar, host.settingsRegistry, host.palette,
-                              host.appSettings, nullptr, nullptr, {}, {}, host.prompts, host.themes);
+        PluginContext context(host.editor, host.compare, host.diagnostics, host.lineMarkers, host.commands, host.menus,
+                              host.docks, host.documentTypes, host.bus, host.completion, host.contextMenus, host.hover,
+                              host.signatureHelp, host.symbols, host.languages, host.snippets, host.logger,
+                              host.statusBar, host.settingsRegistry, host.palette, host.appSettings, nullptr, nullptr,
+                              {}, {}, host.prompts, host.themes);
         context.settings().setString("k", "v");
         QCOMPARE(context.documentSettings().getString(7, "k", ""), std::string("v"));
     }

@@ -25,7 +25,10 @@ public:
         info.id = id;
         return info;
     }
-    bool initialize(ZOQ::plugin::IPluginContext& context) override { return onInitialize ? onInitialize(context) : true; }
+    bool initialize(ZOQ::plugin::IPluginContext& context) override
+    {
+        return onInitialize ? onInitialize(context) : true;
+    }
     void shutdown() override
     {
         if (onShutdown)
@@ -54,10 +57,10 @@ DiscoveredPluginInfo const* record(std::vector<DiscoveredPluginInfo> const& list
     return nullptr;
 }
 
-QStringList const kScenario{"good", "early", "requirer", "nullinstance", "initfalse", "needsfailed",
-                            "needsmissing", "cyclea", "cycleb", "api2", "noid", "liarapi", "liarminor",
-                            "emptyid", "initthrows", "shutdownthrows", "createthrows", "infothrows",
-                            "unresolved", "nointerface", "otheriid"};
+QStringList const kScenario{
+    "good",       "early",          "requirer",     "nullinstance", "initfalse",  "needsfailed", "needsmissing",
+    "cyclea",     "cycleb",         "api2",         "noid",         "liarapi",    "liarminor",   "emptyid",
+    "initthrows", "shutdownthrows", "createthrows", "infothrows",   "unresolved", "nointerface", "otheriid"};
 
 } // namespace
 
@@ -81,11 +84,21 @@ private slots:
         HostFixture f;
         PluginHostServices services = f.services();
         switch (missing) {
-        case 0: services.editor = nullptr; break;
-        case 1: services.logger = nullptr; break;
-        case 2: services.menuBridge = nullptr; break;
-        case 3: services.dockBridge = nullptr; break;
-        default: services.documentTabBridge = nullptr; break;
+        case 0:
+            services.editor = nullptr;
+            break;
+        case 1:
+            services.logger = nullptr;
+            break;
+        case 2:
+            services.menuBridge = nullptr;
+            break;
+        case 3:
+            services.dockBridge = nullptr;
+            break;
+        default:
+            services.documentTabBridge = nullptr;
+            break;
         }
         QVERIFY(!PluginHostFactory::create(std::move(services)));
         QVERIFY(f.logger.entries.empty());
@@ -260,9 +273,8 @@ private slots:
             QVERIFY(plugin.active);
             loadedIds.push_back(plugin.info.id);
         }
-        QCOMPARE(loadedIds,
-                 (std::vector<std::string>{"org.test.early", "org.test.shutdownthrows", "org.test.good",
-                                           "org.test.requirer"}));
+        QCOMPARE(loadedIds, (std::vector<std::string>{"org.test.early", "org.test.shutdownthrows", "org.test.good",
+                                                      "org.test.requirer"}));
 
         // id, active, blockReason, blockedBy, minorCompatible
         using Row = std::tuple<std::string, bool, int, std::string, bool>;
@@ -414,15 +426,24 @@ private slots:
         QTest::addColumn<QString>("userDir");
         QTest::addColumn<QString>("path");
         QTest::addColumn<bool>("user");
-        QTest::newRow("inside") << "/home/u/Plugins" << "/home/u/Plugins/x/libx.so" << true;
-        QTest::newRow("file directly inside") << "/home/u/Plugins" << "/home/u/Plugins/libx.so" << true;
-        QTest::newRow("trailing separator") << "/home/u/Plugins/" << "/home/u/Plugins/x/libx.so" << true;
-        QTest::newRow("normalised") << "/home/u/Plugins" << "/home/u/other/../Plugins/x/libx.so" << true;
-        QTest::newRow("the folder itself") << "/home/u/Plugins" << "/home/u/Plugins" << false;
-        QTest::newRow("outside") << "/home/u/Plugins" << "/usr/share/tarnwick/Plugins/libx.so" << false;
-        QTest::newRow("sibling with common prefix") << "/home/u/Plugins" << "/home/u/PluginsOld/libx.so" << false;
-        QTest::newRow("hidden subfolder") << "/home/u/Plugins" << "/home/u/Plugins/.staging/libx.so" << false;
-        QTest::newRow("no user folder") << "" << "/home/u/Plugins/x/libx.so" << false;
+        QTest::newRow("inside") << "/home/u/Plugins"
+                                << "/home/u/Plugins/x/libx.so" << true;
+        QTest::newRow("file directly inside") << "/home/u/Plugins"
+                                              << "/home/u/Plugins/libx.so" << true;
+        QTest::newRow("trailing separator") << "/home/u/Plugins/"
+                                            << "/home/u/Plugins/x/libx.so" << true;
+        QTest::newRow("normalised") << "/home/u/Plugins"
+                                    << "/home/u/other/../Plugins/x/libx.so" << true;
+        QTest::newRow("the folder itself") << "/home/u/Plugins"
+                                           << "/home/u/Plugins" << false;
+        QTest::newRow("outside") << "/home/u/Plugins"
+                                 << "/usr/share/tarnwick/Plugins/libx.so" << false;
+        QTest::newRow("sibling with common prefix") << "/home/u/Plugins"
+                                                    << "/home/u/PluginsOld/libx.so" << false;
+        QTest::newRow("hidden subfolder") << "/home/u/Plugins"
+                                          << "/home/u/Plugins/.staging/libx.so" << false;
+        QTest::newRow("no user folder") << ""
+                                        << "/home/u/Plugins/x/libx.so" << false;
     }
 
     void originFor()

@@ -69,7 +69,8 @@ private slots:
         QVERIFY(!placePlugin(root, "noid").isEmpty());
         QVERIFY(!placePlugin(root, "otheriid").isEmpty());
         QVERIFY(!placePlugin(root, "initfalse", "libinitfalse.txt").isEmpty()); // not a library name
-        QString const outside = placePlugin(dir.path() + "/../" + QFileInfo(root).fileName() + "-links", "needsmissing");
+        QString const outside = placePlugin(dir.path() + "/../" + QFileInfo(root).fileName() + "-links",
+                                            "needsmissing");
         QVERIFY(!outside.isEmpty());
         QVERIFY(QFile::link(outside, root + "/liblink.so"));
         QVERIFY(QFile::link(QFileInfo(outside).absolutePath(), root + "/linkeddir"));
@@ -135,7 +136,7 @@ private slots:
         QVERIFY(!candidates[0].loadFactory);
         QCOMPARE(candidates[0].version, std::string("1.0"));
         QVERIFY(zoqtest::contains(zoqtest::messagesAt(logger, LogLevel::Info),
-                           "QtPluginLoaderBackend: 'org.test.good' is disabled; listed but not loaded."));
+                                  "QtPluginLoaderBackend: 'org.test.good' is disabled; listed but not loaded."));
     }
 
     // A library is loaded once, when its loader is first called.
@@ -149,8 +150,9 @@ private slots:
         QCOMPARE(candidates.size(), std::size_t(1));
         auto factory = candidates[0].loadFactory();
         QVERIFY(factory);
-        QVERIFY(zoqtest::contains(zoqtest::messagesAt(logger, LogLevel::Info),
-                           "QtPluginLoaderBackend: loaded 'org.test.good' (order=100) from " + path.toStdString()));
+        QVERIFY(
+            zoqtest::contains(zoqtest::messagesAt(logger, LogLevel::Info),
+                              "QtPluginLoaderBackend: loaded 'org.test.good' (order=100) from " + path.toStdString()));
         auto plugin = factory->create();
         QVERIFY(plugin);
         QCOMPARE(plugin->info().id, std::string("org.test.good"));
@@ -165,9 +167,11 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("messageStart");
-        QTest::newRow("unresolved symbol") << "unresolved" << "QtPluginLoaderBackend: failed to load '%1': ";
+        QTest::newRow("unresolved symbol") << "unresolved"
+                                           << "QtPluginLoaderBackend: failed to load '%1': ";
         QTest::newRow("no factory interface")
-            << "nointerface" << "QtPluginLoaderBackend: '%1' does not implement IPluginFactory; unloading.";
+            << "nointerface"
+            << "QtPluginLoaderBackend: '%1' does not implement IPluginFactory; unloading.";
     }
 
     void loadFailuresGiveNullOnce()
@@ -196,11 +200,10 @@ private slots:
             std::int32_t order;
             std::string id;
         };
-        std::vector<Row> rows{{1000, "org.zoq.b"}, {1000, "org.zoq.ab"}, {50, "org.zoq.z"},
-                              {1000, "org.zoq.a"}, {1000, "Org.zoq.c"}};
-        std::sort(rows.begin(), rows.end(), [](Row const& a, Row const& b) {
-            return metadata::lessByOrderThenId(a.order, a.id, b.order, b.id);
-        });
+        std::vector<Row> rows{
+            {1000, "org.zoq.b"}, {1000, "org.zoq.ab"}, {50, "org.zoq.z"}, {1000, "org.zoq.a"}, {1000, "Org.zoq.c"}};
+        std::sort(rows.begin(), rows.end(),
+                  [](Row const& a, Row const& b) { return metadata::lessByOrderThenId(a.order, a.id, b.order, b.id); });
         std::vector<std::string> ids;
         for (auto const& row : rows)
             ids.push_back(row.id);
@@ -242,9 +245,12 @@ private slots:
         QCOMPARE(empty->apiVersion, 0);
         QCOMPARE(empty->apiMinorVersion, 0);
 
-        auto const full = backend.parseManifest(bytes("{\"id\": \"org.x\", \"name\": 5, \"entry\": \"python\",\n"
-"            \"module\": \"mod\", \"pyRequires\": [\"requests\", \"\", 3], \"apiVersion\": 1, \"apiMinorVersion\": -3,\n"
-"            \"requires\": \"org.y\", \"permissions\": [\"net\"], \"thirdParty\": [{\"name\": \"lib\", \"url\": \"https://x\"}]}"));
+        auto const full = backend.parseManifest(
+            bytes("{\"id\": \"org.x\", \"name\": 5, \"entry\": \"python\",\n"
+                  "            \"module\": \"mod\", \"pyRequires\": [\"requests\", \"\", 3], \"apiVersion\": 1, "
+                  "\"apiMinorVersion\": -3,\n"
+                  "            \"requires\": \"org.y\", \"permissions\": [\"net\"], \"thirdParty\": [{\"name\": "
+                  "\"lib\", \"url\": \"https://x\"}]}"));
         QVERIFY(full);
         QCOMPARE(full->id, std::string("org.x"));
         QVERIFY(full->name.empty());
@@ -280,9 +286,11 @@ private slots:
 
     void menuEntries()
     {
-        auto const menus = metadata::readMenus(object("{\"menus\": [\n"
-"            {\"title\": \"\"}, 7, {\"title\": \"View\", \"itemPriority\": 450},\n"
-"            {\"title\": \"Search\", \"barPriority\": \"250\"}, {\"title\": \"Lo&g\", \"barPriority\": 2.5, \"itemPriority\": 1.5}]}"));
+        auto const menus = metadata::readMenus(
+            object("{\"menus\": [\n"
+                   "            {\"title\": \"\"}, 7, {\"title\": \"View\", \"itemPriority\": 450},\n"
+                   "            {\"title\": \"Search\", \"barPriority\": \"250\"}, {\"title\": \"Lo&g\", "
+                   "\"barPriority\": 2.5, \"itemPriority\": 1.5}]}"));
         QCOMPARE(menus.size(), std::size_t(3));
         QCOMPARE(menus[0].title, std::string("View"));
         QVERIFY(!menus[0].barPriority);

@@ -140,8 +140,8 @@ private slots:
         {
             Run run(root());
             run.start();
-            PluginInstallResult const result =
-                run.packages().installPlugin(package("good.zoqplugin", nativePackage("good", "org.test.good", "1.0", "foo/")));
+            PluginInstallResult const result = run.packages().installPlugin(
+                package("good.zoqplugin", nativePackage("good", "org.test.good", "1.0", "foo/")));
             QVERIFY2(result.ok, result.error.c_str());
             QCOMPARE(result.id, std::string("org.test.good"));
             QVERIFY(!result.replacedExisting && !result.appliesOnRestart && result.previousVersion.empty());
@@ -153,8 +153,9 @@ private slots:
             QVERIFY(record->enabled && !record->active);
             QCOMPARE(record->origin, PluginOrigin::User);
             QCOMPARE(fs::path(record->path), installed("org.test.good"));
-            QVERIFY(logged(run.logger, LogLevel::Info, "PluginHost: installed plugin 'org.test.good' into "
-                                                               + installed("org.test.good").string() + " (loads on next launch)."));
+            QVERIFY(logged(run.logger, LogLevel::Info,
+                           "PluginHost: installed plugin 'org.test.good' into " + installed("org.test.good").string()
+                               + " (loads on next launch)."));
             QVERIFY(!run.isActive("org.test.good"));
         }
         Run next(root());
@@ -165,7 +166,8 @@ private slots:
     void aPythonPackageInstalls()
     {
         Run run(root());
-        PluginInstallResult const result = run.packages().installPlugin(package("py.zip", pythonPackage("org.example.py")));
+        PluginInstallResult const result = run.packages().installPlugin(
+            package("py.zip", pythonPackage("org.example.py")));
         QVERIFY2(result.ok, result.error.c_str());
         QVERIFY(fs::is_regular_file(installed("org.example.py") / "hello.py"));
         QVERIFY(fs::is_regular_file(installed("org.example.py") / "plugin.json"));
@@ -187,9 +189,11 @@ private slots:
         placePlugin(QString::fromStdString(builtIn.string()), "good");
         Run run(root());
         run.start({builtIn});
-        PluginInstallResult const result = run.packages().installPlugin(package("good.zip", nativePackage("good", "org.test.good")));
+        PluginInstallResult const result = run.packages().installPlugin(
+            package("good.zip", nativePackage("good", "org.test.good")));
         QVERIFY(!result.ok);
-        QCOMPARE(result.error, std::string("A built-in plugin with id 'org.test.good' already exists and cannot be overridden."));
+        QCOMPARE(result.error,
+                 std::string("A built-in plugin with id 'org.test.good' already exists and cannot be overridden."));
         QVERIFY(!fs::exists(installed("org.test.good")));
 
         PluginInstallResult const bad = run.packages().installPlugin(package("bad.zip", {zipFile("../evil", "x")}));
@@ -207,7 +211,8 @@ private slots:
     {
         Run run(root());
         QStringList const keysBefore = run.settings.settings().allKeys();
-        PluginPackageInfo const info = run.packages().inspectPackage(package("good.zip", nativePackage("good", "org.test.good", "3.1")));
+        PluginPackageInfo const info = run.packages().inspectPackage(
+            package("good.zip", nativePackage("good", "org.test.good", "3.1")));
         QVERIFY2(info.ok, info.error.c_str());
         QCOMPARE(info.id, std::string("org.test.good"));
         QCOMPARE(info.version, std::string("3.1"));
@@ -215,8 +220,10 @@ private slots:
         QCOMPARE(run.settings.settings().allKeys(), keysBefore);
         QVERIFY(!fs::exists(installed("org.test.good")));
         noScratchLeft();
-        PluginPackageInfo const refused = run.packages().inspectPackage(package("py.zip", pythonPackage("org.example.py", "m", "x = 1\n")));
-        QCOMPARE(refused.error, std::string("The package's module 'm.py' does not declare a top-level `def register(...)`."));
+        PluginPackageInfo const refused = run.packages().inspectPackage(
+            package("py.zip", pythonPackage("org.example.py", "m", "x = 1\n")));
+        QCOMPARE(refused.error,
+                 std::string("The package's module 'm.py' does not declare a top-level `def register(...)`."));
         noScratchLeft();
     }
 
@@ -230,13 +237,15 @@ private slots:
             run.host->setPluginEnabled("org.test.good", false);
             run.start();
             QVERIFY(!run.isActive("org.test.good"));
-            PluginInstallResult const update = run.packages().installPlugin(package("good-2.zip", nativePackage("good", "org.test.good", "2.0")));
+            PluginInstallResult const update = run.packages().installPlugin(
+                package("good-2.zip", nativePackage("good", "org.test.good", "2.0")));
             QVERIFY(update.ok && update.replacedExisting && !update.appliesOnRestart);
             QCOMPARE(update.previousVersion, std::string("1.0"));
             QCOMPARE(fileBytes(installed("org.test.good") / "VERSION.txt"), std::string("2.0"));
             QVERIFY(run.host->isPluginEnabled("org.test.good"));
 
-            PluginInstallResult const leftOver = run.packages().installPlugin(package("py.zip", pythonPackage("org.example.py")));
+            PluginInstallResult const leftOver = run.packages().installPlugin(
+                package("py.zip", pythonPackage("org.example.py")));
             QVERIFY(leftOver.ok && leftOver.replacedExisting && leftOver.previousVersion.empty());
             QVERIFY(!fs::exists(installed("org.example.py") / "stale.txt"));
         }
@@ -250,8 +259,8 @@ private slots:
             run.start();
             QVERIFY(run.isActive("org.test.good"));
             for (std::string version : {"2.0", "2.1"}) {
-                PluginInstallResult const result =
-                    run.packages().installPlugin(package("good-" + version + ".zip", nativePackage("good", "org.test.good", version)));
+                PluginInstallResult const result = run.packages().installPlugin(
+                    package("good-" + version + ".zip", nativePackage("good", "org.test.good", version)));
                 QVERIFY2(result.ok, result.error.c_str());
                 QVERIFY(result.appliesOnRestart && result.replacedExisting);
                 QCOMPARE(result.previousVersion, std::string("1.0"));
@@ -260,7 +269,8 @@ private slots:
             QCOMPARE(fileBytes(installed("org.test.good") / "VERSION.txt"), std::string("1.0"));
             QCOMPARE(fileBytes(staging() / "org.test.good" / "VERSION.txt"), std::string("2.1"));
             QVERIFY(logged(run.logger, LogLevel::Info,
-                               "PluginHost: staged an update for loaded plugin 'org.test.good'; it will be applied on the next launch."));
+                           "PluginHost: staged an update for loaded plugin 'org.test.good'; it will be applied on the "
+                           "next launch."));
             noScratchLeft();
         }
         Run next(root());
@@ -280,7 +290,9 @@ private slots:
             Run run(root());
             run.start();
             // A staged update of the plug-in is dropped with the removal.
-            QVERIFY(run.packages().installPlugin(package("good-2.zip", nativePackage("good", "org.test.good", "2.0"))).appliesOnRestart);
+            QVERIFY(run.packages()
+                        .installPlugin(package("good-2.zip", nativePackage("good", "org.test.good", "2.0")))
+                        .appliesOnRestart);
             run.packages().requestUninstall("org.test.good");
             run.packages().requestUninstall("org.test.good");
             QCOMPARE(run.host->pendingUninstallIds(), std::vector<std::string>{"org.test.good"});
@@ -373,15 +385,17 @@ private slots:
             run.packages().requestUninstall("org.test.early");
             run.packages().requestUninstall("org.test.good");
             run.packages().requestUninstall("org.example.unknown");
-            QVERIFY(logged(run.logger, LogLevel::Warning, "PluginHost: refusing to uninstall 'org.test.early': not a user-installed plugin."));
-            QVERIFY(logged(run.logger, LogLevel::Warning, "PluginHost: refusing to uninstall 'org.example.unknown': not a user-installed plugin."));
             QVERIFY(logged(run.logger, LogLevel::Warning,
-                               "PluginHost: refusing to uninstall 'org.test.good': " + (userDir() / "libgood.so").string()
-                                   + " is not in a folder of its own inside " + userDir().string() + "."));
+                           "PluginHost: refusing to uninstall 'org.test.early': not a user-installed plugin."));
+            QVERIFY(logged(run.logger, LogLevel::Warning,
+                           "PluginHost: refusing to uninstall 'org.example.unknown': not a user-installed plugin."));
+            QVERIFY(logged(run.logger, LogLevel::Warning,
+                           "PluginHost: refusing to uninstall 'org.test.good': " + (userDir() / "libgood.so").string()
+                               + " is not in a folder of its own inside " + userDir().string() + "."));
             run.packages().requestUninstall("org.test.requirer");
             QVERIFY(logged(run.logger, LogLevel::Warning,
-                           "PluginHost: refusing to uninstall 'org.test.requirer': its folder " + (userDir() / "both").string()
-                               + " also holds plugin 'org.test.cyclea'."));
+                           "PluginHost: refusing to uninstall 'org.test.requirer': its folder "
+                               + (userDir() / "both").string() + " also holds plugin 'org.test.cyclea'."));
             QVERIFY(run.host->pendingUninstallIds().empty());
             // A list naming a folder that holds no such plug-in, and one that does not exist.
             run.host->setPendingUninstallIds({"org.example.gone", "org.example.never", "org.test.requirer"});
@@ -389,11 +403,13 @@ private slots:
         Run next(root());
         QCOMPARE(next.packages().processPendingUninstalls(), 1);
         QCOMPARE(fileBytes(installed("org.example.gone") / "notes.txt"), std::string("unrelated"));
-        QVERIFY(logged(next.logger, LogLevel::Error, "PluginHost: failed to remove 'org.example.gone' at "
-                                                             + installed("org.example.gone").string() + ": the folder does not hold that plugin."));
+        QVERIFY(logged(next.logger, LogLevel::Error,
+                       "PluginHost: failed to remove 'org.example.gone' at " + installed("org.example.gone").string()
+                           + ": the folder does not hold that plugin."));
         QVERIFY(logged(next.logger, LogLevel::Info, "PluginHost: uninstalled plugin 'org.example.never'."));
-        QVERIFY(logged(next.logger, LogLevel::Error, "PluginHost: failed to remove 'org.test.requirer' at "
-                                                         + (userDir() / "both").string() + ": the folder holds other plugins too."));
+        QVERIFY(logged(next.logger, LogLevel::Error,
+                       "PluginHost: failed to remove 'org.test.requirer' at " + (userDir() / "both").string()
+                           + ": the folder holds other plugins too."));
         QVERIFY(fs::exists(userDir() / "libgood.so"));
         QVERIFY(fs::exists(userDir() / "both" / "librequirer.so"));
     }

@@ -17,7 +17,11 @@ using zoqtest::RecordingLogger;
 namespace {
 class Page final : public ISettingsPage {
 public:
-    Page(std::string title, std::vector<std::string>* destroyed) : title_(std::move(title)), destroyed_(destroyed) {}
+    Page(std::string title, std::vector<std::string>* destroyed)
+        : title_(std::move(title))
+        , destroyed_(destroyed)
+    {
+    }
     ~Page() override { destroyed_->push_back(title_); }
     std::string category() const override { return "Plugins"; }
     std::string title() const override { return title_; }

@@ -40,17 +40,36 @@ private slots:
         QTest::addColumn<QString>("scope");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("stored");
-        QTest::newRow("leading slash") << "plugins/org.zoq.lsp" << "/enabled" << "plugins/org.zoq.lsp/enabled";
-        QTest::newRow("plain") << "plugins/org.zoq.lsp" << "enabled" << "plugins/org.zoq.lsp/enabled";
-        QTest::newRow("scope trailing slash") << "plugins/org.zoq.lsp/" << "enabled"
+        QTest::newRow("leading slash") << "plugins/org.zoq.lsp"
+                                       << "/enabled"
+                                       << "plugins/org.zoq.lsp/enabled";
+        QTest::newRow("plain") << "plugins/org.zoq.lsp"
+                               << "enabled"
+                               << "plugins/org.zoq.lsp/enabled";
+        QTest::newRow("scope trailing slash") << "plugins/org.zoq.lsp/"
+                                              << "enabled"
                                               << "plugins/org.zoq.lsp/enabled";
-        QTest::newRow("many slashes") << "plugins/org.zoq.lsp///" << "///enabled" << "plugins/org.zoq.lsp/enabled";
-        QTest::newRow("empty scope") << "" << "app/x" << "app/x";
-        QTest::newRow("empty scope leading slash") << "" << "/app/x" << "app/x";
-        QTest::newRow("slash-only scope") << "///" << "app/x" << "app/x";
-        QTest::newRow("inner double slash") << "app" << "a//b" << "app/a/b";
-        QTest::newRow("key trailing slash") << "app" << "a/b/" << "app/a/b";
-        QTest::newRow("utf-8 key") << "plugins/x" << "Grüße/ключ" << "plugins/x/Grüße/ключ";
+        QTest::newRow("many slashes") << "plugins/org.zoq.lsp///"
+                                      << "///enabled"
+                                      << "plugins/org.zoq.lsp/enabled";
+        QTest::newRow("empty scope") << ""
+                                     << "app/x"
+                                     << "app/x";
+        QTest::newRow("empty scope leading slash") << ""
+                                                   << "/app/x"
+                                                   << "app/x";
+        QTest::newRow("slash-only scope") << "///"
+                                          << "app/x"
+                                          << "app/x";
+        QTest::newRow("inner double slash") << "app"
+                                            << "a//b"
+                                            << "app/a/b";
+        QTest::newRow("key trailing slash") << "app"
+                                            << "a/b/"
+                                            << "app/a/b";
+        QTest::newRow("utf-8 key") << "plugins/x"
+                                   << "Grüße/ключ"
+                                   << "plugins/x/Grüße/ключ";
     }
 
     void fullKeys()
@@ -221,9 +240,8 @@ private slots:
         QCOMPARE(store.getString("absent", "d"), std::string("d"));
         QCOMPARE(settings.status(), QSettings::FormatError);
         store.setInt("new", 1);
-        QTest::ignoreMessage(QtWarningMsg,
-                             qPrintable("QSettingsStore: the settings file '" + path +
-                                        "' has lines that cannot be read; they are not kept."));
+        QTest::ignoreMessage(QtWarningMsg, qPrintable("QSettingsStore: the settings file '" + path
+                                                      + "' has lines that cannot be read; they are not kept."));
         store.sync();
         QTest::failOnWarning(QRegularExpression("QSettingsStore"));
         store.sync(); // reported once per store

@@ -113,9 +113,9 @@ private slots:
 
     void namesAreNormalisedInsideTheDestination()
     {
-        fs::path const archive = zipOf("normal.zip", {zipFile("a/../b.txt", "b"), zipFile("a/./c.txt", "c"),
-                                                      zipFolder("empty"), zipFile("deep/er/d.txt", "d"),
-                                                      zipFile("zero.txt", "")});
+        fs::path const archive = zipOf("normal.zip",
+                                       {zipFile("a/../b.txt", "b"), zipFile("a/./c.txt", "c"), zipFolder("empty"),
+                                        zipFile("deep/er/d.txt", "d"), zipFile("zero.txt", "")});
         for (std::string dest : {"normal-out", "normal-out-slash/"}) {
             ExtractResult const result = extractor.extractAll(archive, at(dest));
             QVERIFY2(result.ok, result.error.c_str());
@@ -210,8 +210,9 @@ private slots:
 
     void readEntryIgnoresCaseAndOptionallyThePath()
     {
-        fs::path const nested = zipOf("nested.zip", {zipFile("other/readme.txt", "r"), zipFile("pkg/Plugin.JSON", "first"),
-                                                     zipFile("second/plugin.json", "second")});
+        fs::path const nested = zipOf("nested.zip",
+                                      {zipFile("other/readme.txt", "r"), zipFile("pkg/Plugin.JSON", "first"),
+                                       zipFile("second/plugin.json", "second")});
         auto const found = extractor.readEntry(nested, "plugin.json", true);
         QVERIFY(found);
         QCOMPARE(std::string(found->begin(), found->end()), std::string("first"));

@@ -37,21 +37,23 @@ private slots:
         QTest::newRow("empty") << QByteArray() << 65536 << 2 << 1.0f << 0;
         QTest::newRow("ascii") << QByteArray("hello") << 65536 << 2 << 1.0f << 0;
         QTest::newRow("multi-byte utf-8") << QByteArray("caf\xC3\xA9") << 65536 << 2 << 0.9f << 0;
-        QTest::newRow("utf-8 bom") << QByteArray("\xEF\xBB\xBF" "a") << 65536 << 3 << 1.0f << 3;
+        QTest::newRow("utf-8 bom") << QByteArray("\xEF\xBB\xBF"
+                                                 "a")
+                                   << 65536 << 3 << 1.0f << 3;
         QTest::newRow("utf-16 be bom") << QByteArray("\xFE\xFF\x00\x41", 4) << 65536 << 4 << 1.0f << 2;
         QTest::newRow("utf-16 le bom alone") << QByteArray("\xFF\xFE") << 65536 << 5 << 1.0f << 2;
         QTest::newRow("utf-32 be bom") << QByteArray("\x00\x00\xFE\xFF\x00\x00\x00\x41", 8) << 65536 << 8 << 1.0f << 4;
         QTest::newRow("utf-32 le bom") << QByteArray("\xFF\xFE\x00\x00\x41\x00\x00\x00", 8) << 65536 << 9 << 1.0f << 4;
         QTest::newRow("utf-32 le bom alone") << QByteArray("\xFF\xFE\x00\x00", 4) << 65536 << 9 << 1.0f << 4;
         // U+0000 then "AB" in UTF-16 LE: as UTF-32 its second unit is no code point.
-        QTest::newRow("utf-16 le bom, nul, text") << QByteArray("\xFF\xFE\x00\x00\x41\x00\x42\x00", 8) << 65536 << 5
-                                                  << 1.0f << 2;
-        QTest::newRow("utf-16 le bom, nul, odd length") << QByteArray("\xFF\xFE\x00\x00\x41\x00", 6) << 65536 << 5
-                                                        << 1.0f << 2;
-        QTest::newRow("utf-32 be mark, no code points") << QByteArray("\x00\x00\xFE\xFF\x41\x42\x43\x44", 8) << 65536
-                                                        << 1 << 0.1f << 0;
-        QTest::newRow("utf-32 mark beyond a zero limit") << QByteArray("\xFF\xFE\x00\x00\x41\x00", 6) << 0 << 9
-                                                         << 1.0f << 4;
+        QTest::newRow("utf-16 le bom, nul, text")
+            << QByteArray("\xFF\xFE\x00\x00\x41\x00\x42\x00", 8) << 65536 << 5 << 1.0f << 2;
+        QTest::newRow("utf-16 le bom, nul, odd length")
+            << QByteArray("\xFF\xFE\x00\x00\x41\x00", 6) << 65536 << 5 << 1.0f << 2;
+        QTest::newRow("utf-32 be mark, no code points")
+            << QByteArray("\x00\x00\xFE\xFF\x41\x42\x43\x44", 8) << 65536 << 1 << 0.1f << 0;
+        QTest::newRow("utf-32 mark beyond a zero limit")
+            << QByteArray("\xFF\xFE\x00\x00\x41\x00", 6) << 0 << 9 << 1.0f << 4;
         QTest::newRow("bom whatever the limit") << QByteArray("\xEF\xBB\xBF\xFF") << 0 << 3 << 1.0f << 3;
         QTest::newRow("single FF") << QByteArray("\xFF") << 65536 << 1 << 0.1f << 0;
         QTest::newRow("utf-16 le, 31 bytes") << utf16("abcdefghijklmnop", false).left(31) << 65536 << 2 << 1.0f << 0;
@@ -88,13 +90,15 @@ private slots:
         QFETCH(int, id);
         QFETCH(float, confidence);
         QFETCH(int, bomLength);
-        const DetectionResult r = EncodingDetector::detect(bytes.constData(), std::size_t(bytes.size()), std::size_t(limit));
+        const DetectionResult r = EncodingDetector::detect(bytes.constData(), std::size_t(bytes.size()),
+                                                           std::size_t(limit));
         QCOMPARE(int(r.id), id);
         QCOMPARE(r.confidence, confidence);
         QCOMPARE(r.bomLength, std::size_t(bomLength));
 
         const auto* data = reinterpret_cast<const std::byte*>(bytes.constData());
-        const DetectionResult viaSpan = EncodingDetector::detect(std::span(data, std::size_t(bytes.size())), std::size_t(limit));
+        const DetectionResult viaSpan = EncodingDetector::detect(std::span(data, std::size_t(bytes.size())),
+                                                                 std::size_t(limit));
         QCOMPARE(int(viaSpan.id), id);
         QCOMPARE(viaSpan.bomLength, std::size_t(bomLength));
     }
@@ -126,7 +130,8 @@ private slots:
         QFETCH(bool, endMayCut);
         QFETCH(int, validLength);
         QFETCH(bool, multiByte);
-        const Utf8Scan s = scanUtf8(reinterpret_cast<const unsigned char*>(bytes.constData()), std::size_t(bytes.size()), endMayCut);
+        const Utf8Scan s = scanUtf8(reinterpret_cast<const unsigned char*>(bytes.constData()),
+                                    std::size_t(bytes.size()), endMayCut);
         QCOMPARE(s.validLength, std::size_t(validLength));
         QCOMPARE(s.multiByte, multiByte);
     }

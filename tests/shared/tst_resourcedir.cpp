@@ -13,10 +13,7 @@ class TestResourceDir : public QObject {
     Q_OBJECT
 
 private slots:
-    void cleanup()
-    {
-        qunsetenv("ZOQ_RESOURCE_DIR");
-    }
+    void cleanup() { qunsetenv("ZOQ_RESOURCE_DIR"); }
 
     void environmentWinsAndIsCleaned()
     {

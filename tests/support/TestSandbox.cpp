@@ -32,8 +32,12 @@ public:
         const struct {
             const char* variable;
             const char* folder;
-        } folders[] = {{"HOME", "home"},           {"XDG_CONFIG_HOME", "config"}, {"XDG_DATA_HOME", "data"},
-                       {"XDG_CACHE_HOME", "cache"}, {"XDG_RUNTIME_DIR", "runtime"}, {"TMPDIR", "tmp"}};
+        } folders[] = {{"HOME", "home"},
+                       {"XDG_CONFIG_HOME", "config"},
+                       {"XDG_DATA_HOME", "data"},
+                       {"XDG_CACHE_HOME", "cache"},
+                       {"XDG_RUNTIME_DIR", "runtime"},
+                       {"TMPDIR", "tmp"}};
         for (const auto& [variable, folder] : folders) {
             const std::string path = root + "/" + folder;
             if (!std::filesystem::create_directories(path, error) || ::setenv(variable, path.c_str(), 1) != 0) {

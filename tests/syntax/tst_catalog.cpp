@@ -125,17 +125,39 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("firstLine");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("override") << "/x/a.H" << "" << "over";
-        QTest::newRow("override to unknown id falls to name") << "/x/config.zz" << "" << "named";
-        QTest::newRow("file name beats extension") << "/x/Config.c" << "" << "named";
-        QTest::newRow("earlier definition wins") << "/x/a.c" << "" << "first";
-        QTest::newRow("dotfile name") << "/home/.bashrc" << "" << "named";
-        QTest::newRow("double extension") << "/x/archive.tar.GZ" << "" << "second";
-        QTest::newRow("trailing dot") << "/x/notes." << "" << "";
-        QTest::newRow("separator at end") << "/x/a.c/" << "#!/bin/sh -e" << "shell";
-        QTest::newRow("pattern in the middle") << "C:\\x\\tool" << "  #!/bin/sh" << "shell";
-        QTest::newRow("pattern longer than line") << "tool" << "#!/bin" << "";
-        QTest::newRow("non-ASCII capital") << "/x/a.\xc3\x89" << "" << "";
+        QTest::newRow("override") << "/x/a.H"
+                                  << ""
+                                  << "over";
+        QTest::newRow("override to unknown id falls to name") << "/x/config.zz"
+                                                              << ""
+                                                              << "named";
+        QTest::newRow("file name beats extension") << "/x/Config.c"
+                                                   << ""
+                                                   << "named";
+        QTest::newRow("earlier definition wins") << "/x/a.c"
+                                                 << ""
+                                                 << "first";
+        QTest::newRow("dotfile name") << "/home/.bashrc"
+                                      << ""
+                                      << "named";
+        QTest::newRow("double extension") << "/x/archive.tar.GZ"
+                                          << ""
+                                          << "second";
+        QTest::newRow("trailing dot") << "/x/notes."
+                                      << ""
+                                      << "";
+        QTest::newRow("separator at end") << "/x/a.c/"
+                                          << "#!/bin/sh -e"
+                                          << "shell";
+        QTest::newRow("pattern in the middle") << "C:\\x\\tool"
+                                               << "  #!/bin/sh"
+                                               << "shell";
+        QTest::newRow("pattern longer than line") << "tool"
+                                                  << "#!/bin"
+                                                  << "";
+        QTest::newRow("non-ASCII capital") << "/x/a.\xc3\x89"
+                                           << ""
+                                           << "";
     }
     void detection()
     {
@@ -192,9 +214,8 @@ private slots:
         QCOMPARE(spec.styles.size(), 1u);
         QCOMPARE(spec.styles[0].category, SyntaxCategory::Keyword);
         QVERIFY(spec.styles[0].bold);
-        QCOMPARE(catalog.unresolvedNames(),
-                 (std::vector<std::string>{"c: unknown keyword group 'nope' for lexer 'cpp'",
-                                           "c: unknown style 'NOSUCH' for lexer 'cpp'"}));
+        QCOMPARE(catalog.unresolvedNames(), (std::vector<std::string>{"c: unknown keyword group 'nope' for lexer 'cpp'",
+                                                                      "c: unknown style 'NOSUCH' for lexer 'cpp'"}));
     }
 
     void changesKeepOrder()

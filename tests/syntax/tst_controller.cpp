@@ -118,8 +118,8 @@ private slots:
             QVERIFY(!controller.installTheme("{\"id\":\"new\"}"));
             QVERIFY(logger.has("Syntax: cannot write '" + userDir.filePath("themes/new.json").toStdString() + "'."));
         }
-        QFile::setPermissions(userDir.filePath("themes"), QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                               | QFileDevice::ExeOwner);
+        QFile::setPermissions(userDir.filePath("themes"),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
 
     void userColorizerReplacesShipped()
@@ -148,7 +148,8 @@ private slots:
         d.lexer = "nolexer";
         const auto previous = controller.addOrReplaceColorizer(d);
         QVERIFY(previous && previous->lexer == "python");
-        QVERIFY(logger.has("Syntax: no backend lexer named 'nolexer'; the contributed language will not colour anything."));
+        QVERIFY(
+            logger.has("Syntax: no backend lexer named 'nolexer'; the contributed language will not colour anything."));
         QVERIFY(controller.removeColorizer("python"));
         QVERIFY(!controller.removeColorizer("python"));
     }

@@ -23,11 +23,10 @@ private slots:
                                   << QStringList{"f: colorizer is missing required 'id' or 'lexer'."};
         QTest::newRow("keyword group") << "{\"id\":\"x\",\"lexer\":\"cpp\",\"keywords\":{\"\":\"a\"}}" << true
                                        << QStringList{"f: empty keyword group name ignored."};
-        QTest::newRow("styles") << "{\"id\":\"x\",\"lexer\":\"cpp\",\"styles\":{\"\":\"comment\",\"A\":\"Comment\",\"B\":3}}"
-                                << true
-                                << QStringList{"f: empty style name ignored.",
-                                               "f: unknown category 'Comment' for style 'A'.",
-                                               "f: unknown category '' for style 'B'."};
+        QTest::newRow("styles")
+            << "{\"id\":\"x\",\"lexer\":\"cpp\",\"styles\":{\"\":\"comment\",\"A\":\"Comment\",\"B\":3}}" << true
+            << QStringList{"f: empty style name ignored.", "f: unknown category 'Comment' for style 'A'.",
+                           "f: unknown category '' for style 'B'."};
         QTest::newRow("pairs") << "{\"id\":\"x\",\"lexer\":\"cpp\",\"blockPairs\":[{\"open\":\"if\"},7]}" << true
                                << QStringList{"f: blockPairs entry missing 'open'/'close' ignored.",
                                               "f: blockPairs entry missing 'open'/'close' ignored."};
@@ -35,7 +34,8 @@ private slots:
                                 << QStringList{"f: indent.style must be tabs|spaces|auto; block ignored."};
         QTest::newRow("indent not object") << "{\"id\":\"x\",\"lexer\":\"cpp\",\"indent\":3}" << true
                                            << QStringList{"f: indent.style must be tabs|spaces|auto; block ignored."};
-        QTest::newRow("order") << "{\"id\":\"x\",\"lexer\":\"cpp\",\"indent\":{},\"blockPairs\":[{}],\"styles\":{\"\":\"x\"},\"keywords\":{\"\":\"\"}}"
+        QTest::newRow("order") << "{\"id\":\"x\",\"lexer\":\"cpp\",\"indent\":{},\"blockPairs\":[{}],\"styles\":{\"\":"
+                                  "\"x\"},\"keywords\":{\"\":\"\"}}"
                                << true
                                << QStringList{"f: empty keyword group name ignored.", "f: empty style name ignored.",
                                               "f: blockPairs entry missing 'open'/'close' ignored.",
@@ -67,7 +67,12 @@ private slots:
     {
         LoadDiagnostics diagnostics;
         const auto d = JsonSyntaxLoader::parseColorizer(
-            "{\"id\":\"py\",\"lexer\":\"python\",\"extensions\":[\".PY\",\"Pyw\",\"\",3,\".\",\"..x\"],                 \"filenames\":[\"SConstruct\"],\"firstLine\":[\"#!/usr/bin/env Python\"],                 \"keywords\":{\"b\":\"if else\",\"a\":[\"x\"]},\"styles\":{\"WORD\":\"keyword\",\"DEFAULT\":\"default\"},                 \"tagMatch\":\"yes\",\"pairsCaseSensitive\":1,                 \"blockPairs\":[{\"open\":\"if\",\"middle\":[\"else\",\"\",4],\"close\":\"fi\"}],                 \"indent\":{\"style\":\"spaces\",\"width\":40}}",
+            "{\"id\":\"py\",\"lexer\":\"python\",\"extensions\":[\".PY\",\"Pyw\",\"\",3,\".\",\"..x\"],                "
+            " \"filenames\":[\"SConstruct\"],\"firstLine\":[\"#!/usr/bin/env Python\"],                 "
+            "\"keywords\":{\"b\":\"if else\",\"a\":[\"x\"]},\"styles\":{\"WORD\":\"keyword\",\"DEFAULT\":\"default\"}, "
+            "                \"tagMatch\":\"yes\",\"pairsCaseSensitive\":1,                 "
+            "\"blockPairs\":[{\"open\":\"if\",\"middle\":[\"else\",\"\",4],\"close\":\"fi\"}],                 "
+            "\"indent\":{\"style\":\"spaces\",\"width\":40}}",
             "f", diagnostics);
         QVERIFY(d);
         QVERIFY(diagnostics.messages.empty());
@@ -107,8 +112,8 @@ private slots:
         QFETCH(int, expected);
         LoadDiagnostics diagnostics;
         const auto d = JsonSyntaxLoader::parseColorizer(
-            ("{\"id\":\"x\",\"lexer\":\"cpp\",\"indent\":{\"style\":\"tabs\",\"width\":" + width + "}}").toStdString(), "f",
-            diagnostics);
+            ("{\"id\":\"x\",\"lexer\":\"cpp\",\"indent\":{\"style\":\"tabs\",\"width\":" + width + "}}").toStdString(),
+            "f", diagnostics);
         QVERIFY(d && d->indent);
         QCOMPARE(d->indent->width, expected);
         QCOMPARE(d->indent->style, IndentSpec::Style::Tabs);
@@ -145,13 +150,17 @@ private slots:
         QCOMPARE(theme->variant, std::string("light"));
         QVERIFY(!theme->chrome.defaultFore.present);
         QCOMPARE(theme->chrome.defaultBack.value, 0xFFFFFFu);
-        QCOMPARE(tf::serialize(*theme),
-                 std::string("{\n    \"id\": \"t\",\n    \"name\": \"t\",\n    \"styles\": {\n    },\n    \"variant\": \"light\"\n}\n"));
+        QCOMPARE(tf::serialize(*theme), std::string("{\n    \"id\": \"t\",\n    \"name\": \"t\",\n    \"styles\": {\n  "
+                                                    "  },\n    \"variant\": \"light\"\n}\n"));
     }
 
     void themeRoundTrip()
     {
-        const std::string json = "{\"id\":\"t\",\"variant\":\"dark\",\"defaultFore\":\"#123\",\"markBack\":5,             \"selectionBack\":\"#abcd\",\"styles\":{\"comment\":{\"bold\":true},\"x\":3,\"string\":{\"fore\":\"#010203\",\"back\":\"bax\"}},             \"pluginColors\":{\"a\":\"#fff\",\"b\":4},\"attribution\":{\"by\":\"me\"}}";
+        const std::string json =
+            "{\"id\":\"t\",\"variant\":\"dark\",\"defaultFore\":\"#123\",\"markBack\":5,             "
+            "\"selectionBack\":\"#abcd\",\"styles\":{\"comment\":{\"bold\":true},\"x\":3,\"string\":{\"fore\":\"#"
+            "010203\",\"back\":\"bax\"}},             "
+            "\"pluginColors\":{\"a\":\"#fff\",\"b\":4},\"attribution\":{\"by\":\"me\"}}";
         const auto theme = tf::parse(json);
         QVERIFY(theme);
         QCOMPARE(theme->chrome.defaultFore.value, 0x112233u);
@@ -201,7 +210,8 @@ private slots:
     {
         LoadDiagnostics diagnostics;
         const auto theme = JsonSyntaxLoader::parseTheme(
-            "{\"id\":\"t\",\"styles\":{\"Default\":{},\"default\":{\"fore\":\"#111111\"},\"label\":{}}}", "t.json", diagnostics);
+            "{\"id\":\"t\",\"styles\":{\"Default\":{},\"default\":{\"fore\":\"#111111\"},\"label\":{}}}", "t.json",
+            diagnostics);
         QVERIFY(theme);
         QCOMPARE(diagnostics.messages, std::vector<std::string>{"t.json: unknown category 'Default' ignored."});
         QCOMPARE(theme->styles.at(SyntaxCategory::Default).fore, 0x111111u);

@@ -12,12 +12,24 @@ using plugin::theme_format::ThemeStyleData;
 const std::vector<std::pair<std::string, std::string>>& categoryTable()
 {
     static const std::vector<std::pair<std::string, std::string>> table{
-        {"comment", ""},          {"documentation", "comment"}, {"keyword", ""},
-        {"type", "keyword"},      {"string", ""},               {"character", "string"},
-        {"number", ""},           {"preprocessor", "keyword"},  {"operator", "identifier"},
-        {"identifier", ""},       {"function", "keyword"},      {"constant", "number"},
-        {"variable", "identifier"}, {"tag", "keyword"},         {"attribute", "variable"},
-        {"regex", "string"},      {"error", ""},                {"label", "keyword"},
+        {"comment", ""},
+        {"documentation", "comment"},
+        {"keyword", ""},
+        {"type", "keyword"},
+        {"string", ""},
+        {"character", "string"},
+        {"number", ""},
+        {"preprocessor", "keyword"},
+        {"operator", "identifier"},
+        {"identifier", ""},
+        {"function", "keyword"},
+        {"constant", "number"},
+        {"variable", "identifier"},
+        {"tag", "keyword"},
+        {"attribute", "variable"},
+        {"regex", "string"},
+        {"error", ""},
+        {"label", "keyword"},
     };
     return table;
 }

@@ -10,7 +10,7 @@ namespace ZOQ::themeimport {
 
 // A colour as a theme file writes it, before it is blended.
 struct Rgba {
-    std::uint32_t rgb = 0; // 0xRRGGBB
+    std::uint32_t rgb = 0;    // 0xRRGGBB
     std::int32_t alpha = 255; // 0 to 255; 255 is opaque
 
     friend bool operator==(const Rgba&, const Rgba&) = default;

@@ -20,8 +20,8 @@ constexpr QLatin1String kCcByUrl("https://creativecommons.org/licenses/by/3.0/")
 
 const QStringList& headerMarkers()
 {
-    static const QStringList markers{QStringLiteral("Copyright"), QStringLiteral("License"),
-                                     QStringLiteral("Licence"), QStringLiteral("Created by"), kMitOpening};
+    static const QStringList markers{QStringLiteral("Copyright"), QStringLiteral("License"), QStringLiteral("Licence"),
+                                     QStringLiteral("Created by"), kMitOpening};
     return markers;
 }
 
@@ -387,10 +387,9 @@ QJsonObject NppThemeConverter::headerAttribution(const QList<QString>& lines, QS
         object.insert(QStringLiteral("notice"), toArray(noticeLines));
     } else if (licence.contains(QLatin1String("Creative Commons"))
                && licence.contains(QLatin1String("Attribution 3.0 Unported"))) {
-        const QString creator =
-            withoutTrailingBracketed(fieldValues(fields, "created by").join(QLatin1Char(' ')), QLatin1Char('('),
-                                     QLatin1Char(')'))
-                .trimmed();
+        const QString creator = withoutTrailingBracketed(fieldValues(fields, "created by").join(QLatin1Char(' ')),
+                                                         QLatin1Char('('), QLatin1Char(')'))
+                                    .trimmed();
         if (!creator.isEmpty())
             object.insert(QStringLiteral("authors"), QJsonArray{creator});
         object.insert(QStringLiteral("license"), QStringLiteral("CC-BY-3.0"));

@@ -88,7 +88,8 @@ ThemeStyleData styleFrom(const Attributes& attributes, std::uint32_t defaultBack
         style.hasFore = true;
     }
     // A background this close to the editor's would only draw boxes.
-    if (const auto back = colorAttribute(attributes, QStringLiteral("bgcolor")); back && colorDistance(*back, defaultBack) >= 25) {
+    if (const auto back = colorAttribute(attributes, QStringLiteral("bgcolor"));
+        back && colorDistance(*back, defaultBack) >= 25) {
         style.back = *back;
         style.hasBack = true;
     }
@@ -149,8 +150,8 @@ std::string readSections(const QByteArray& bytes, Sections& sections)
         }
     }
     if (reader.hasError())
-        return "malformed XML: " + reader.errorString().toStdString() + " (line "
-               + std::to_string(reader.lineNumber()) + ")";
+        return "malformed XML: " + reader.errorString().toStdString() + " (line " + std::to_string(reader.lineNumber())
+               + ")";
     if (!sawRoot)
         return "not a Notepad++ theme (no <NotepadPlus> element)";
     return {};
@@ -168,14 +169,14 @@ void readEditorColours(const StyleTable& globals, ImportedTheme& result)
     chrome.defaultFore = {globalColor(globals, defaultStyle, fg).value_or(dark ? 0xd4d4d4 : 0x000000), true};
     const std::uint32_t back = chrome.defaultBack.value;
     chrome.selectionBack = {globalColor(globals, QStringLiteral("selected text colour"), bg).value_or(back), true};
-    chrome.currentLineBack = {
-        globalColor(globals, QStringLiteral("current line background colour"), bg).value_or(back), true};
+    chrome.currentLineBack = {globalColor(globals, QStringLiteral("current line background colour"), bg).value_or(back),
+                              true};
 
     setIfFound(chrome.braceMatchFore, globalColor(globals, QStringLiteral("brace highlight style"), fg));
     setIfFound(chrome.braceBadFore, globalColor(globals, QStringLiteral("bad brace colour"), fg));
     setIfFound(chrome.smartHighlightBack, globalColor(globals, QStringLiteral("smart highlighting"), bg));
-    const QString markStyle =
-        globals.count(QStringLiteral("mark style 1")) ? QStringLiteral("mark style 1") : QStringLiteral("find mark style");
+    const QString markStyle = globals.count(QStringLiteral("mark style 1")) ? QStringLiteral("mark style 1")
+                                                                            : QStringLiteral("find mark style");
     setIfFound(chrome.markBack, globalColor(globals, markStyle, bg));
     setIfFound(chrome.urlFore, globalColor(globals, QStringLiteral("url hovered"), fg));
     setIfFound(chrome.bookmarkFore, globalColor(globals, QStringLiteral("bookmark margin"), fg));

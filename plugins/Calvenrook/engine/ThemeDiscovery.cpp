@@ -45,8 +45,7 @@ void scanTree(Scan& scan, const QDir& base, const QString& label, const QString&
             display = label + QLatin1Char('/') + display;
         scan.files.push_back({canonical, entry.fileName(), display, std::move(*bytes), converter});
     }
-    const QFileInfoList folders =
-        dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Readable, QDir::Name);
+    const QFileInfoList folders = dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Readable, QDir::Name);
     for (const QFileInfo& entry : folders) {
         if (!scan.spend())
             return;

@@ -27,7 +27,7 @@ struct ScanRoot {
 
 // A file that a converter accepts, with its content.
 struct ScannedFile {
-    QString path;        // canonical, symbolic links resolved
+    QString path; // canonical, symbolic links resolved
     QString fileName;
     QString displayPath; // relative to its root with "/", behind the root's label
     QByteArray bytes;

@@ -240,20 +240,20 @@ ImportedTheme VsCodeThemeConverter::convert(const QByteArray& bytes, const QStri
     const bool dark = theme.variant == "dark";
 
     auto& chrome = theme.chrome;
-    chrome.defaultBack = {background ? composite(*background, dark ? 0x000000 : 0xffffff)
-                                     : (dark ? 0x1e1e1eu : 0xffffffu),
-                          true};
+    chrome.defaultBack = {
+        background ? composite(*background, dark ? 0x000000 : 0xffffff) : (dark ? 0x1e1e1eu : 0xffffffu), true};
     std::optional<Rgba> foreground = colorOf(loaded.colors, "editor.foreground");
     if (!foreground)
         foreground = parseColor(loaded.globalForeground);
-    chrome.defaultFore = {foreground ? composite(*foreground, chrome.defaultBack.value) : (dark ? 0xd4d4d4u : 0x000000u),
-                          true};
+    chrome.defaultFore = {
+        foreground ? composite(*foreground, chrome.defaultBack.value) : (dark ? 0xd4d4d4u : 0x000000u), true};
     readEditorColours(loaded.colors, chrome);
 
     const TextMateScopeMatcher matcher(loaded.rules);
     for (const auto& [category, scopes] : categoryScopes()) {
         if (const std::optional<std::size_t> rule = matcher.matchFirst(scopes))
-            theme.styles[category] = styleOf(matcher.rules()[*rule], chrome.defaultFore.value, chrome.defaultBack.value);
+            theme.styles[category] = styleOf(matcher.rules()[*rule], chrome.defaultFore.value,
+                                             chrome.defaultBack.value);
     }
     ThemeStyleData identifier;
     identifier.fore = chrome.defaultFore.value;

@@ -474,7 +474,8 @@ void MarkdownPreviewPanel::openInBrowser()
     page.setAutoRemove(false);
     if (!page.open()) {
         warn("openFailed", ui("Open in Browser"),
-             ui("Could not write the preview page '%1':\n%2").arg(QDir::toNativeSeparators(pattern), page.errorString()));
+             ui("Could not write the preview page '%1':\n%2")
+                 .arg(QDir::toNativeSeparators(pattern), page.errorString()));
         return;
     }
     const QByteArray bytes = buildDocument(exportBody()).toUtf8();

@@ -43,7 +43,10 @@ struct Definitions {
 };
 
 // What references may copy: eight times the document, and 1 MiB more.
-std::size_t expansionBudgetFor(std::size_t textSize) { return textSize * 8 + (std::size_t(1) << 20); }
+std::size_t expansionBudgetFor(std::size_t textSize)
+{
+    return textSize * 8 + (std::size_t(1) << 20);
+}
 
 struct BlockContext {
     const Definitions* definitions = nullptr;
@@ -59,11 +62,26 @@ struct InlineContext {
 
 // ------------------------------------------------------------ byte classes
 
-bool isWhitespace(unsigned char c) { return (c >= 9 && c <= 13) || c == ' '; }
-bool isSpaceOrTab(unsigned char c) { return c == ' ' || c == '\t'; }
-bool isLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
-bool isAlnum(unsigned char c) { return isLetter(c) || isDigit(c); }
+bool isWhitespace(unsigned char c)
+{
+    return (c >= 9 && c <= 13) || c == ' ';
+}
+bool isSpaceOrTab(unsigned char c)
+{
+    return c == ' ' || c == '\t';
+}
+bool isLetter(unsigned char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool isDigit(unsigned char c)
+{
+    return c >= '0' && c <= '9';
+}
+bool isAlnum(unsigned char c)
+{
+    return isLetter(c) || isDigit(c);
+}
 bool isAsciiPunctuation(unsigned char c)
 {
     return (c >= 33 && c <= 47) || (c >= 58 && c <= 64) || (c >= 91 && c <= 96) || (c >= 123 && c <= 126);
@@ -88,11 +106,23 @@ std::string_view trimmed(std::string_view s, bool (*drop)(unsigned char), bool f
     return s;
 }
 
-std::string_view trimSpacesAndTabs(std::string_view s) { return trimmed(s, isSpaceOrTab, true); }
-std::string_view trimTrailingSpacesAndTabs(std::string_view s) { return trimmed(s, isSpaceOrTab, false); }
-std::string_view trimWhitespace(std::string_view s) { return trimmed(s, isWhitespace, true); }
+std::string_view trimSpacesAndTabs(std::string_view s)
+{
+    return trimmed(s, isSpaceOrTab, true);
+}
+std::string_view trimTrailingSpacesAndTabs(std::string_view s)
+{
+    return trimmed(s, isSpaceOrTab, false);
+}
+std::string_view trimWhitespace(std::string_view s)
+{
+    return trimmed(s, isWhitespace, true);
+}
 
-bool contains(std::string_view s, char c) { return s.find(c) != npos; }
+bool contains(std::string_view s, char c)
+{
+    return s.find(c) != npos;
+}
 
 // A set of bytes looked up in one step; std::string_view::find_first_of
 // would search the set once for every byte of the text.
@@ -120,11 +150,21 @@ private:
 void appendEscapedChar(std::string& out, char c)
 {
     switch (c) {
-    case '"': out += "&quot;"; break;
-    case '&': out += "&amp;"; break;
-    case '<': out += "&lt;"; break;
-    case '>': out += "&gt;"; break;
-    default: out += c; break;
+    case '"':
+        out += "&quot;";
+        break;
+    case '&':
+        out += "&amp;";
+        break;
+    case '<':
+        out += "&lt;";
+        break;
+    case '>':
+        out += "&gt;";
+        break;
+    default:
+        out += c;
+        break;
     }
 }
 
@@ -330,7 +370,10 @@ struct ListMarker {
 };
 
 // Characters, not columns.
-std::size_t leadingSpaces(std::string_view line) { return skipSpacesAndTabs(line, 0); }
+std::size_t leadingSpaces(std::string_view line)
+{
+    return skipSpacesAndTabs(line, 0);
+}
 
 // Up to three spaces (spaces only); npos when the line ends within them.
 std::size_t skipUpToThreeSpaces(std::string_view line)
@@ -508,8 +551,8 @@ bool startsNewBlock(std::string_view line)
     std::size_t run = 0;
     std::string info;
     ListMarker marker;
-    return matchHeading(line, level, headingText) || matchFence(line, fenceChar, run, info)
-        || matchThematicBreak(line) || isBlockQuoteStart(line) || detectListMarker(line, marker);
+    return matchHeading(line, level, headingText) || matchFence(line, fenceChar, run, info) || matchThematicBreak(line)
+           || isBlockQuoteStart(line) || detectListMarker(line, marker);
 }
 
 // ----------------------------------------------------------- inline text
@@ -558,8 +601,8 @@ std::string matchDelimiters(std::string_view text, const DelimiterSpec& spec)
         const std::size_t which = c == spec.chars[0] ? 0 : 1;
         const std::size_t r = runLengthAt(text, p);
         const bool mayOpen = r == runLength && !failed[which] && p + r < n
-            && !isWhitespace(static_cast<unsigned char>(text[p + r]))
-            && !(c == '_' && p > 0 && isAlnum(static_cast<unsigned char>(text[p - 1])));
+                             && !isWhitespace(static_cast<unsigned char>(text[p + r]))
+                             && !(c == '_' && p > 0 && isAlnum(static_cast<unsigned char>(text[p - 1])));
         if (!mayOpen) {
             out.append(text.substr(p, r));
             p += r;
@@ -608,7 +651,10 @@ std::string emphasisPass(std::string text, const DelimiterSpec& spec)
 // remembering the last answer keeps that linear.
 class FirstOfCache {
 public:
-    explicit FirstOfCache(const char* set) : set_(set) {}
+    explicit FirstOfCache(const char* set)
+        : set_(set)
+    {
+    }
     std::size_t find(std::string_view text, std::size_t p)
     {
         if (from_ != npos && p >= from_ && p <= at_)
@@ -897,8 +943,18 @@ std::size_t tryAutolink(InlineScan& scan, std::size_t i)
 bool isTrailingUrlPunctuation(char c)
 {
     switch (c) {
-    case '!': case '*': case ',': case '.': case ':': case ';': case '?': case '_': case '~': return true;
-    default: return false;
+    case '!':
+    case '*':
+    case ',':
+    case '.':
+    case ':':
+    case ';':
+    case '?':
+    case '_':
+    case '~':
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -963,7 +1019,10 @@ constexpr std::array<bool, 256> inlineSpecialTable()
 }
 constexpr std::array<bool, 256> kInlineSpecial = inlineSpecialTable();
 
-bool mayPrecedeBareUrl(char c) { return isWhitespace(static_cast<unsigned char>(c)) || c == '(' || c == '*' || c == '~' || c == '_'; }
+bool mayPrecedeBareUrl(char c)
+{
+    return isWhitespace(static_cast<unsigned char>(c)) || c == '(' || c == '*' || c == '~' || c == '_';
+}
 
 void appendFragments(std::string& out, std::string_view work, const std::vector<std::string>& fragments)
 {
@@ -1119,10 +1178,14 @@ enum class ColumnAlign : std::int32_t { None = 0, Left = 1, Center = 2, Right = 
 const char* alignAttribute(ColumnAlign align)
 {
     switch (align) {
-    case ColumnAlign::Left: return " align=\"left\"";
-    case ColumnAlign::Center: return " align=\"center\"";
-    case ColumnAlign::Right: return " align=\"right\"";
-    case ColumnAlign::None: break;
+    case ColumnAlign::Left:
+        return " align=\"left\"";
+    case ColumnAlign::Center:
+        return " align=\"center\"";
+    case ColumnAlign::Right:
+        return " align=\"right\"";
+    case ColumnAlign::None:
+        break;
     }
     return "";
 }
@@ -1214,7 +1277,7 @@ bool matchTableDelimiterRow(std::string_view line, std::vector<ColumnAlign>& ali
 bool tableStartsAt(const std::vector<Line>& lines, std::size_t i, std::vector<ColumnAlign>& aligns)
 {
     return i + 1 < lines.size() && contains(lines[i].text, '|') && matchTableDelimiterRow(lines[i + 1].text, aligns)
-        && splitTableRow(lines[i].text).size() == aligns.size();
+           && splitTableRow(lines[i].text).size() == aligns.size();
 }
 
 // One cell per column: missing cells are written empty, extra ones dropped.
@@ -1291,8 +1354,12 @@ class BlockRenderer {
 public:
     BlockRenderer(std::string& out, std::string_view text, const RenderOptions& options,
                   std::vector<std::int32_t>* sourceLines, const BlockContext& context)
-        : lines_(splitLines(text)), options_(options), sourceLines_(sourceLines), context_(context),
-          inline_{context.definitions, false, 0}, out_(out)
+        : lines_(splitLines(text))
+        , options_(options)
+        , sourceLines_(sourceLines)
+        , context_(context)
+        , inline_{context.definitions, false, 0}
+        , out_(out)
     {
     }
 
@@ -1507,7 +1574,7 @@ private:
     {
         ListMarker m;
         return !matchThematicBreak(s) && detectListMarker(s, m) && m.kind == first.kind
-            && m.delimiter == first.delimiter;
+               && m.delimiter == first.delimiter;
     }
 
     void list(const ListMarker& first)
@@ -1758,7 +1825,7 @@ Definitions collectDefinitions(const std::vector<Line>& lines)
         std::string_view headingText;
         afterParagraph = !(matchHeading(s, level, headingText) || matchThematicBreak(s)
                            || matchSetextUnderline(s, level))
-            && indentWidth(s) < 4;
+                         && indentWidth(s) < 4;
     }
     return definitions;
 }

@@ -39,7 +39,8 @@ QString statusText(RowDisplay const& row)
     const QString name = QString::fromStdString(row.defaultName);
     switch (row.state) {
     case AssociationState::Listed:
-        return name.isEmpty() ? tr("Listed in \"Open with\"") : tr("Listed in \"Open with\" \u2014 default: %1").arg(name);
+        return name.isEmpty() ? tr("Listed in \"Open with\"")
+                              : tr("Listed in \"Open with\" \u2014 default: %1").arg(name);
     case AssociationState::Default:
         return tr("Default");
     case AssociationState::NotRegistered:
@@ -83,7 +84,8 @@ std::vector<std::string> parseList(std::string const& text)
         std::size_t end = text.find(';', start);
         if (end == std::string::npos)
             end = text.size();
-        const std::optional<std::string> extension = normalizeExtension(std::string_view(text).substr(start, end - start));
+        const std::optional<std::string> extension = normalizeExtension(
+            std::string_view(text).substr(start, end - start));
         if (extension && std::find(list.begin(), list.end(), *extension) == list.end())
             list.push_back(*extension);
         start = end + 1;

@@ -24,7 +24,7 @@ bool isCSpace(char c)
 bool isAllowed(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '-'
-        || c == '_' || c == '~';
+           || c == '_' || c == '~';
 }
 
 } // namespace
@@ -34,8 +34,7 @@ std::vector<CatalogCategory> builtinCatalog()
     return {
         {"c-family",
          CATALOG_TEXT("C / C++ / Objective-C"),
-         {language("c", CATALOG_TEXT("C"),
-                   {{".c", CATALOG_TEXT("C source")}, {".h", CATALOG_TEXT("C/C++ header")}}),
+         {language("c", CATALOG_TEXT("C"), {{".c", CATALOG_TEXT("C source")}, {".h", CATALOG_TEXT("C/C++ header")}}),
           language("cpp", CATALOG_TEXT("C++"),
                    {{".cpp", CATALOG_TEXT("C++ source")},
                     {".cxx", CATALOG_TEXT("C++ source")},
@@ -94,9 +93,9 @@ std::vector<CatalogCategory> builtinCatalog()
                    {{".ini", CATALOG_TEXT("INI configuration")},
                     {".cfg", CATALOG_TEXT("Configuration file")},
                     {".conf", CATALOG_TEXT("Configuration file")}}),
-          language("csv", CATALOG_TEXT("CSV/TSV"),
-                   {{".csv", CATALOG_TEXT("Comma-separated values")},
-                    {".tsv", CATALOG_TEXT("Tab-separated values")}})}},
+          language(
+              "csv", CATALOG_TEXT("CSV/TSV"),
+              {{".csv", CATALOG_TEXT("Comma-separated values")}, {".tsv", CATALOG_TEXT("Tab-separated values")}})}},
         {"markup-docs",
          CATALOG_TEXT("Markup & Docs"),
          {language("markdown", CATALOG_TEXT("Markdown"),

@@ -39,7 +39,10 @@ void appendOnce(QStringList& list, QString const& value)
 
 } // namespace
 
-XdgAssociationBackend::XdgAssociationBackend(plugin::ISettings& store) : XdgAssociationBackend(store, Options()) {}
+XdgAssociationBackend::XdgAssociationBackend(plugin::ISettings& store)
+    : XdgAssociationBackend(store, Options())
+{
+}
 
 XdgAssociationBackend::XdgAssociationBackend(plugin::ISettings& store, Options chosen)
     : settings(store)
@@ -70,8 +73,8 @@ std::optional<QString> XdgAssociationBackend::typeForExtension(std::string const
     if (name.empty())
         return std::nullopt;
     const QMimeDatabase database;
-    const QMimeType type =
-        database.mimeTypeForFile(QStringLiteral("file.") + QString::fromStdString(name), QMimeDatabase::MatchExtension);
+    const QMimeType type = database.mimeTypeForFile(QStringLiteral("file.") + QString::fromStdString(name),
+                                                    QMimeDatabase::MatchExtension);
     if (!type.isValid() || type.isDefault())
         return std::nullopt;
     return type.name();
@@ -139,8 +142,8 @@ BackendResult XdgAssociationBackend::registerExtensions(AppInfo const&, std::vec
 
     // One run sets every type: xdg-mime rewrites one file, so separate runs
     // at once would lose each other's changes.
-    const std::string runError = types.isEmpty() ? std::string() : runXdgMimeDefault(options.desktopId, types,
-                                                                                      options.timeoutMs);
+    const std::string runError = types.isEmpty() ? std::string()
+                                                 : runXdgMimeDefault(options.desktopId, types, options.timeoutMs);
     std::vector<std::string> refused;
     std::string reason;
     for (Planned const& planned : plan) {
@@ -273,7 +276,7 @@ std::string restoreFailureDetail(std::vector<std::string> const& list)
     if (list.empty())
         return {};
     return "The desktop cannot hand these types back automatically: " + joinExtensions(list)
-        + " - choose another application in your file manager (Open With, then set it as default).";
+           + " - choose another application in your file manager (Open With, then set it as default).";
 }
 
 } // namespace ZOQ::fileassoc

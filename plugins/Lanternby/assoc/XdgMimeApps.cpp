@@ -80,7 +80,7 @@ QStringList applicationDirs(XdgEnvironment const& env)
 bool plausibleDesktopId(QString const& id)
 {
     return id.endsWith(QLatin1String(".desktop")) && id.size() > 8 && !id.contains(QLatin1Char('/'))
-        && !id.startsWith(QLatin1Char('-')) && !id.startsWith(QLatin1Char('.'));
+           && !id.startsWith(QLatin1Char('-')) && !id.startsWith(QLatin1Char('.'));
 }
 
 // "vendor-app.desktop" may live as vendor/app.desktop: each "-" is tried as a

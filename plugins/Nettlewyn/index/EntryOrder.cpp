@@ -18,7 +18,8 @@ QLocale collationLocale()
 
 } // namespace
 
-EntryOrder::EntryOrder() : collator(collationLocale())
+EntryOrder::EntryOrder()
+    : collator(collationLocale())
 {
     collator.setNumericMode(true);
     collator.setCaseSensitivity(Qt::CaseInsensitive);

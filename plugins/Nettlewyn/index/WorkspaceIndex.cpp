@@ -31,12 +31,23 @@ struct Level {
 
 SkipSet const& defaultSkipDirs()
 {
-    static const SkipSet set{QStringLiteral(".git"),  QStringLiteral(".svn"),         QStringLiteral(".hg"),
-                             QStringLiteral(".vs"),   QStringLiteral(".vscode"),      QStringLiteral(".idea"),
-                             QStringLiteral(".cache"), QStringLiteral("node_modules"), QStringLiteral("build"),
-                             QStringLiteral("Build"), QStringLiteral("out"),          QStringLiteral("dist"),
-                             QStringLiteral("bin"),   QStringLiteral("obj"),          QStringLiteral("target"),
-                             QStringLiteral("__pycache__"), QStringLiteral(".zoq-compile-commands")};
+    static const SkipSet set{QStringLiteral(".git"),
+                             QStringLiteral(".svn"),
+                             QStringLiteral(".hg"),
+                             QStringLiteral(".vs"),
+                             QStringLiteral(".vscode"),
+                             QStringLiteral(".idea"),
+                             QStringLiteral(".cache"),
+                             QStringLiteral("node_modules"),
+                             QStringLiteral("build"),
+                             QStringLiteral("Build"),
+                             QStringLiteral("out"),
+                             QStringLiteral("dist"),
+                             QStringLiteral("bin"),
+                             QStringLiteral("obj"),
+                             QStringLiteral("target"),
+                             QStringLiteral("__pycache__"),
+                             QStringLiteral(".zoq-compile-commands")};
     return set;
 }
 

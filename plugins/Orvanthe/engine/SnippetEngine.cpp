@@ -39,7 +39,10 @@ std::int32_t tabStopNumber(std::string_view body, std::size_t from, std::size_t 
 
 class Expander {
 public:
-    explicit Expander(const VariableValues& values) : values_(values) {}
+    explicit Expander(const VariableValues& values)
+        : values_(values)
+    {
+    }
 
     ExpandedSnippet run(std::string_view body)
     {

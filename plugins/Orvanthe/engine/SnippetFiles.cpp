@@ -59,7 +59,7 @@ std::optional<QJsonObject> topObject(std::string_view bytes, std::string* error)
     if (parseError.error != QJsonParseError::NoError) {
         if (error)
             *error = "not valid JSON (" + utf8(parseError.errorString()) + " at offset "
-                + std::to_string(parseError.offset) + ")";
+                     + std::to_string(parseError.offset) + ")";
         return std::nullopt;
     }
     if (!document.isObject()) {
@@ -165,8 +165,7 @@ std::vector<JsonFile> readJsonFiles(const std::string& dir, std::vector<LoadProb
 {
     std::vector<JsonFile> files;
     const QDir folder(qt(dir));
-    const QStringList names
-        = folder.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name);
+    const QStringList names = folder.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name);
     for (const QString& name : names) {
         const QString path = folder.filePath(name);
         QFile file(path);
@@ -184,16 +183,14 @@ std::vector<JsonFile> readJsonFiles(const std::string& dir, std::vector<LoadProb
 
 std::vector<Snippet> loadDir(const std::string& dir, std::vector<LoadProblem>* problems)
 {
-    return loadFolder<Snippet>(dir, problems, [](std::string_view bytes, std::string* error) {
-        return parseSnippetFile(bytes, error);
-    });
+    return loadFolder<Snippet>(
+        dir, problems, [](std::string_view bytes, std::string* error) { return parseSnippetFile(bytes, error); });
 }
 
 std::vector<FileTemplate> loadTemplatesDir(const std::string& dir, std::vector<LoadProblem>* problems)
 {
-    return loadFolder<FileTemplate>(dir, problems, [](std::string_view bytes, std::string* error) {
-        return parseTemplateFile(bytes, error);
-    });
+    return loadFolder<FileTemplate>(
+        dir, problems, [](std::string_view bytes, std::string* error) { return parseTemplateFile(bytes, error); });
 }
 
 } // namespace ZOQ::snippets

@@ -10,8 +10,8 @@ namespace ZOQ::snippets {
 struct UserFileSave {
     enum class Outcome { Saved, OpenFailed, WriteFailed };
     Outcome outcome = Outcome::Saved;
-    std::string reason;     // the system's words when not saved
-    std::string keptCopy;   // where an unreadable earlier user.json was kept, if anywhere
+    std::string reason;   // the system's words when not saved
+    std::string keptCopy; // where an unreadable earlier user.json was kept, if anywhere
 };
 
 // Writes the snippets whole into user.json of the folder (made when missing),

@@ -56,7 +56,7 @@ std::vector<std::string> parentsOf(const QJsonValue& value)
 // The field from the preset itself, else depth-first through its parents in order.
 template <typename T>
 const std::optional<T>* inherited(const RawPreset& preset, std::optional<T> RawPreset::*field, const PresetTable& table,
-    std::set<std::string>& visited, int depth)
+                                  std::set<std::string>& visited, int depth)
 {
     if (depth > kMaxInheritDepth || !visited.insert(preset.name).second)
         return nullptr;
@@ -165,7 +165,8 @@ PresetCondition evaluateCondition(const QJsonValue& value, const QString& hostSy
 
 } // namespace
 
-std::vector<ConfigurePreset> parseConfigurePresets(const std::vector<std::string>& texts, std::string_view hostSystemName)
+std::vector<ConfigurePreset> parseConfigurePresets(const std::vector<std::string>& texts,
+                                                   std::string_view hostSystemName)
 {
     std::vector<RawPreset> raw;
     std::set<std::string> names;

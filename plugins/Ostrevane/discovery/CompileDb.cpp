@@ -37,8 +37,8 @@ const std::string& generatedCompileDbSubdir()
 
 const std::vector<std::string>& defaultCompileCommandsSubdirs()
 {
-    static const std::vector<std::string> subdirs
-        = {generatedCompileDbSubdir(), "build", "Build", "out", "out/build", "cmake-build-debug", "cmake-build-release"};
+    static const std::vector<std::string> subdirs = {
+        generatedCompileDbSubdir(), "build", "Build", "out", "out/build", "cmake-build-debug", "cmake-build-release"};
     return subdirs;
 }
 
@@ -56,7 +56,7 @@ std::string_view hostSystemName(HostPlatform platform)
 }
 
 std::string findCompileCommandsDir(std::string_view root, const std::vector<std::string>& subfolders,
-    std::string_view fileName, const ExistsTest& exists)
+                                   std::string_view fileName, const ExistsTest& exists)
 {
     if (root.empty() || !exists)
         return {};
@@ -70,7 +70,8 @@ std::string findCompileCommandsDir(std::string_view root, const std::vector<std:
     return {};
 }
 
-CompileDbEvaluation evaluateCompileDb(std::string_view root, const std::vector<std::string>& subfolders, const ExistsTest& exists)
+CompileDbEvaluation evaluateCompileDb(std::string_view root, const std::vector<std::string>& subfolders,
+                                      const ExistsTest& exists)
 {
     CompileDbEvaluation evaluation;
     if (root.empty() || !exists)
@@ -195,7 +196,8 @@ CommandSpec buildCmakeCommand(const CmakeRunRequest& request)
 {
     std::vector<std::string> args;
     if (!request.presetName.empty()) {
-        args = {"--preset", request.presetName, "-B", normalizePath(request.buildDir), "-DCMAKE_EXPORT_COMPILE_COMMANDS=ON"};
+        args = {"--preset", request.presetName, "-B", normalizePath(request.buildDir),
+                "-DCMAKE_EXPORT_COMPILE_COMMANDS=ON"};
     } else {
         args = cmakeExportArgs(request.sourceDir, request.buildDir, request.useNinja);
         if (!request.developerEnvScript.empty())
@@ -211,7 +213,8 @@ CommandSpec buildCmakeCommand(const CmakeRunRequest& request)
         spec.displayCommand = shown;
         return spec;
     }
-    const std::string inner = "call " + quoteArg(request.developerEnvScript) + " -arch=x64 -host_arch=x64 -no_logo && " + shown;
+    const std::string inner = "call " + quoteArg(request.developerEnvScript) + " -arch=x64 -host_arch=x64 -no_logo && "
+                              + shown;
     spec.program = "cmd.exe";
     spec.nativeCommandLine = "/d /s /c \"" + inner + "\"";
     spec.displayCommand = inner;
@@ -270,11 +273,12 @@ GenerationFailure classifyGenerationFailure(bool started, std::string_view outpu
 {
     if (!started)
         return GenerationFailure::CouldNotStart;
-    return outputSuggestsMissingToolchain(output) ? GenerationFailure::ToolchainMissing : GenerationFailure::ConfigureFailed;
+    return outputSuggestsMissingToolchain(output) ? GenerationFailure::ToolchainMissing
+                                                  : GenerationFailure::ConfigureFailed;
 }
 
 GenerateRefusal generateRefusal(bool cxxDocumentActive, bool rootKnown, bool hasCMakeLists, bool cmakeFound,
-    bool generatorAvailable)
+                                bool generatorAvailable)
 {
     if (!cxxDocumentActive)
         return GenerateRefusal::NotCxxDocument;

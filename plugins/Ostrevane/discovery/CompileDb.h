@@ -18,12 +18,12 @@ using ExistsTest = std::function<bool(const std::string& path)>;
 
 struct CompileDbEvaluation {
     enum class State : std::int32_t {
-        Found = 0, // a compile_commands.json was found
+        Found = 0,       // a compile_commands.json was found
         OtherConfig = 1, // none, but compile_flags.txt or .clangd is in the root
         Missing = 2,
     };
     State state = State::Missing;
-    std::string directory; // Found: the folder holding the database
+    std::string directory;  // Found: the folder holding the database
     std::string configFile; // OtherConfig: "compile_flags.txt" or ".clangd"
     bool hasCMakeLists = false;
 };
@@ -40,7 +40,7 @@ struct ConfigurePreset {
     std::string displayName;
     std::string generator; // empty when no preset of the chain names one
     std::string binaryDir; // as written, no macro expanded
-    bool hidden = false; // the preset's own flag
+    bool hidden = false;   // the preset's own flag
     PresetCondition condition = PresetCondition::Met;
 };
 
@@ -54,7 +54,7 @@ struct PresetChoice {
 
 enum class GeneratorKind : std::int32_t {
     WritesDatabase = 0, // Ninja and Makefile generators
-    CannotWrite = 1, // Visual Studio, Xcode
+    CannotWrite = 1,    // Visual Studio, Xcode
     Unknown = 2,
 };
 
@@ -111,8 +111,9 @@ std::string_view hostSystemName(HostPlatform platform);
 
 // The root when it holds the file, else the first subfolder that does; empty otherwise.
 std::string findCompileCommandsDir(std::string_view root, const std::vector<std::string>& subfolders,
-    std::string_view fileName, const ExistsTest& exists);
-CompileDbEvaluation evaluateCompileDb(std::string_view root, const std::vector<std::string>& subfolders, const ExistsTest& exists);
+                                   std::string_view fileName, const ExistsTest& exists);
+CompileDbEvaluation evaluateCompileDb(std::string_view root, const std::vector<std::string>& subfolders,
+                                      const ExistsTest& exists);
 
 // 16 hexadecimal digits of an FNV-1a hash of the normalised root. Part of
 // stored settings keys and server arguments: never change it.
@@ -124,7 +125,8 @@ GeneratorKind generatorKind(std::string_view generator);
 // The configure presets of the presets files' texts, in precedence order
 // ("CMakePresets.json" first; the first preset of a name wins), with
 // generator, binaryDir and condition inherited.
-std::vector<ConfigurePreset> parseConfigurePresets(const std::vector<std::string>& texts, std::string_view hostSystemName);
+std::vector<ConfigurePreset> parseConfigurePresets(const std::vector<std::string>& texts,
+                                                   std::string_view hostSystemName);
 
 // The first visible, applicable preset that writes a database, a "debug" one first.
 PresetChoice selectExportablePreset(const std::vector<ConfigurePreset>& presets);
@@ -145,6 +147,6 @@ bool shouldWipeGeneratedBuildDir(bool cacheExists, bool databaseExists);
 bool outputSuggestsMissingToolchain(std::string_view output);
 GenerationFailure classifyGenerationFailure(bool started, std::string_view output);
 GenerateRefusal generateRefusal(bool cxxDocumentActive, bool rootKnown, bool hasCMakeLists, bool cmakeFound,
-    bool generatorAvailable);
+                                bool generatorAvailable);
 
 } // namespace ZOQ::lsp

@@ -33,7 +33,8 @@ std::vector<std::string> unixPatterns(HostPlatform platform, const VarLookup& lo
         patterns = {"/usr/local/bin", "/usr/lib/llvm/bin", "/home/linuxbrew/.linuxbrew/bin"};
 
     const std::string home = valueOf(lookup, "HOME");
-    std::vector<std::string_view> inHome = {"~/.cargo/bin", "~/go/bin", "~/.local/bin", "~/.npm-global/bin", "~/.dotnet/tools"};
+    std::vector<std::string_view> inHome = {"~/.cargo/bin", "~/go/bin", "~/.local/bin", "~/.npm-global/bin",
+                                            "~/.dotnet/tools"};
     if (platform == HostPlatform::MacOS)
         inHome.push_back("~/Library/Python/3.*/bin");
     for (std::string_view pattern : inHome) {
@@ -164,7 +165,7 @@ bool wildcardMatch(std::string_view name, std::string_view pattern)
     std::size_t n = 0;
     std::size_t p = 0;
     std::size_t starAt = std::string_view::npos; // pattern position after the last '*'
-    std::size_t starName = 0; // name position that '*' has absorbed up to
+    std::size_t starName = 0;                    // name position that '*' has absorbed up to
     while (n < name.size()) {
         if (p < pattern.size() && pattern[p] == '*') {
             starAt = ++p;
@@ -213,7 +214,7 @@ std::vector<std::string> expandGlobDirs(std::string_view pattern, const FolderLi
             }
             std::vector<std::string> names = lister(folder);
             std::stable_sort(names.begin(), names.end(),
-                [](const std::string& a, const std::string& b) { return asciiLower(a) > asciiLower(b); });
+                             [](const std::string& a, const std::string& b) { return asciiLower(a) > asciiLower(b); });
             for (const std::string& name : names) {
                 if (wildcardMatch(name, segment))
                     next.push_back(folder + "/" + name);
@@ -226,12 +227,13 @@ std::vector<std::string> expandGlobDirs(std::string_view pattern, const FolderLi
 
 std::vector<std::string> ecosystemRoots(HostPlatform platform, const VarLookup& lookup, const FolderLister& lister)
 {
-    const std::vector<std::string> patterns
-        = platform == HostPlatform::Windows ? windowsPatterns(lookup) : unixPatterns(platform, lookup);
+    const std::vector<std::string> patterns = platform == HostPlatform::Windows ? windowsPatterns(lookup)
+                                                                                : unixPatterns(platform, lookup);
     std::vector<std::string> folders;
     for (const std::string& pattern : patterns) {
         std::vector<std::string> expanded = expandGlobDirs(pattern, lister);
-        folders.insert(folders.end(), std::make_move_iterator(expanded.begin()), std::make_move_iterator(expanded.end()));
+        folders.insert(folders.end(), std::make_move_iterator(expanded.begin()),
+                       std::make_move_iterator(expanded.end()));
     }
     return folders;
 }
@@ -254,7 +256,7 @@ void appendUniqueDirs(std::vector<std::string>& target, const std::vector<std::s
 }
 
 std::vector<std::string> mergePathDirs(const std::vector<std::string>& first, const std::vector<std::string>& second,
-    HostPlatform platform)
+                                       HostPlatform platform)
 {
     std::vector<std::string> merged;
     appendUniqueDirs(merged, first, platform);

@@ -23,9 +23,9 @@ enum class HostPlatform : std::int32_t {
 using FolderLister = std::function<std::vector<std::string>(const std::string& folder)>;
 
 struct DiscoveryEnv {
-    std::vector<std::string> pathDirs; // the search path, in order
-    std::vector<std::string> extraDirs; // ecosystem folders, in order
-    std::vector<std::string> suffixes; // the empty suffix first
+    std::vector<std::string> pathDirs;                         // the search path, in order
+    std::vector<std::string> extraDirs;                        // ecosystem folders, in order
+    std::vector<std::string> suffixes;                         // the empty suffix first
     std::function<bool(const std::string& path)> isExecutable; // empty: nothing is found
 };
 
@@ -73,7 +73,7 @@ std::vector<std::string> ecosystemRoots(HostPlatform platform, const VarLookup& 
 // in target yet.
 void appendUniqueDirs(std::vector<std::string>& target, const std::vector<std::string>& folders, HostPlatform platform);
 std::vector<std::string> mergePathDirs(const std::vector<std::string>& first, const std::vector<std::string>& second,
-    HostPlatform platform);
+                                       HostPlatform platform);
 
 const std::vector<std::string>& searchDirsFor(const ServerConfig& config, HostPlatform platform);
 

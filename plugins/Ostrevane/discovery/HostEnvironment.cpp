@@ -110,8 +110,8 @@ const std::vector<std::string>& QtLspHostEnvironment::ecosystemDirsRef() const
 {
     if (!ecosystemDirsReady_) {
         ecosystemDirsReady_ = true;
-        ecosystemDirsCache_ = ecosystemRoots(currentPlatform(),
-            [this](std::string_view name) { return lookupVar(name); }, &subFolderNames);
+        ecosystemDirsCache_ = ecosystemRoots(
+            currentPlatform(), [this](std::string_view name) { return lookupVar(name); }, &subFolderNames);
     }
     return ecosystemDirsCache_;
 }

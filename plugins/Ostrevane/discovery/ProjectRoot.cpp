@@ -65,7 +65,7 @@ const std::vector<ProjectRootMarker>& defaultProjectRootMarkers()
 }
 
 std::string findProjectRootForDir(std::string_view directory, const std::vector<ProjectRootMarker>& markers,
-    const ProjectProbe& probe)
+                                  const ProjectProbe& probe)
 {
     if (directory.empty())
         return {};

@@ -11,12 +11,12 @@ namespace ZOQ::lsp {
 // One kind of file that marks a project's root folder.
 struct ProjectRootMarker {
     enum class Kind : std::int32_t {
-        FileName = 0, // an entry of exactly this name (file or folder)
-        Extension = 1, // a file whose name ends with name (".sln")
+        FileName = 0,         // an entry of exactly this name (file or folder)
+        Extension = 1,        // a file whose name ends with name (".sln")
         EditorConfigRoot = 2, // an .editorconfig that declares the root
     };
     enum class Match : std::int32_t {
-        Nearest = 0, // the nearest folder that has it
+        Nearest = 0,   // the nearest folder that has it
         Outermost = 1, // the farthest folder up the tree that has it
     };
 
@@ -40,7 +40,7 @@ const std::vector<ProjectRootMarker>& defaultProjectRootMarkers();
 // the first one found anywhere up the tree decides (its nearest or outermost
 // folder). Empty when none is found or the folder is empty.
 std::string findProjectRootForDir(std::string_view directory, const std::vector<ProjectRootMarker>& markers,
-    const ProjectProbe& probe);
+                                  const ProjectProbe& probe);
 std::string findProjectRootForDir(std::string_view directory, const ProjectProbe& probe);
 
 // Whether an EditorConfig text says "root = true" before its first section.

@@ -58,7 +58,7 @@ std::string_view lastComponent(std::string_view path)
 std::vector<const ServerConfig*> byPriority(std::vector<const ServerConfig*> configs)
 {
     std::stable_sort(configs.begin(), configs.end(),
-        [](const ServerConfig* a, const ServerConfig* b) { return a->priority < b->priority; });
+                     [](const ServerConfig* a, const ServerConfig* b) { return a->priority < b->priority; });
     return configs;
 }
 
@@ -120,7 +120,8 @@ std::vector<ServerConfig> mergeServerConfigs(std::vector<ServerConfig> base, std
     return base;
 }
 
-std::vector<std::string> suspiciousArgs(const ServerConfig& config, const std::function<bool(const std::string&)>& pathExists)
+std::vector<std::string> suspiciousArgs(const ServerConfig& config,
+                                        const std::function<bool(const std::string&)>& pathExists)
 {
     std::vector<std::string> suspicious;
     for (const std::string& arg : config.args) {
@@ -137,7 +138,7 @@ std::vector<std::string> suspiciousArgs(const ServerConfig& config, const std::f
 }
 
 std::string missingProjectMarker(const ServerConfig& config, const std::string& root,
-    const std::function<bool(const std::string&)>& exists)
+                                 const std::function<bool(const std::string&)>& exists)
 {
     if (config.projectMarkers.empty() || root.empty() || !exists)
         return {};
@@ -198,7 +199,8 @@ std::string languageIdFor(const ServerConfig& config, std::string_view path)
     return config.languageId.empty() ? config.language : config.languageId;
 }
 
-LanguageMatch resolveLanguage(const std::vector<ServerConfig>& all, std::string_view path, std::string_view editorLanguage)
+LanguageMatch resolveLanguage(const std::vector<ServerConfig>& all, std::string_view path,
+                              std::string_view editorLanguage)
 {
     std::vector<const ServerConfig*> ordered;
     ordered.reserve(all.size());

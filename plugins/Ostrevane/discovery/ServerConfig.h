@@ -14,21 +14,21 @@
 namespace ZOQ::lsp {
 
 struct ServerConfig {
-    std::string language; // compared exactly with editor and definition languages
-    std::string command; // a file name, always joined to a searched folder
-    std::vector<std::string> aliases; // tried after command, in order
-    std::vector<std::string> args; // may hold ${dataDir}, ${rootHash}, ${dir}
-    std::vector<std::string> extensions; // ".py"; any letter case matches
-    std::string languageId; // empty: language
+    std::string language;                           // compared exactly with editor and definition languages
+    std::string command;                            // a file name, always joined to a searched folder
+    std::vector<std::string> aliases;               // tried after command, in order
+    std::vector<std::string> args;                  // may hold ${dataDir}, ${rootHash}, ${dir}
+    std::vector<std::string> extensions;            // ".py"; any letter case matches
+    std::string languageId;                         // empty: language
     std::map<std::string, std::string> languageIds; // lower-cased extension -> id
-    std::vector<std::string> projectMarkers; // relative to the project root
-    std::vector<std::string> searchDirs; // Windows
+    std::vector<std::string> projectMarkers;        // relative to the project root
+    std::vector<std::string> searchDirs;            // Windows
     std::vector<std::string> searchDirsMac;
     std::vector<std::string> searchDirsLinux;
     std::string docsAnchor;
-    std::string projectHint; // kept, not acted on
+    std::string projectHint;        // kept, not acted on
     std::string compileCommandsArg; // added when a compilation database is known
-    std::int32_t priority = 0; // lower first
+    std::int32_t priority = 0;      // lower first
 };
 
 // The values of the launch-argument variables; an empty field leaves its
@@ -58,11 +58,12 @@ std::vector<ServerConfig> mergeServerConfigs(std::vector<ServerConfig> base, std
 
 // Arguments holding a space followed by "-", which look like two in one,
 // unless pathExists says the whole argument is a path.
-std::vector<std::string> suspiciousArgs(const ServerConfig& config, const std::function<bool(const std::string&)>& pathExists);
+std::vector<std::string> suspiciousArgs(const ServerConfig& config,
+                                        const std::function<bool(const std::string&)>& pathExists);
 
 // The first project marker when none of them exists under root, else empty.
 std::string missingProjectMarker(const ServerConfig& config, const std::string& root,
-    const std::function<bool(const std::string&)>& exists);
+                                 const std::function<bool(const std::string&)>& exists);
 
 // The definitions of a language, lowest priority value first, stable.
 std::vector<const ServerConfig*> configsForLanguage(const std::vector<ServerConfig>& all, std::string_view language);
@@ -78,7 +79,8 @@ std::string extensionOf(std::string_view path);
 std::string languageIdFor(const ServerConfig& config, std::string_view path);
 
 // The file's extension decides first, then the editor's language.
-LanguageMatch resolveLanguage(const std::vector<ServerConfig>& all, std::string_view path, std::string_view editorLanguage);
+LanguageMatch resolveLanguage(const std::vector<ServerConfig>& all, std::string_view path,
+                              std::string_view editorLanguage);
 
 // Replaces every ${name} with its value, or with nothing when it has none.
 std::string expandVars(std::string_view text, const VarLookup& lookup);

@@ -39,15 +39,20 @@ std::vector<ServerConfig> loadConfigsFrom(const QString& folder, std::vector<std
             continue;
         }
         const QByteArray text = file.readAll();
-        std::optional<ServerConfig> config = parseServerConfig(std::string_view(text.constData(), std::size_t(text.size())));
+        std::optional<ServerConfig> config = parseServerConfig(
+            std::string_view(text.constData(), std::size_t(text.size())));
         if (!config) {
             warnings.push_back(shownPath
-                + " is not a valid server definition (it must be a JSON object with at least \"language\" and \"command\").");
+                               + " is not a valid server definition (it must be a JSON object with at least "
+                                 "\"language\" and \"command\").");
             continue;
         }
-        const auto pathExists = [](const std::string& candidate) { return QFileInfo::exists(QString::fromStdString(candidate)); };
+        const auto pathExists = [](const std::string& candidate) {
+            return QFileInfo::exists(QString::fromStdString(candidate));
+        };
         for (const std::string& arg : suspiciousArgs(*config, pathExists)) {
-            warnings.push_back(shownPath + ": the argument \"" + arg
+            warnings.push_back(
+                shownPath + ": the argument \"" + arg
                 + "\" contains a space and looks like several arguments in one. Each argument is its own array element"
                   " -- did you mean separate entries?");
         }
@@ -60,8 +65,9 @@ std::vector<LanguageOption> languageOptionsFor(const std::vector<ServerConfig>& 
 {
     std::vector<LanguageOption> options;
     for (const ServerConfig& config : definitions) {
-        const bool known = std::any_of(options.begin(), options.end(),
-            [&](const LanguageOption& option) { return option.language == config.language; });
+        const bool known = std::any_of(options.begin(), options.end(), [&](const LanguageOption& option) {
+            return option.language == config.language;
+        });
         if (!known)
             options.push_back({config.language, {}});
     }

@@ -50,7 +50,7 @@ void setServerArgsOverride(plugin::ISettings& settings, const std::string& langu
 }
 
 LspRestartPolicy::LspRestartPolicy(std::int32_t baseDelay, std::int32_t maxDelay, std::int32_t restartLimit,
-    std::int64_t resetAfter)
+                                   std::int64_t resetAfter)
     : baseDelayMs(baseDelay)
     , maxDelayMs(maxDelay)
     , maxRestarts(restartLimit)

@@ -16,7 +16,7 @@ std::string serverEnabledKey(const std::string& language);
 std::string serverPathKey(const std::string& language);
 std::string serverArgsKey(const std::string& language);
 
-bool isServerEnabled(const plugin::ISettings& settings, const std::string& language); // default true
+bool isServerEnabled(const plugin::ISettings& settings, const std::string& language);           // default true
 std::string serverPathOverride(const plugin::ISettings& settings, const std::string& language); // empty: discover
 std::string serverArgsOverride(const plugin::ISettings& settings, const std::string& language); // added arguments
 void setServerEnabled(plugin::ISettings& settings, const std::string& language, bool enabled);
@@ -27,7 +27,8 @@ void setServerArgsOverride(plugin::ISettings& settings, const std::string& langu
 // waits base * 2^(n-1) ms, capped, until maxRestarts; a run of resetAfterMs or
 // more forgives the earlier exits.
 struct LspRestartPolicy {
-    LspRestartPolicy(std::int32_t baseDelayMs, std::int32_t maxDelayMs, std::int32_t maxRestarts, std::int64_t resetAfterMs);
+    LspRestartPolicy(std::int32_t baseDelayMs, std::int32_t maxDelayMs, std::int32_t maxRestarts,
+                     std::int64_t resetAfterMs);
 
     // The delay before the next start, or nothing when the server is given up.
     std::optional<std::int32_t> onServerExited(std::int64_t uptimeMs);
@@ -35,7 +36,7 @@ struct LspRestartPolicy {
 
     std::int32_t baseDelayMs;
     std::int32_t maxDelayMs;
-    std::int32_t maxRestarts; // restarts allowed in a row
+    std::int32_t maxRestarts;  // restarts allowed in a row
     std::int64_t resetAfterMs; // an uptime this long forgives earlier exits
     std::int32_t restarts = 0; // granted since the last reset
     bool gaveUp = false;

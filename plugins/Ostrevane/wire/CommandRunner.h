@@ -12,13 +12,13 @@ namespace ZOQ::lsp {
 
 // One short auxiliary program to run, such as a CMake configure.
 struct CommandSpec {
-    std::string program; // a path or a bare name
+    std::string program;           // a path or a bare name
     std::vector<std::string> args; // passed as they are, without a shell
     // The whole argument text for an interpreter that takes one argument
     // string; not read by QProcessCommandRunner.
     std::string nativeCommandLine;
     std::string workingDirectory; // empty: the current directory
-    std::string displayCommand; // how logs and messages show the command
+    std::string displayCommand;   // how logs and messages show the command
     // Empty: the child inherits our environment; otherwise its whole environment.
     std::vector<std::pair<std::string, std::string>> environment;
 };
@@ -26,8 +26,8 @@ struct CommandSpec {
 // A command succeeded when it exited normally with code 0.
 struct CommandResult {
     bool exitedNormally = false; // ran and exited by itself, whatever its code
-    std::int32_t exitCode = -1; // -1 when it failed to start
-    std::string output; // standard output and error merged, capped near 64 KiB
+    std::int32_t exitCode = -1;  // -1 when it failed to start
+    std::string output;          // standard output and error merged, capped near 64 KiB
 };
 
 class ICommandRunner {

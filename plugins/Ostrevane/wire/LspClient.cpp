@@ -48,16 +48,16 @@ QJsonObject notification(const char* method, const QJsonValue& params)
 
 QJsonObject response(const QJsonValue& id, const QJsonValue& result)
 {
-    return {{QLatin1String("jsonrpc"), QLatin1String("2.0")}, {QLatin1String("id"), id},
-            {QLatin1String("result"), result}};
+    return {
+        {QLatin1String("jsonrpc"), QLatin1String("2.0")}, {QLatin1String("id"), id}, {QLatin1String("result"), result}};
 }
 
 QJsonObject errorResponse(const QJsonValue& id)
 {
     return {{QLatin1String("jsonrpc"), QLatin1String("2.0")},
             {QLatin1String("id"), id},
-            {QLatin1String("error"),
-             QJsonObject{{QLatin1String("code"), -32601}, {QLatin1String("message"), QLatin1String("Method not found")}}}};
+            {QLatin1String("error"), QJsonObject{{QLatin1String("code"), -32601},
+                                                 {QLatin1String("message"), QLatin1String("Method not found")}}}};
 }
 
 QJsonObject textDocumentId(const std::string& uri)
@@ -99,11 +99,10 @@ QJsonObject clientCapabilities()
         {QLatin1String("hover"), QJsonObject{{QLatin1String("contentFormat"), strings({"markdown", "plaintext"})}}},
         {QLatin1String("signatureHelp"), QJsonObject{}},
         {QLatin1String("documentSymbol"), QJsonObject{{QLatin1String("hierarchicalDocumentSymbolSupport"), true}}},
-        {QLatin1String("synchronization"),
-         QJsonObject{{QLatin1String("dynamicRegistration"), false},
-                     {QLatin1String("willSave"), false},
-                     {QLatin1String("willSaveWaitUntil"), false},
-                     {QLatin1String("didSave"), false}}},
+        {QLatin1String("synchronization"), QJsonObject{{QLatin1String("dynamicRegistration"), false},
+                                                       {QLatin1String("willSave"), false},
+                                                       {QLatin1String("willSaveWaitUntil"), false},
+                                                       {QLatin1String("didSave"), false}}},
         {QLatin1String("publishDiagnostics"),
          QJsonObject{{QLatin1String("relatedInformation"), false}, {QLatin1String("versionSupport"), false}}},
         {QLatin1String("completion"),
@@ -202,8 +201,8 @@ void LspClient::start(const InitializeParams& params, std::function<void()> onIn
         {QLatin1String("rootUri"), stringOrNull(params.rootUri)},
         {QLatin1String("rootPath"), stringOrNull(params.rootPath)},
         {QLatin1String("workspaceFolders"), params.workspaceFolders.empty()
-                                                 ? QJsonValue(QJsonValue::Null)
-                                                 : QJsonValue(foldersArray(params.workspaceFolders))},
+                                                ? QJsonValue(QJsonValue::Null)
+                                                : QJsonValue(foldersArray(params.workspaceFolders))},
         {QLatin1String("capabilities"), clientCapabilities()},
     };
     initializeId_ = takeId();
@@ -221,41 +220,42 @@ void LspClient::didChangeWorkspaceFolders(const std::vector<WorkspaceFolder>& ad
         if (!known)
             workspaceFolders_.push_back(folder);
     }
-    send(notification("workspace/didChangeWorkspaceFolders",
-                      QJsonObject{{QLatin1String("event"), QJsonObject{{QLatin1String("added"), foldersArray(added)},
-                                                                       {QLatin1String("removed"), foldersArray(removed)}}}}));
+    send(notification(
+        "workspace/didChangeWorkspaceFolders",
+        QJsonObject{{QLatin1String("event"), QJsonObject{{QLatin1String("added"), foldersArray(added)},
+                                                         {QLatin1String("removed"), foldersArray(removed)}}}}));
 }
 
 void LspClient::didOpen(const std::string& uri, const std::string& languageId, std::int32_t version,
                         std::string_view text)
 {
-    send(notification("textDocument/didOpen",
-                      QJsonObject{{QLatin1String("textDocument"),
-                                   QJsonObject{{QLatin1String("uri"), qs(uri)},
-                                               {QLatin1String("languageId"), qs(languageId)},
-                                               {QLatin1String("version"), version},
-                                               {QLatin1String("text"), qs(text)}}}}));
+    send(notification("textDocument/didOpen", QJsonObject{{QLatin1String("textDocument"),
+                                                           QJsonObject{{QLatin1String("uri"), qs(uri)},
+                                                                       {QLatin1String("languageId"), qs(languageId)},
+                                                                       {QLatin1String("version"), version},
+                                                                       {QLatin1String("text"), qs(text)}}}}));
 }
 
 void LspClient::didChange(const std::string& uri, std::int32_t version, std::string_view text)
 {
     send(notification(
         "textDocument/didChange",
-        QJsonObject{{QLatin1String("textDocument"), QJsonObject{{QLatin1String("uri"), qs(uri)}, {QLatin1String("version"), version}}},
+        QJsonObject{{QLatin1String("textDocument"),
+                     QJsonObject{{QLatin1String("uri"), qs(uri)}, {QLatin1String("version"), version}}},
                     {QLatin1String("contentChanges"), QJsonArray{QJsonObject{{QLatin1String("text"), qs(text)}}}}}));
 }
 
 void LspClient::didChangeIncremental(const std::string& uri, std::int32_t version, const LspRange& range,
                                      std::string_view text)
 {
-    const QJsonObject change{
-        {QLatin1String("range"), QJsonObject{{QLatin1String("start"), positionObj(range.startLine, range.startCharacter)},
-                                             {QLatin1String("end"), positionObj(range.endLine, range.endCharacter)}}},
-        {QLatin1String("text"), qs(text)}};
-    send(notification(
-        "textDocument/didChange",
-        QJsonObject{{QLatin1String("textDocument"), QJsonObject{{QLatin1String("uri"), qs(uri)}, {QLatin1String("version"), version}}},
-                    {QLatin1String("contentChanges"), QJsonArray{change}}}));
+    const QJsonObject change{{QLatin1String("range"),
+                              QJsonObject{{QLatin1String("start"), positionObj(range.startLine, range.startCharacter)},
+                                          {QLatin1String("end"), positionObj(range.endLine, range.endCharacter)}}},
+                             {QLatin1String("text"), qs(text)}};
+    send(notification("textDocument/didChange",
+                      QJsonObject{{QLatin1String("textDocument"),
+                                   QJsonObject{{QLatin1String("uri"), qs(uri)}, {QLatin1String("version"), version}}},
+                                  {QLatin1String("contentChanges"), QJsonArray{change}}}));
 }
 
 void LspClient::didClose(const std::string& uri)
@@ -265,7 +265,7 @@ void LspClient::didClose(const std::string& uri)
 
 template <class Result>
 void LspClient::sendRequest(const char* method, const QJsonObject& params, std::int32_t timeoutMs,
-                        Result (*parse)(std::string_view), std::function<void(Result)> callback)
+                            Result (*parse)(std::string_view), std::function<void(Result)> callback)
 {
     const std::int32_t id = takeId();
     trackRequest(
@@ -278,18 +278,18 @@ void LspClient::hover(const std::string& uri, std::int32_t line, std::int32_t ch
                       std::function<void(HoverResult)> callback)
 {
     sendRequest("textDocument/hover", documentPosition(uri, line, character), kRequestTimeoutMs, &parseHover,
-            std::move(callback));
+                std::move(callback));
 }
 
 void LspClient::definition(const std::string& uri, std::int32_t line, std::int32_t character,
                            std::function<void(std::vector<Location>)> callback)
 {
     sendRequest("textDocument/definition", documentPosition(uri, line, character), kRequestTimeoutMs, &parseLocations,
-            std::move(callback));
+                std::move(callback));
 }
 
-void LspClient::references(const std::string& uri, std::int32_t line, std::int32_t character,
-                           bool includeDeclaration, std::function<void(std::vector<Location>)> callback)
+void LspClient::references(const std::string& uri, std::int32_t line, std::int32_t character, bool includeDeclaration,
+                           std::function<void(std::vector<Location>)> callback)
 {
     QJsonObject params = documentPosition(uri, line, character);
     params.insert(QLatin1String("context"), QJsonObject{{QLatin1String("includeDeclaration"), includeDeclaration}});
@@ -299,10 +299,9 @@ void LspClient::references(const std::string& uri, std::int32_t line, std::int32
 void LspClient::formatting(const std::string& uri, std::int32_t tabSize, bool insertSpaces,
                            std::function<void(std::vector<TextEdit>)> callback)
 {
-    const QJsonObject params{
-        {QLatin1String("textDocument"), textDocumentId(uri)},
-        {QLatin1String("options"),
-         QJsonObject{{QLatin1String("tabSize"), tabSize}, {QLatin1String("insertSpaces"), insertSpaces}}}};
+    const QJsonObject params{{QLatin1String("textDocument"), textDocumentId(uri)},
+                             {QLatin1String("options"), QJsonObject{{QLatin1String("tabSize"), tabSize},
+                                                                    {QLatin1String("insertSpaces"), insertSpaces}}}};
     sendRequest("textDocument/formatting", params, kSlowRequestTimeoutMs, &parseFormattingEdits, std::move(callback));
 }
 
@@ -318,26 +317,26 @@ void LspClient::completion(const std::string& uri, std::int32_t line, std::int32
                            std::function<void(std::vector<CompletionEntry>)> callback)
 {
     sendRequest("textDocument/completion", documentPosition(uri, line, character), kRequestTimeoutMs, &parseCompletion,
-            std::move(callback));
+                std::move(callback));
 }
 
 void LspClient::signatureHelp(const std::string& uri, std::int32_t line, std::int32_t character,
                               std::function<void(SignatureHelpResult)> callback)
 {
     sendRequest("textDocument/signatureHelp", documentPosition(uri, line, character), kRequestTimeoutMs,
-            &parseSignatureHelp, std::move(callback));
+                &parseSignatureHelp, std::move(callback));
 }
 
 void LspClient::documentSymbol(const std::string& uri, std::function<void(std::vector<SymbolEntry>)> callback)
 {
     sendRequest("textDocument/documentSymbol", QJsonObject{{QLatin1String("textDocument"), textDocumentId(uri)}},
-            kRequestTimeoutMs, &parseSymbols, std::move(callback));
+                kRequestTimeoutMs, &parseSymbols, std::move(callback));
 }
 
 void LspClient::workspaceSymbol(const std::string& query, std::function<void(std::vector<SymbolEntry>)> callback)
 {
-    sendRequest("workspace/symbol", QJsonObject{{QLatin1String("query"), qs(query)}}, kSlowRequestTimeoutMs, &parseSymbols,
-            std::move(callback));
+    sendRequest("workspace/symbol", QJsonObject{{QLatin1String("query"), qs(query)}}, kSlowRequestTimeoutMs,
+                &parseSymbols, std::move(callback));
 }
 
 void LspClient::trackRequest(std::int32_t id, const char* method, ResultHandler handler, std::int32_t timeoutMs)
@@ -376,8 +375,8 @@ void LspClient::shutdown()
 
 void LspClient::onIncoming(std::string_view body)
 {
-    const QJsonDocument document
-        = QJsonDocument::fromJson(QByteArray::fromRawData(body.data(), qsizetype(body.size())));
+    const QJsonDocument document = QJsonDocument::fromJson(
+        QByteArray::fromRawData(body.data(), qsizetype(body.size())));
     if (!document.isObject())
         return;
     const QJsonObject message = document.object();

@@ -23,7 +23,7 @@ struct WorkspaceFolder {
 };
 
 struct InitializeParams {
-    std::string rootUri; // empty for none
+    std::string rootUri;  // empty for none
     std::string rootPath; // empty for none
     std::vector<WorkspaceFolder> workspaceFolders;
 };

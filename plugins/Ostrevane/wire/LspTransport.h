@@ -11,9 +11,9 @@ namespace ZOQ::lsp {
 
 // How to start one language server.
 struct ServerLaunch {
-    std::string program; // a path or a bare name
+    std::string program;           // a path or a bare name
     std::vector<std::string> args; // passed as they are, without a shell
-    std::string workingDirectory; // empty: the current directory
+    std::string workingDirectory;  // empty: the current directory
     // Empty: the child inherits our environment; otherwise it is the
     // child's whole environment.
     std::vector<std::pair<std::string, std::string>> environment;

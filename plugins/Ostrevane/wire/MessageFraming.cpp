@@ -169,7 +169,7 @@ std::string MessageReader::faultDescription() const
         return {};
     case Fault::HeaderTooLong:
         return "a header block longer than " + std::to_string(kMaxHeaderBlock)
-            + " bytes (the output is not a Content-Length message stream)";
+               + " bytes (the output is not a Content-Length message stream)";
     case Fault::BodyTooLarge:
         return "a declared message length above " + std::to_string(kMaxBody) + " bytes";
     }

@@ -44,7 +44,7 @@ inline bool isContinuation(char c)
 std::int32_t clampToInt32(std::uint64_t value)
 {
     return value > std::uint64_t(std::numeric_limits<std::int32_t>::max()) ? std::numeric_limits<std::int32_t>::max()
-                                                                          : static_cast<std::int32_t>(value);
+                                                                           : static_cast<std::int32_t>(value);
 }
 
 // Calls visit(start) for the start of every line that begins after a line
@@ -309,8 +309,8 @@ std::string applyTextEdits(std::string_view text, const std::vector<TextEdit>& e
     resolved.reserve(edits.size());
     for (std::size_t i = 0; i < edits.size(); ++i) {
         const LspRange& r = edits[i].range;
-        const auto [start, end]
-            = byteRangeForLspRange(text, index, r.startLine, r.startCharacter, r.endLine, r.endCharacter);
+        const auto [start, end] = byteRangeForLspRange(text, index, r.startLine, r.startCharacter, r.endLine,
+                                                       r.endCharacter);
         resolved.push_back({std::int64_t(start), std::int64_t(end), i, &edits[i].newText});
     }
     // Last range first; of two at one start, the later edit first, so that

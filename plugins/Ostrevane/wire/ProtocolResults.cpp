@@ -43,8 +43,8 @@ std::vector<TextEdit> parseEditArray(const QJsonArray& array)
         if (!element.isObject())
             continue;
         const QJsonObject edit = element.toObject();
-        edits.push_back({rangeFrom(edit.value(QLatin1String("range")).toObject()),
-                         utf8(edit.value(QLatin1String("newText")))});
+        edits.push_back(
+            {rangeFrom(edit.value(QLatin1String("range")).toObject()), utf8(edit.value(QLatin1String("newText")))});
     }
     return edits;
 }
@@ -58,7 +58,7 @@ void appendLocation(const QJsonObject& object, std::vector<Location>& out)
     } else if (object.contains(QLatin1String("targetUri"))) {
         location.uri = utf8(object.value(QLatin1String("targetUri")));
         const QLatin1String rangeKey(object.contains(QLatin1String("targetSelectionRange")) ? "targetSelectionRange"
-                                                                                           : "targetRange");
+                                                                                            : "targetRange");
         location.range = rangeFrom(object.value(rangeKey).toObject());
     }
     if (!location.uri.empty())
@@ -128,8 +128,8 @@ HoverResult parseHover(std::string_view text)
         hover.contents = utf8(contents.toObject().value(QLatin1String("value")));
     } else if (contents.isArray()) {
         for (const QJsonValue& element : contents.toArray()) {
-            const std::string piece
-                = element.isString() ? utf8(element) : utf8(element.toObject().value(QLatin1String("value")));
+            const std::string piece = element.isString() ? utf8(element)
+                                                         : utf8(element.toObject().value(QLatin1String("value")));
             if (piece.empty())
                 continue;
             if (!hover.contents.empty())
@@ -198,9 +198,9 @@ std::vector<CompletionEntry> parseCompletion(std::string_view text)
 {
     std::vector<CompletionEntry> entries;
     const QJsonDocument document = parseJson(text);
-    const QJsonArray items = document.isArray() ? document.array()
-        : document.isObject()                   ? document.object().value(QLatin1String("items")).toArray()
-                                                : QJsonArray();
+    const QJsonArray items = document.isArray()    ? document.array()
+                             : document.isObject() ? document.object().value(QLatin1String("items")).toArray()
+                                                   : QJsonArray();
     entries.reserve(std::size_t(items.size()));
     for (const QJsonValue& element : items) {
         if (!element.isObject())
@@ -236,8 +236,8 @@ SignatureHelpResult parseSignatureHelp(std::string_view text)
     const QJsonObject signature = signatures.at(active).toObject();
     help.label = utf8(signature.value(QLatin1String("label")));
 
-    const int activeParameter = signature.value(QLatin1String("activeParameter"))
-                                    .toInt(result.value(QLatin1String("activeParameter")).toInt());
+    const int activeParameter =
+        signature.value(QLatin1String("activeParameter")).toInt(result.value(QLatin1String("activeParameter")).toInt());
     const QJsonArray parameters = signature.value(QLatin1String("parameters")).toArray();
     if (activeParameter < 0 || activeParameter >= parameters.size())
         return help;

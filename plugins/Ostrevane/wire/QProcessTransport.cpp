@@ -148,9 +148,9 @@ void QProcessTransport::abandonStream()
 {
     streamFailed_ = true;
     if (logger_) {
-        logger_->log(plugin::LogLevel::Warning,
-                     "LSP: stopping the language server " + process_.program().toStdString()
-                         + ": its standard output carried " + reader_.faultDescription() + ".");
+        logger_->log(plugin::LogLevel::Warning, "LSP: stopping the language server " + process_.program().toStdString()
+                                                    + ": its standard output carried " + reader_.faultDescription()
+                                                    + ".");
     }
     process_.kill();
 }

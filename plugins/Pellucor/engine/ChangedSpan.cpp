@@ -32,8 +32,8 @@ std::int64_t commonSuffix(std::int64_t oldLength, std::int64_t limit, ReadOldByt
     while (done < limit) {
         const std::int64_t take = std::min(kChunk, limit - done);
         const std::string old = readOld(oldLength - done - take, oldLength - done);
-        const std::string_view now
-            = after.substr(static_cast<std::size_t>(newLength - done - take), static_cast<std::size_t>(take));
+        const std::string_view now = after.substr(static_cast<std::size_t>(newLength - done - take),
+                                                  static_cast<std::size_t>(take));
         const auto stop = std::mismatch(old.rbegin(), old.rend(), now.rbegin(), now.rend());
         const auto same = static_cast<std::int64_t>(stop.first - old.rbegin());
         done += same;
@@ -62,7 +62,8 @@ std::optional<ChangedSpan> changedSpan(std::int64_t oldLength, ReadOldBytes cons
     // version goes on with an LF.
     const char atPrefix = oldByteAt(prefix);
     const bool atLineEnd = prefix == oldLength || atPrefix == '\r'
-        || (atPrefix == '\n' && (prefix == 0 || after[static_cast<std::size_t>(prefix - 1)] != '\r'));
+                           || (atPrefix == '\n'
+                               && (prefix == 0 || after[static_cast<std::size_t>(prefix - 1)] != '\r'));
     std::int64_t start = prefix;
     while (!atLineEnd && start > 0) {
         const std::size_t found = after.find_last_of("\r\n", static_cast<std::size_t>(start - 1));
@@ -78,8 +79,7 @@ std::optional<ChangedSpan> changedSpan(std::int64_t oldLength, ReadOldBytes cons
             break;
         start = static_cast<std::int64_t>(found);
     }
-    const std::int64_t suffix
-        = commonSuffix(oldLength, std::min(oldLength, newLength) - start, readOld, after);
+    const std::int64_t suffix = commonSuffix(oldLength, std::min(oldLength, newLength) - start, readOld, after);
     return ChangedSpan{start, oldLength - suffix, newLength - suffix};
 }
 

@@ -70,7 +70,7 @@ std::optional<long long> leadingInteger(std::string const& text)
 bool mayBelongToNumber(char c)
 {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || c == 'x' || c == 'X'
-        || c == 'p' || c == 'P' || c == '+' || c == '-' || c == '.' || c == ',';
+           || c == 'p' || c == 'P' || c == '+' || c == '-' || c == '.' || c == ',';
 }
 
 std::optional<double> parseLeadingDouble(std::string const& text, char decimalSeparator)
@@ -121,7 +121,7 @@ bool localeLess(std::string_view a, std::string_view b)
     static const QCollator collator;
     return collator.compare(QString::fromUtf8(a.data(), static_cast<qsizetype>(a.size())),
                             QString::fromUtf8(b.data(), static_cast<qsizetype>(b.size())))
-        < 0;
+           < 0;
 }
 
 // Stable sort of the texts by one precomputed key per line, then the texts
@@ -177,8 +177,7 @@ NoKey noKey(std::string const&)
 // Each line's number is read once rather than at every comparison: with a
 // million lines that is twenty times fewer parses.
 template <typename Number>
-bool numberLess(std::optional<Number> const& x, std::string_view a, std::optional<Number> const& y,
-                std::string_view b)
+bool numberLess(std::optional<Number> const& x, std::string_view a, std::optional<Number> const& y, std::string_view b)
 {
     if (x && y) {
         if (*x != *y)
@@ -203,7 +202,8 @@ void sortLines(std::vector<Line>& lines, SortKey key, bool descending)
     };
     switch (key) {
     case SortKey::Lex:
-        return sortByKey(lines, descending, noKey, byText([](std::string_view a, std::string_view b) { return a < b; }));
+        return sortByKey(lines, descending, noKey,
+                         byText([](std::string_view a, std::string_view b) { return a < b; }));
     case SortKey::LexCi:
         return sortByKey(lines, descending, noKey, byText(lexCiLess));
     case SortKey::Locale:

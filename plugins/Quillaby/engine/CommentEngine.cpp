@@ -119,7 +119,7 @@ std::vector<Edit> uncommentRange(Lines const& lines, LineRange range, std::strin
 bool blockArgumentsValid(std::string_view text, std::int64_t start, std::int64_t end, Syntax const& syntax)
 {
     return !syntax.blockStart.empty() && !syntax.blockEnd.empty() && start >= 0 && start < end
-        && end <= static_cast<std::int64_t>(text.size());
+           && end <= static_cast<std::int64_t>(text.size());
 }
 
 } // namespace

@@ -23,12 +23,12 @@ const Table& extensionTable()
     static const Table table = [] {
         Table extensions;
         addGroup(extensions, {"//", "/*", "*/"},
-                 {".c", ".h", ".cpp", ".cc", ".cxx", ".hpp", ".hxx", ".inl", ".cs", ".java", ".js", ".jsx", ".mjs",
-                  ".cjs", ".ts", ".tsx", ".go", ".rs", ".swift", ".kt", ".scala", ".dart", ".d", ".m", ".mm", ".scss",
-                  ".sass", ".less"});
+                 {".c",     ".h",    ".cpp", ".cc",  ".cxx", ".hpp",  ".hxx",  ".inl", ".cs",    ".java",
+                  ".js",    ".jsx",  ".mjs", ".cjs", ".ts",  ".tsx",  ".go",   ".rs",  ".swift", ".kt",
+                  ".scala", ".dart", ".d",   ".m",   ".mm",  ".scss", ".sass", ".less"});
         addGroup(extensions, {"#", "", ""},
-                 {".py", ".pyw", ".sh", ".bash", ".zsh", ".fish", ".rb", ".pl", ".pm", ".tcl", ".yaml", ".yml",
-                  ".toml", ".r", ".cmake", ".mk", ".conf", ".ex", ".exs"});
+                 {".py", ".pyw", ".sh", ".bash", ".zsh", ".fish", ".rb", ".pl", ".pm", ".tcl", ".yaml", ".yml", ".toml",
+                  ".r", ".cmake", ".mk", ".conf", ".ex", ".exs"});
         addGroup(extensions, {"#", "<#", "#>"}, {".ps1", ".psm1"});
         addGroup(extensions, {"", "<!--", "-->"}, {".html", ".htm", ".xml", ".xhtml", ".svg", ".xaml", ".vue", ".md"});
         addGroup(extensions, {"", "/*", "*/"}, {".css"});

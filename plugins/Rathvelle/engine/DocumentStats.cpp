@@ -21,14 +21,13 @@ constexpr const char* kContext = "ZOQ::docstats::Rathvelle";
 constexpr bool isWhitespace(std::uint32_t c)
 {
     return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680
-        || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F
-        || c == 0x3000;
+           || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
 constexpr bool isCjk(std::uint32_t c)
 {
     return (c >= 0x3040 && c <= 0x30FF) || (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF)
-        || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0x20000 && c <= 0x2FA1F);
+           || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0x20000 && c <= 0x2FA1F);
 }
 
 constexpr bool isAsciiWord(std::uint32_t c)
@@ -109,10 +108,9 @@ AsciiBlock asciiBlock(const unsigned char* p)
     };
     const __m128i lower = _mm_or_si128(v, _mm_set1_epi8(0x20));
     const __m128i word = _mm_or_si128(between(v, '0', '9'), between(lower, 'a', 'z'));
-    const __m128i space = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(0x20)),
-                                                    _mm_cmpeq_epi8(v, _mm_set1_epi8(0x09))),
-                                       _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(0x0B)),
-                                                    _mm_cmpeq_epi8(v, _mm_set1_epi8(0x0C))));
+    const __m128i space = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(0x20)), _mm_cmpeq_epi8(v, _mm_set1_epi8(0x09))),
+        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(0x0B)), _mm_cmpeq_epi8(v, _mm_set1_epi8(0x0C))));
     block.word = std::uint32_t(_mm_movemask_epi8(word));
     block.space = std::uint32_t(_mm_movemask_epi8(space));
     block.lineFeed = std::uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(0x0A))));

@@ -9,7 +9,7 @@
 namespace ZOQ::docstats {
 
 struct TextStats {
-    std::int64_t lines = 0;              // line breaks + 1; an empty text has one line
+    std::int64_t lines = 0; // line breaks + 1; an empty text has one line
     std::int64_t words = 0;
     std::int64_t characters = 0;         // code points; CR LF counts as two
     std::int64_t charactersNoSpaces = 0; // neither white space nor line breaks

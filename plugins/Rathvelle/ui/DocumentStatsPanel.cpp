@@ -66,9 +66,9 @@ DocumentStatsPanel::DocumentStatsPanel(QWidget* parent)
     grid->addWidget(documentHeader, 0, 1);
     grid->addWidget(selectionHeader, 0, 2);
 
-    static constexpr const char* kDocumentNames[7] = {"documentLines", "documentWords", "documentCharacters",
-                                                      "documentCharactersNoSpaces", "documentBytes",
-                                                      "readingTime", "lineEndings"};
+    static constexpr const char* kDocumentNames[7] = {
+        "documentLines", "documentWords", "documentCharacters", "documentCharactersNoSpaces",
+        "documentBytes", "readingTime",   "lineEndings"};
     static constexpr const char* kSelectionNames[5] = {"selectionLines", "selectionWords", "selectionCharacters",
                                                        "selectionCharactersNoSpaces", "selectionBytes"};
     for (std::size_t row = 0; row < captions.size(); ++row)
@@ -147,13 +147,11 @@ void DocumentStatsPanel::retranslate()
     corner->setText(QString());
     documentHeader->setText(ui("Document"));
     selectionHeader->setText(ui("Selection"));
-    static constexpr const char* kCaptions[7] = {QT_TRANSLATE_NOOP("QWidget", "Lines"),
-                                                 QT_TRANSLATE_NOOP("QWidget", "Words"),
-                                                 QT_TRANSLATE_NOOP("QWidget", "Characters"),
-                                                 QT_TRANSLATE_NOOP("QWidget", "Characters (no spaces)"),
-                                                 QT_TRANSLATE_NOOP("QWidget", "Bytes (UTF-8)"),
-                                                 QT_TRANSLATE_NOOP("QWidget", "Reading time"),
-                                                 QT_TRANSLATE_NOOP("QWidget", "Line endings")};
+    static constexpr const char* kCaptions[7] = {
+        QT_TRANSLATE_NOOP("QWidget", "Lines"),         QT_TRANSLATE_NOOP("QWidget", "Words"),
+        QT_TRANSLATE_NOOP("QWidget", "Characters"),    QT_TRANSLATE_NOOP("QWidget", "Characters (no spaces)"),
+        QT_TRANSLATE_NOOP("QWidget", "Bytes (UTF-8)"), QT_TRANSLATE_NOOP("QWidget", "Reading time"),
+        QT_TRANSLATE_NOOP("QWidget", "Line endings")};
     for (std::size_t row = 0; row < captions.size(); ++row)
         captions[row]->setText(ui(kCaptions[row]));
     refreshButton->setText(ui("Refresh"));

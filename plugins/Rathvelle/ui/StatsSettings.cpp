@@ -17,9 +17,9 @@ Config readConfig(const plugin::ISettings& settings)
     config.showLines = settings.getBool(keys::kShowLines, defaults.showLines);
     config.showBytes = settings.getBool(keys::kShowBytes, defaults.showBytes);
     config.showReadingTime = settings.getBool(keys::kShowReadingTime, defaults.showReadingTime);
-    config.readingWordsPerMinute = std::int32_t(std::clamp<std::int64_t>(
-        settings.getInt(keys::kReadingWordsPerMinute, defaults.readingWordsPerMinute), kMinWordsPerMinute,
-        kMaxWordsPerMinute));
+    config.readingWordsPerMinute = std::int32_t(
+        std::clamp<std::int64_t>(settings.getInt(keys::kReadingWordsPerMinute, defaults.readingWordsPerMinute),
+                                 kMinWordsPerMinute, kMaxWordsPerMinute));
     config.autoUpdateLimitKB = std::int32_t(std::clamp<std::int64_t>(
         settings.getInt(keys::kAutoUpdateLimitKB, defaults.autoUpdateLimitKB), 0, kMaxAutoUpdateLimitKB));
     return config;

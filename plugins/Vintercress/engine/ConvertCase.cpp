@@ -71,12 +71,14 @@ QString toLower(QString const& text)
 
 QString properCase(QString const& text)
 {
-    return walk(text, upperOrLower, [](QChar, bool) { return true; }, true);
+    return walk(
+        text, upperOrLower, [](QChar, bool) { return true; }, true);
 }
 
 QString properCaseBlend(QString const& text)
 {
-    return walk(text, upperOrSame, [](QChar, bool) { return true; }, true);
+    return walk(
+        text, upperOrSame, [](QChar, bool) { return true; }, true);
 }
 
 QString sentenceCase(QString const& text)
@@ -115,8 +117,9 @@ QString invertCase(QString const& text)
 QString randomCase(QString const& text, std::mt19937& engine)
 {
     std::uniform_int_distribution<int> coin(0, 1);
-    return walk(text, [&](QChar c, bool) { return upperOrLower(c, coin(engine) == 1); },
-                [](QChar, bool pending) { return pending; }, false);
+    return walk(
+        text, [&](QChar c, bool) { return upperOrLower(c, coin(engine) == 1); },
+        [](QChar, bool pending) { return pending; }, false);
 }
 
 } // namespace zoq::convertcase

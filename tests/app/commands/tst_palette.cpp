@@ -175,8 +175,9 @@ void PaletteTest::recentCommandsKeepEightAndIgnoreUnknown()
     QCOMPARE(recent.front(), QString::fromUtf8("View \u203A Minimap"));
     QVERIFY(!recent.contains(QString::fromUtf8("File \u203A New")));
 
-    f.settings.setValue("palette/recentCommands", QStringList{"Gone \u203A Away", QString::fromUtf8("View \u203A Zoom In"),
-                                                              QString::fromUtf8("File \u203A Save")});
+    f.settings.setValue("palette/recentCommands",
+                        QStringList{"Gone \u203A Away", QString::fromUtf8("View \u203A Zoom In"),
+                                    QString::fromUtf8("File \u203A Save")});
     f.palette->open(Mode::Commands);
     QStringList firstThree;
     for (int i = 0; i < 3; ++i)
@@ -188,8 +189,8 @@ void PaletteTest::recentCommandsKeepEightAndIgnoreUnknown()
 void PaletteTest::commandPrefixOnlyInGoToAnything()
 {
     PaletteFixture f;
-    f.palette->setGoToSources([] { return std::vector<PaletteEntry>{fileEntry("salad.txt", "/w/salad.txt")}; },
-                              nullptr, nullptr);
+    f.palette->setGoToSources([] { return std::vector<PaletteEntry>{fileEntry("salad.txt", "/w/salad.txt")}; }, nullptr,
+                              nullptr);
     f.palette->open(Mode::GoToAnything);
     f.palette->queryField()->setText(">sa");
     QCOMPARE(f.palette->visible().front().label, QString::fromUtf8("File \u203A Save"));
@@ -368,12 +369,13 @@ void PaletteTest::workspaceSymbolsDebouncedAndLateAnswersDropped()
     PaletteFixture f;
     QStringList queries;
     std::vector<CommandPalette::ResultCallback> pending;
-    f.palette->setSymbolSources(nullptr,
-                                [&](const QString& query, CommandPalette::ResultCallback reply) {
-                                    queries << query;
-                                    pending.push_back(std::move(reply));
-                                },
-                                nullptr);
+    f.palette->setSymbolSources(
+        nullptr,
+        [&](const QString& query, CommandPalette::ResultCallback reply) {
+            queries << query;
+            pending.push_back(std::move(reply));
+        },
+        nullptr);
     f.palette->open(Mode::GoToWorkspaceSymbol);
     QCOMPARE(f.palette->queryField()->placeholderText(), QString::fromUtf8("Go to symbol in workspace\u2026"));
     QCOMPARE(queries, QStringList{""});

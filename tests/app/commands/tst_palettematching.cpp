@@ -77,15 +77,13 @@ void PaletteMatchingTest::filterRemovesAndRanks_data()
     QTest::newRow("non-matching removed, best first")
         << QStringList{"aXbXc", "zzz", "abc", "a_b_c"} << QList<bool>{true, true, true, true} << "abc"
         << QStringList{"abc", "a_b_c", "aXbXc"};
-    QTest::newRow("ties by label, capitals first")
-        << QStringList{"ab x", "Ab x", "aB"} << QList<bool>{true, true, true} << "a"
-        << QStringList{"Ab x", "aB", "ab x"};
+    QTest::newRow("ties by label, capitals first") << QStringList{"ab x", "Ab x", "aB"} << QList<bool>{true, true, true}
+                                                   << "a" << QStringList{"Ab x", "aB", "ab x"};
     QTest::newRow("disabled after enabled whatever the score")
         << QStringList{"abc", "aXbXc"} << QList<bool>{false, true} << "abc" << QStringList{"aXbXc", "abc"};
     QTest::newRow("query trimmed") << QStringList{"Save", "Open"} << QList<bool>{true, true} << "  sa "
                                    << QStringList{"Save"};
-    QTest::newRow("only labels are matched") << QStringList{"main.cpp"} << QList<bool>{true} << "src"
-                                             << QStringList{};
+    QTest::newRow("only labels are matched") << QStringList{"main.cpp"} << QList<bool>{true} << "src" << QStringList{};
 }
 
 void PaletteMatchingTest::filterRemovesAndRanks()

@@ -29,11 +29,11 @@ void TestShortcutMap::reservedSequences_data()
     QTest::addColumn<QString>("sequence");
     QTest::addColumn<bool>("reserved");
     QTest::newRow("empty") << "" << false;
-    for (const char* text : {"A", "Shift+A", "Space", "Tab", "Escape", "Left", "Shift+Home", "F0", "F36",
-                             "Ctrl+K, A", "Ctrl+", "Hyper+A", "Ctrl+Shift+", "Ctrl+K, "})
+    for (const char* text : {"A", "Shift+A", "Space", "Tab", "Escape", "Left", "Shift+Home", "F0", "F36", "Ctrl+K, A",
+                             "Ctrl+", "Hyper+A", "Ctrl+Shift+", "Ctrl+K, "})
         QTest::newRow(text) << text << true;
-    for (const char* text : {"F5", "Shift+F12", "F35", "Ctrl+S", "Alt+Left", "Meta+Space", "Ctrl++",
-                             "Ctrl+K, Ctrl+C", "Ctrl+,", "Ctrl+Shift+,", "Ctrl+,, Ctrl+C", "Ctrl+K, Ctrl+,"})
+    for (const char* text : {"F5", "Shift+F12", "F35", "Ctrl+S", "Alt+Left", "Meta+Space", "Ctrl++", "Ctrl+K, Ctrl+C",
+                             "Ctrl+,", "Ctrl+Shift+,", "Ctrl+,, Ctrl+C", "Ctrl+K, Ctrl+,"})
         QTest::newRow(text) << text << false;
 }
 
@@ -83,7 +83,6 @@ void TestShortcutMap::coreBeatsPluginUntilTheUserPrefersThePlugin()
     QCOMPARE(map.suppressorOf("p.save"), std::string("core.file.save"));
     QCOMPARE(map.effective("p.save"), std::string());
     QCOMPARE(map.suppressions().size(), std::size_t(1));
-
 
     // The user's choice of the core command's sequence for a plug-in command wins.
     map.setDefault("p.other", "Ctrl+J", ShortcutScope::Window, Source::Plugin);

@@ -172,9 +172,10 @@ private slots:
         f.assign("core.file.open", QKeySequence(QStringLiteral("Ctrl+S")));
         QPushButton* steal = f.button("shortcutSteal");
         QVERIFY(!steal->isHidden());
-        QCOMPARE(f.status->text(), QStringLiteral("%1 is already used by \"Save\". Pick another key, or click Reassign to "
-                                                  "move it here (\"Save\" becomes unbound).")
-                                       .arg(native("Ctrl+S")));
+        QCOMPARE(f.status->text(),
+                 QStringLiteral("%1 is already used by \"Save\". Pick another key, or click Reassign to "
+                                "move it here (\"Save\" becomes unbound).")
+                     .arg(native("Ctrl+S")));
         QVERIFY(!f.page.hasPendingEdits());
         steal->click();
         QCOMPARE(f.cell("core.file.save"), QString());

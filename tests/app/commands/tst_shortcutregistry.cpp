@@ -367,7 +367,8 @@ void TestShortcutRegistry::importSwappingTwoKeysRaisesNoNotice()
     QAction b;
     registry.bind("core.a", &a, "File", ShortcutScope::Window, seq("Ctrl+J"));
     registry.bind("core.b", &b, "File", ShortcutScope::Window, seq("Ctrl+L"));
-    const auto result = registry.importKeymap(R"({"version": 1, "overrides": {"core.a": "Ctrl+L", "core.b": "Ctrl+J"}})");
+    const auto result = registry.importKeymap(
+        R"({"version": 1, "overrides": {"core.a": "Ctrl+L", "core.b": "Ctrl+J"}})");
     QCOMPARE(result.applied, 2);
     QCOMPARE(a.shortcut(), seq("Ctrl+L"));
     QCOMPARE(b.shortcut(), seq("Ctrl+J"));

@@ -100,7 +100,9 @@ void faultAtKnownAddress()
 
 int crashChild(const std::string& how, const std::string& mode)
 {
-    struct rlimit noCore{0, 0};
+    struct rlimit noCore {
+        0, 0
+    };
     ::setrlimit(RLIMIT_CORE, &noCore);
     const bool prepared = ZOQ::crash::installCrashHandlers();
     if (mode == "unprepared") {
@@ -276,7 +278,7 @@ void TestCrashHandler::fatalSignalLeavesRecord()
     QCOMPARE(child.signal, signal);
 
     const QString folder = dataHome + "/Quorvane/Tarnwick/Diagnostics";
-    struct stat info{};
+    struct stat info {};
     QCOMPARE(::stat(QFile::encodeName(folder).constData(), &info), 0);
     QCOMPARE(info.st_mode & 0777, 0700u);
     const QString path = folder + "/last-crash.json";
@@ -370,7 +372,8 @@ void TestCrashHandler::programKilledBySignal()
     // The real program, sent SIGSEGV by another process once it has started.
     QTemporaryDir home;
     QVERIFY(QDir(home.path()).mkpath("runtime"));
-    QFile::setPermissions(home.filePath("runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(home.filePath("runtime"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     const QString dataHome = home.filePath("data");
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("HOME", home.path());
@@ -499,11 +502,12 @@ void TestCrashHandler::artifactLayout()
     const char* preCrash = " \n{\n\t\"a\": 1\n}\n";
     n = ZOQ::crash::formatCrashArtifact(record, preCrash, out, sizeof out);
     const QByteArray text(out, static_cast<int>(n));
-    QVERIFY(text.contains("\t\"stack\": [\n"
-                          "\t\t{ \"address\": \"0x0000000000000abc\", \"module\": \"\", \"moduleBase\": \"0x0000000000000000\" },\n"
-                          "\t\t{ \"address\": \"0x0000000000000def\", \"module\": \"libX.so\", \"moduleBase\": \"0x0000000000000010\" }\n"
-                          "\t],\n"
-                          "\t\"preCrash\":  \n{\n\t\"a\": 1\n}\n\n}\n"));
+    QVERIFY(text.contains(
+        "\t\"stack\": [\n"
+        "\t\t{ \"address\": \"0x0000000000000abc\", \"module\": \"\", \"moduleBase\": \"0x0000000000000000\" },\n"
+        "\t\t{ \"address\": \"0x0000000000000def\", \"module\": \"libX.so\", \"moduleBase\": \"0x0000000000000010\" }\n"
+        "\t],\n"
+        "\t\"preCrash\":  \n{\n\t\"a\": 1\n}\n\n}\n"));
     QVERIFY(!QJsonDocument::fromJson(text).isNull());
 
     // A pre-crash text that is not an object is left out.

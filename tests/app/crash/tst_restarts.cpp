@@ -49,7 +49,8 @@ class TestRestarts : public QObject {
         timer.start();
         const auto found = [this, &prefix] {
             const QStringList lines = journal();
-            return std::any_of(lines.begin(), lines.end(), [&prefix](const QString& line) { return line.startsWith(prefix); });
+            return std::any_of(lines.begin(), lines.end(),
+                               [&prefix](const QString& line) { return line.startsWith(prefix); });
         };
         while (!found()) {
             if (timer.elapsed() > 20000 || !run.running())

@@ -44,10 +44,12 @@ void writeFile(const QString& path, const QByteArray& text)
 
 QByteArray crashRecord(const char* ts, int uptime, const char* stackModule, const char* preCrashPlugins)
 {
-    return QByteArray("{\n\t\"schema\": 1,\n\t\"ts\": \"") + ts + "\",\n\t\"uptimeSeconds\": " + QByteArray::number(uptime)
-        + ",\n\t\"signal\": { \"kind\": \"POSIX\", \"code\": 11, \"name\": \"SIGSEGV\", \"address\": \"0x0\" },"
-          "\n\t\"stack\": [\n\t\t{ \"address\": \"0x1\", \"module\": \"" + stackModule
-        + "\", \"moduleBase\": \"0x0\" }\n\t],\n\t\"preCrash\": {\"loadedPlugins\": [" + preCrashPlugins + "]}\n}\n";
+    return QByteArray("{\n\t\"schema\": 1,\n\t\"ts\": \"") + ts
+           + "\",\n\t\"uptimeSeconds\": " + QByteArray::number(uptime)
+           + ",\n\t\"signal\": { \"kind\": \"POSIX\", \"code\": 11, \"name\": \"SIGSEGV\", \"address\": \"0x0\" },"
+             "\n\t\"stack\": [\n\t\t{ \"address\": \"0x1\", \"module\": \""
+           + stackModule + "\", \"moduleBase\": \"0x0\" }\n\t],\n\t\"preCrash\": {\"loadedPlugins\": ["
+           + preCrashPlugins + "]}\n}\n";
 }
 
 } // namespace
@@ -201,14 +203,16 @@ void TestSafeMode::lastGoodTolerance()
 void TestSafeMode::preCrashJson()
 {
     precrash::Info info{"1.0.1", "Release", "6.4.2", "debian", "12", "x86_64", "en_GB", {}};
-    QCOMPARE(QByteArray::fromStdString(precrash::buildJson(info)),
-             QByteArray("{\n\t\"appVersion\": \"1.0.1\",\n\t\"buildConfig\": \"Release\",\n\t\"qtVersion\": \"6.4.2\",\n"
-                        "\t\"os\": { \"name\": \"debian\", \"version\": \"12\", \"arch\": \"x86_64\" },\n"
-                        "\t\"locale\": \"en_GB\",\n\t\"loadedPlugins\": []\n}\n"));
+    QCOMPARE(
+        QByteArray::fromStdString(precrash::buildJson(info)),
+        QByteArray("{\n\t\"appVersion\": \"1.0.1\",\n\t\"buildConfig\": \"Release\",\n\t\"qtVersion\": \"6.4.2\",\n"
+                   "\t\"os\": { \"name\": \"debian\", \"version\": \"12\", \"arch\": \"x86_64\" },\n"
+                   "\t\"locale\": \"en_GB\",\n\t\"loadedPlugins\": []\n}\n"));
     info.loadedPlugins = {{"a", "1\n", "liba.so"}, {"b", "2", "libb.so"}};
     const QByteArray text = QByteArray::fromStdString(precrash::buildJson(info));
-    QVERIFY(text.contains("\t\"loadedPlugins\": [\n\t\t{ \"id\": \"a\", \"version\": \"1\\u000a\", \"module\": \"liba.so\" },\n"
-                          "\t\t{ \"id\": \"b\", \"version\": \"2\", \"module\": \"libb.so\" }\n\t]\n}\n"));
+    QVERIFY(text.contains(
+        "\t\"loadedPlugins\": [\n\t\t{ \"id\": \"a\", \"version\": \"1\\u000a\", \"module\": \"liba.so\" },\n"
+        "\t\t{ \"id\": \"b\", \"version\": \"2\", \"module\": \"libb.so\" }\n\t]\n}\n"));
 
     QTemporaryDir dir;
     const std::filesystem::path folder = dir.filePath("deep/Diagnostics").toStdString();
@@ -292,8 +296,9 @@ void TestSafeMode::handledCrashIsNotTriagedAgain()
 {
     QTemporaryDir dir;
     const std::filesystem::path folder = dir.path().toStdString();
-    writeFile(dir.filePath("last-crash.json"), crashRecord("2026-01-01T00:00:00Z", 5, "libb.so",
-                                                           "{\"id\": \"b\", \"version\": \"1\", \"module\": \"libb.so\"}"));
+    writeFile(dir.filePath("last-crash.json"),
+              crashRecord("2026-01-01T00:00:00Z", 5, "libb.so",
+                          "{\"id\": \"b\", \"version\": \"1\", \"module\": \"libb.so\"}"));
     plugin_host::detail::InMemorySettings settings;
     SafeModeController controller(folder, settings);
     const auto decision = controller.runStartupTriage({});
@@ -336,7 +341,8 @@ void TestSafeMode::uptimeBeyondAnyIntegerIsUnknown_data()
 void TestSafeMode::uptimeBeyondAnyIntegerIsUnknown()
 {
     QFETCH(QByteArray, uptime);
-    const QByteArray record = crashRecord("t", 5, "libz.so", "{\"id\": \"b\", \"version\": \"1\", \"module\": \"libb.so\"}");
+    const QByteArray record = crashRecord("t", 5, "libz.so",
+                                          "{\"id\": \"b\", \"version\": \"1\", \"module\": \"libb.so\"}");
     const auto decide = [](const QByteArray& text) {
         QTemporaryDir dir;
         writeFile(dir.filePath("last-crash.json"), text);
@@ -353,7 +359,8 @@ void TestSafeMode::brokenCrashRecordsAreIgnored_data()
 {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<QString>("why");
-    const QByteArray good = crashRecord("t", 5, "libb.so", "{\"id\": \"b\", \"version\": \"1\", \"module\": \"libb.so\"}");
+    const QByteArray good = crashRecord("t", 5, "libb.so",
+                                        "{\"id\": \"b\", \"version\": \"1\", \"module\": \"libb.so\"}");
     QTest::newRow("truncated") << good.left(good.size() / 2) << "not valid JSON";
     QTest::newRow("array") << QByteArray("[1, 2]") << "not a JSON object";
     QTest::newRow("future schema") << QByteArray(good).replace("\"schema\": 1", "\"schema\": 2") << "newer schema";

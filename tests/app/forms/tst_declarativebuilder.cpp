@@ -119,8 +119,8 @@ private slots:
     void bindingPrefixMustBeExact()
     {
         QFETCH(QString, binds);
-        const std::string json = "{\"type\": \"LineEdit\", \"id\": \"e\", \"default\": \"form\", \"binds\": \"" +
-                                 binds.toStdString() + "\"}";
+        const std::string json = "{\"type\": \"LineEdit\", \"id\": \"e\", \"default\": \"form\", \"binds\": \""
+                                 + binds.toStdString() + "\"}";
         Fixture f(json);
         f.store.setString("key", "stored");
         QCOMPARE(f.builder->getValue("e").value(), std::string("form"));
@@ -220,7 +220,8 @@ private slots:
         // The system opener is replaced for the schemes a link might carry.
         for (const char* scheme : {"http", "https", "file", "javascript", "mailto"})
             QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "recordUrl");
-        Fixture f("{\"type\": \"Transcript\", \"id\": \"t\", \"text\": \"[a](https://example.org) [b](file:///etc/passwd)\"}");
+        Fixture f("{\"type\": \"Transcript\", \"id\": \"t\", \"text\": \"[a](https://example.org) "
+                  "[b](file:///etc/passwd)\"}");
         auto* browser = qobject_cast<QTextBrowser*>(f.builder->root());
         QVERIFY(!browser->openExternalLinks());
         QVERIFY(!browser->openLinks());

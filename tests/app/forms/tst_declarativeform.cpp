@@ -37,7 +37,8 @@ private slots:
         QTest::newRow("second child unknown")
             << QByteArray(R"({"type": "Group", "children": [{"type": "Label"}, {"type": "Slider"}]})") << 4;
         QTest::newRow("deep button without text")
-            << QByteArray(R"({"type": "Column", "children": [{"type": "Row", "children": [{"type": "Button"}]}]})") << 5;
+            << QByteArray(R"({"type": "Column", "children": [{"type": "Row", "children": [{"type": "Button"}]}]})")
+            << 5;
     }
 
     void errorCodes()

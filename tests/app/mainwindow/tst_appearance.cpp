@@ -455,10 +455,10 @@ private slots:
         window.resize(800, 600);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        const std::uint64_t document = window.openFileAsDocument(file(
-            "shot.cpp", "// A coloured C++ file\n#include <vector>\n\nint main(int argc, char** argv)\n{\n"
-                        "    std::vector<int> values{1, 2, 3};\n    const char* text = \"hello\";\n"
-                        "    return argc > 1 ? 0 : 42;\n}\n"));
+        const std::uint64_t document = window.openFileAsDocument(
+            file("shot.cpp", "// A coloured C++ file\n#include <vector>\n\nint main(int argc, char** argv)\n{\n"
+                             "    std::vector<int> values{1, 2, 3};\n    const char* text = \"hello\";\n"
+                             "    return argc > 1 ? 0 : 42;\n}\n"));
         QCOMPARE(languageOf(window, document), std::string("cpp"));
         QWidget* editor = viewOf(window, document)->nativeHost();
         // The X server shows a change when it has painted it: grab until the

@@ -20,7 +20,10 @@ namespace {
 // A plug-in that offers context-menu items: a separator between two entries.
 class MenuPlugin final : public plugin::IPlugin, public plugin::IContextMenuProvider {
 public:
-    explicit MenuPlugin(std::shared_ptr<QStringList> log) : journal(std::move(log)) {}
+    explicit MenuPlugin(std::shared_ptr<QStringList> log)
+        : journal(std::move(log))
+    {
+    }
     plugin::PluginInfo info() const override { return {"org.test.menus", "Menus", "1.0", "Test", "Menu items."}; }
     bool initialize(plugin::IPluginContext& context) override
     {
@@ -43,7 +46,10 @@ private:
 
 class MenuPluginFactory final : public plugin::IPluginFactory {
 public:
-    explicit MenuPluginFactory(std::shared_ptr<QStringList> log) : journal(std::move(log)) {}
+    explicit MenuPluginFactory(std::shared_ptr<QStringList> log)
+        : journal(std::move(log))
+    {
+    }
     std::unique_ptr<plugin::IPlugin> create() override { return std::make_unique<MenuPlugin>(journal); }
 
 private:
@@ -142,10 +148,10 @@ private slots:
         MainWindow window(options);
         const std::unique_ptr<QMenu> menu = window.buildTabContextMenu(0);
         QVERIFY(menu);
-        QCOMPARE(entries(*menu), (QStringList{"Close", "Close Others", "Close to the Right", "Close All", "-",
-                                              "Move to &Pane", "Mer&ge Group", "-", "Save", "Save As...", "-",
-                                              "Compare with File...", "-", "Copy Full Path", "Copy File Name",
-                                              "Open Containing Folder"}));
+        QCOMPARE(entries(*menu),
+                 (QStringList{"Close", "Close Others", "Close to the Right", "Close All", "-", "Move to &Pane",
+                              "Mer&ge Group", "-", "Save", "Save As...", "-", "Compare with File...", "-",
+                              "Copy Full Path", "Copy File Name", "Open Containing Folder"}));
         // One group with one tab: nothing to close besides it, nowhere to move.
         QVERIFY(entry(*menu, "Close")->isEnabled());
         QVERIFY(!entry(*menu, "Close Others")->isEnabled());

@@ -55,7 +55,8 @@ void DocumentsOpenTest::opensLatin1()
 {
     DocumentsWindow w;
     const QString path = file("latin1.txt");
-    writeBytes(path, "caf\xE9 cr\xE8me br\xFBl\xE9""e\n");
+    writeBytes(path, "caf\xE9 cr\xE8me br\xFBl\xE9"
+                     "e\n");
     const std::uint64_t id = w->openFileAsDocument(path);
     QVERIFY(id != 0);
     QCOMPARE(QString::fromStdString(w.view(id)->text()), QStringLiteral("caf\u00E9 cr\u00E8me br\u00FBl\u00E9e\n"));

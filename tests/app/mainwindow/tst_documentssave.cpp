@@ -89,8 +89,8 @@ void DocumentsSaveTest::savesUtf16CrlfBackAsItCame()
 void DocumentsSaveTest::utf8IsWrittenBackByteForByte_data()
 {
     QTest::addColumn<QByteArray>("bytes");
-    QTest::newRow("mark, crlf and a byte that is not utf-8")
-        << QByteArray("\xEF\xBB\xBF" "one\r\n\xFF two\r\n");
+    QTest::newRow("mark, crlf and a byte that is not utf-8") << QByteArray("\xEF\xBB\xBF"
+                                                                           "one\r\n\xFF two\r\n");
     QTest::newRow("no mark, a nul byte") << QByteArray("one\n\0two\n", 10);
 }
 

@@ -86,8 +86,7 @@ private slots:
         QCOMPARE(window.currentEditor()->text(), std::string("text of gamma.txt\n"));
         const auto ids = window.privateState()->openDocumentIds();
         QCOMPARE(ids.size(), std::size_t(3));
-        QCOMPARE(*window.privateState()->pathOfDocument(ids[0]),
-                 QFileInfo(files[0]).canonicalFilePath().toStdString());
+        QCOMPARE(*window.privateState()->pathOfDocument(ids[0]), QFileInfo(files[0]).canonicalFilePath().toStdString());
         // Opening an open file again only activates it.
         QCOMPARE(window.openFileAsDocument(files[0]), ids[0]);
         QCOMPARE(window.activeTabs()->count(), 3);
@@ -323,7 +322,7 @@ private slots:
         QCOMPARE(window->groupCount(), 2);
         QVERIFY(!window.tab(ids[2])); // closed without a question
         QVERIFY(!window.tab(ids[1])); // its changes discarded
-        QVERIFY(window.tab(ids[0])); // the cancel kept it, and the group
+        QVERIFY(window.tab(ids[0]));  // the cancel kept it, and the group
         QCOMPARE(window->groupAt(0)->editorTabs.size(), std::size_t(1));
     }
 

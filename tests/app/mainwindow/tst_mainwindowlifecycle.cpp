@@ -40,8 +40,8 @@ private slots:
 
         journal->clear();
         window.reset();
-        QCOMPARE(*journal, (QStringList{"AppAboutToQuit", "plug-in tab destroyed", "view destroyed",
-                                        "view destroyed", "shutdownAll"}));
+        QCOMPARE(*journal, (QStringList{"AppAboutToQuit", "plug-in tab destroyed", "view destroyed", "view destroyed",
+                                        "shutdownAll"}));
     }
 
     void windowShownIsPublishedOnce()

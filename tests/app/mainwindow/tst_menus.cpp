@@ -112,22 +112,37 @@ void TestMenus::fullMenuBar()
              (QStringList{"&New", "&Open...", "&Save", "Save &As...", "Save A&ll", "&Close", "Clos&e All", "&Print...",
                           "Print Pre&view...", "Page Set&up...", "E&xit"}));
     QCOMPARE(titles(topMenu(window, "&Edit")->actions()),
-             (QStringList{"&Undo", "&Redo", "Cu&t", "&Copy", "&Paste", "Paste as &Markdown", "Cut &Line",
-                          "Select &All", "Multiple &Selections", "&Preferences..."}));
+             (QStringList{"&Undo", "&Redo", "Cu&t", "&Copy", "&Paste", "Paste as &Markdown", "Cut &Line", "Select &All",
+                          "Multiple &Selections", "&Preferences..."}));
     QMenu* multi = find(topMenu(window, "&Edit"), "Multiple &Selections")->menu();
-    QCOMPARE(titles(multi->actions()), (QStringList{"Add &Next Occurrence", "Select &All Occurrences",
-                                                    "Add Caret Abo&ve", "Add Caret &Below",
-                                                    "&Collapse to Single Caret"}));
+    QCOMPARE(titles(multi->actions()),
+             (QStringList{"Add &Next Occurrence", "Select &All Occurrences", "Add Caret Abo&ve", "Add Caret &Below",
+                          "&Collapse to Single Caret"}));
     QCOMPARE(titles(topMenu(window, "Co&mpare")->actions()),
              (QStringList{"Compare Two &Files...", "Compare with Sa&ved", "Compare with File...", "Compare &With"}));
     QMenu* view = topMenu(window, "&View");
-    QCOMPARE(titles(view->actions()),
-             (QStringList{"Command &Palette...", "&Go to File...", "Go to &Symbol...", "Go to Symbol in &Workspace...",
-                          "Split &Right", "Split Doc&ument Right", "Move to &Pane", "Mer&ge Group", "C&lose Group",
-                          "&Word Wrap", "&Minimap", "&Zoom", "Show &Whitespace", "Show &End of Line",
-                          "Highlight Matching &Tag/Block", "&Monitoring (tail -f)", "&Indentation Guides",
-                          "Fol&ding", "&Highlight Mode", "&Next Highlighted Occurrence",
-                          "&Previous Highlighted Occurrence", "&Zen Mode"}));
+    QCOMPARE(titles(view->actions()), (QStringList{"Command &Palette...",
+                                                   "&Go to File...",
+                                                   "Go to &Symbol...",
+                                                   "Go to Symbol in &Workspace...",
+                                                   "Split &Right",
+                                                   "Split Doc&ument Right",
+                                                   "Move to &Pane",
+                                                   "Mer&ge Group",
+                                                   "C&lose Group",
+                                                   "&Word Wrap",
+                                                   "&Minimap",
+                                                   "&Zoom",
+                                                   "Show &Whitespace",
+                                                   "Show &End of Line",
+                                                   "Highlight Matching &Tag/Block",
+                                                   "&Monitoring (tail -f)",
+                                                   "&Indentation Guides",
+                                                   "Fol&ding",
+                                                   "&Highlight Mode",
+                                                   "&Next Highlighted Occurrence",
+                                                   "&Previous Highlighted Occurrence",
+                                                   "&Zen Mode"}));
     QCOMPARE(titles(find(view, "&Zoom")->menu()->actions()),
              (QStringList{"Zoom &In", "Zoom &Out", "&Reset Zoom (100%)"}));
     QCOMPARE(titles(find(view, "Fol&ding")->menu()->actions()),
@@ -142,12 +157,16 @@ void TestMenus::logicalIdsAndRoles()
 {
     MainWindow window;
     const ZOQ::BuiltinMenus& m = window.privateState()->menus;
-    const std::pair<QMenu*, const char*> expected[] = {
-        {m.fileMenu, "File"},       {m.editMenu, "Edit"},
-        {m.compareMenu, "Compare"}, {m.multiSelectionMenu, "Multiple Selections"},
-        {m.viewMenu, "View"},       {m.foldingMenu, "Folding"},
-        {m.highlightModeMenu, "Highlight Mode"}, {m.indentGuidesMenu, "Indentation Guides"},
-        {m.languageMenu, "Language"}, {m.aboutMenu, "About"}};
+    const std::pair<QMenu*, const char*> expected[] = {{m.fileMenu, "File"},
+                                                       {m.editMenu, "Edit"},
+                                                       {m.compareMenu, "Compare"},
+                                                       {m.multiSelectionMenu, "Multiple Selections"},
+                                                       {m.viewMenu, "View"},
+                                                       {m.foldingMenu, "Folding"},
+                                                       {m.highlightModeMenu, "Highlight Mode"},
+                                                       {m.indentGuidesMenu, "Indentation Guides"},
+                                                       {m.languageMenu, "Language"},
+                                                       {m.aboutMenu, "About"}};
     for (const auto& [menu, id] : expected)
         QCOMPARE(menu->menuAction()->property("zoqMenuLogicalId").toString(), QString::fromLatin1(id));
     QVERIFY(!m.zoomMenu->menuAction()->property("zoqMenuLogicalId").isValid());
@@ -162,10 +181,22 @@ void TestMenus::checkedStateFromSettings_data()
     QTest::addColumn<QString>("guides");
     QTest::addColumn<QString>("checkedHighlight");
     QTest::addColumn<QString>("checkedGuides");
-    QTest::newRow("empty store") << "" << "" << "highlightParagraph" << "indentGuidesNone";
-    QTest::newRow("capital Line") << "Line" << "both" << "highlightParagraph" << "indentGuidesBoth";
-    QTest::newRow("line and real") << "line" << "real" << "highlightLine" << "indentGuidesReal";
-    QTest::newRow("none and junk") << "none" << "all" << "highlightNone" << "indentGuidesNone";
+    QTest::newRow("empty store") << ""
+                                 << ""
+                                 << "highlightParagraph"
+                                 << "indentGuidesNone";
+    QTest::newRow("capital Line") << "Line"
+                                  << "both"
+                                  << "highlightParagraph"
+                                  << "indentGuidesBoth";
+    QTest::newRow("line and real") << "line"
+                                   << "real"
+                                   << "highlightLine"
+                                   << "indentGuidesReal";
+    QTest::newRow("none and junk") << "none"
+                                   << "all"
+                                   << "highlightNone"
+                                   << "indentGuidesNone";
 }
 
 void TestMenus::checkedStateFromSettings()
@@ -207,7 +238,8 @@ void TestMenus::everyCommandIsRebindable()
     QVERIFY(registry);
     QStringList ids;
     for (const auto& row : registry->rows()) {
-        if (QString::fromStdString(row.id).startsWith("core.") && !QString::fromStdString(row.id).startsWith("core.edit.trigger"))
+        if (QString::fromStdString(row.id).startsWith("core.")
+            && !QString::fromStdString(row.id).startsWith("core.edit.trigger"))
             ids << QString::fromStdString(row.id);
     }
     QCOMPARE(ids.size(), 39);
@@ -365,7 +397,12 @@ void TestMenus::commandsNotBuiltYetStayDisabled()
     ZOQ::BuiltinMenus& m = window.privateState()->menus;
     int ran = 0;
     m.hooks.print = [&ran] { ++ran; };
-    const QList<QAction*> held{m.filePrint, m.filePrintPreview, m.filePageSetup, m.compareTwoFiles, m.compareWithSaved, m.compareWithFile,
+    const QList<QAction*> held{m.filePrint,
+                               m.filePrintPreview,
+                               m.filePageSetup,
+                               m.compareTwoFiles,
+                               m.compareWithSaved,
+                               m.compareWithFile,
                                m.compareWithMenu->menuAction()};
     window.updateEditActionsForActiveDoc(); // enables Print for an editor, but not now
     emit m.compareMenu->aboutToShow();
@@ -535,13 +572,14 @@ void TestMenus::suppressionNoticeNamesBothCommands()
         shown << QString::fromLatin1(id) << title << text;
     });
     auto* plugin = new QAction("Plug-in Save", &window);
-    window.shortcutRegistry()->enrolPluginCommand("p.save", plugin, "Tools",
-                                                  window.shortcutRegistry()->effectiveSequence("core.file.saveAll").toStdString());
+    window.shortcutRegistry()->enrolPluginCommand(
+        "p.save", plugin, "Tools", window.shortcutRegistry()->effectiveSequence("core.file.saveAll").toStdString());
     QVERIFY(shown.isEmpty()); // queued: one notice per burst
     QTRY_COMPARE(shown.size(), 3);
     QCOMPARE(shown.at(0), QStringLiteral("shortcutSuppressionNotice"));
     QCOMPARE(shown.at(1), QStringLiteral("Shortcut conflict"));
-    QVERIFY(shown.at(2).contains("\"Plug-in Save\" is suspended: its shortcut (Ctrl+Alt+S) is already used by \"Save All\"."));
+    QVERIFY(shown.at(2).contains(
+        "\"Plug-in Save\" is suspended: its shortcut (Ctrl+Alt+S) is already used by \"Save All\"."));
 }
 
 void TestMenus::menusFollowTheInterfaceLanguage()

@@ -32,22 +32,50 @@ private slots:
 
         QSettings settings(ini, QSettings::IniFormat);
         const QStringList known = settings.value("shortcuts/knownCommands").toStringList();
-        const QStringList menuCommands{
-            "core.file.new", "core.file.open", "core.file.save", "core.file.saveAs", "core.file.saveAll",
-            "core.file.close", "core.file.closeAll", "core.file.print", "core.file.printPreview",
-            "core.file.pageSetup", "core.file.exit", "core.edit.undo", "core.edit.redo", "core.edit.cut",
-            "core.edit.copy", "core.edit.paste", "core.edit.pasteAsMarkdown", "core.edit.cutLine",
-            "core.edit.selectAll", "core.edit.multicaret.addNextOccurrence",
-            "core.edit.multicaret.selectAllOccurrences", "core.edit.multicaret.addCaretAbove",
-            "core.edit.multicaret.addCaretBelow", "core.edit.preferences", "core.view.commandPalette",
-            "core.view.goToFile", "core.view.goToSymbol", "core.view.goToWorkspaceSymbol", "core.view.splitRight",
-            "core.view.splitDocument", "core.view.zoomIn", "core.view.zoomOut", "core.view.zoomReset",
-            "core.view.toggleFold", "core.view.foldAll", "core.view.unfoldAll", "core.view.nextOccurrence",
-            "core.view.previousOccurrence", "core.view.zenMode"};
+        const QStringList menuCommands{"core.file.new",
+                                       "core.file.open",
+                                       "core.file.save",
+                                       "core.file.saveAs",
+                                       "core.file.saveAll",
+                                       "core.file.close",
+                                       "core.file.closeAll",
+                                       "core.file.print",
+                                       "core.file.printPreview",
+                                       "core.file.pageSetup",
+                                       "core.file.exit",
+                                       "core.edit.undo",
+                                       "core.edit.redo",
+                                       "core.edit.cut",
+                                       "core.edit.copy",
+                                       "core.edit.paste",
+                                       "core.edit.pasteAsMarkdown",
+                                       "core.edit.cutLine",
+                                       "core.edit.selectAll",
+                                       "core.edit.multicaret.addNextOccurrence",
+                                       "core.edit.multicaret.selectAllOccurrences",
+                                       "core.edit.multicaret.addCaretAbove",
+                                       "core.edit.multicaret.addCaretBelow",
+                                       "core.edit.preferences",
+                                       "core.view.commandPalette",
+                                       "core.view.goToFile",
+                                       "core.view.goToSymbol",
+                                       "core.view.goToWorkspaceSymbol",
+                                       "core.view.splitRight",
+                                       "core.view.splitDocument",
+                                       "core.view.zoomIn",
+                                       "core.view.zoomOut",
+                                       "core.view.zoomReset",
+                                       "core.view.toggleFold",
+                                       "core.view.foldAll",
+                                       "core.view.unfoldAll",
+                                       "core.view.nextOccurrence",
+                                       "core.view.previousOccurrence",
+                                       "core.view.zenMode"};
         QCOMPARE(menuCommands.size(), 39);
         for (const QString& id : menuCommands)
             QVERIFY2(known.contains(id), qPrintable(id));
-        QCOMPARE(settings.value("shortcuts/overrides/core.file.saveAll").toString(), QStringLiteral("Ctrl+Alt+Shift+F9"));
+        QCOMPARE(settings.value("shortcuts/overrides/core.file.saveAll").toString(),
+                 QStringLiteral("Ctrl+Alt+Shift+F9"));
         QCOMPARE(settings.value("shortcuts/overrides/tools%2Fformat.run").toString(), QStringLiteral("Ctrl+Alt+J"));
     }
 };

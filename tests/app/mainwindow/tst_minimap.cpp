@@ -182,13 +182,14 @@ private slots:
 
         const QPoint point(20, tab->minimapWidget->height() - 10);
         const std::int64_t clicked = tab->minimapView->docLineAtViewportY(point.y());
-        const std::int64_t expected = minimap::targetTopLine(clicked, tab->view->visibleLineCount(), tab->view->lineCount());
+        const std::int64_t expected = minimap::targetTopLine(clicked, tab->view->visibleLineCount(),
+                                                             tab->view->lineCount());
         sendMouse(target, QEvent::MouseButtonPress, point, Qt::LeftButton);
         QVERIFY(expected > 0);
         QCOMPARE(tab->view->firstVisibleDocLine(), expected);
         QVERIFY(!tab->minimapPreviewPopup || !tab->minimapPreviewPopup->isVisible());
-        QVERIFY(!window->privateState()->minimapPreviewTimer ||
-                !window->privateState()->minimapPreviewTimer->isActive());
+        QVERIFY(!window->privateState()->minimapPreviewTimer
+                || !window->privateState()->minimapPreviewTimer->isActive());
 
         // Dragging keeps scrolling.
         const std::int64_t before = tab->view->firstVisibleDocLine();
@@ -214,7 +215,8 @@ private slots:
         const QPoint minimapOrigin = tab->minimapWidget->mapToGlobal(QPoint(0, 0));
         QCOMPARE(popup->width(), std::min(tab->view->nativeHost()->width(), 600));
         QCOMPARE(popup->x(), minimapOrigin.x() - popup->width() - 4);
-        QCOMPARE(popup->y(), minimapOrigin.y() + minimap::previewPopupTop(100, popup->height(), tab->minimapWidget->height()));
+        QCOMPARE(popup->y(),
+                 minimapOrigin.y() + minimap::previewPopupTop(100, popup->height(), tab->minimapWidget->height()));
         QVERIFY(tab->minimapPreviewView);
         const std::int64_t firstShown = tab->minimapPreviewView->firstVisibleDocLine();
 

@@ -175,10 +175,14 @@ private slots:
         QTest::addColumn<QString>("container");
         QTest::addColumn<QString>("detail");
         QTest::newRow("kind and container") << 5 << "Foo" << QString::fromUtf8("Class \u00b7 Foo");
-        QTest::newRow("unknown kind") << 0 << "Foo" << "Foo";
-        QTest::newRow("no container") << 12 << "" << "Function";
-        QTest::newRow("last kind") << 26 << "" << "Type Parameter";
-        QTest::newRow("past the last kind") << 27 << "" << "";
+        QTest::newRow("unknown kind") << 0 << "Foo"
+                                      << "Foo";
+        QTest::newRow("no container") << 12 << ""
+                                      << "Function";
+        QTest::newRow("last kind") << 26 << ""
+                                   << "Type Parameter";
+        QTest::newRow("past the last kind") << 27 << ""
+                                            << "";
     }
 
     void symbolEntries()

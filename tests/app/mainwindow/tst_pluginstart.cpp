@@ -120,13 +120,12 @@ private slots:
         const QString pathB = QString::fromStdString(*window->privateState()->pathOfDocument(ids[1]));
         const QString active = QString::number(window->privateState()->activeDocumentId());
         // "second" needs "first", so it comes after it although its own order is lower.
-        QCOMPARE(journal(), (QStringList{"org.test.first initialize", "org.test.second initialize",
-                                         "org.test.first DocumentOpened " + pathA,
-                                         "org.test.second DocumentOpened " + pathA,
-                                         "org.test.first DocumentOpened " + pathB,
-                                         "org.test.second DocumentOpened " + pathB,
-                                         "org.test.first ActiveDocumentChanged " + active,
-                                         "org.test.second ActiveDocumentChanged " + active}));
+        QCOMPARE(journal(),
+                 (QStringList{"org.test.first initialize", "org.test.second initialize",
+                              "org.test.first DocumentOpened " + pathA, "org.test.second DocumentOpened " + pathA,
+                              "org.test.first DocumentOpened " + pathB, "org.test.second DocumentOpened " + pathB,
+                              "org.test.first ActiveDocumentChanged " + active,
+                              "org.test.second ActiveDocumentChanged " + active}));
 
         // The pre-crash record names this run's plug-ins and their libraries.
         const std::vector<precrash::LoadedPlugin> recorded = readPreCrashPlugins(hostpaths::diagnosticsFolder());

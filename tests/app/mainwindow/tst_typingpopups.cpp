@@ -187,8 +187,7 @@ private slots:
         QTest::addColumn<QByteArray>("expected");
 
         const QByteArray words = "noexcept values first second\n";
-        QTest::newRow("next letter empties the list")
-            << "words.txt" << words << "no<open>t<closed>" << words + "not";
+        QTest::newRow("next letter empties the list") << "words.txt" << words << "no<open>t<closed>" << words + "not";
         QTest::newRow("last letter completes the only entry")
             << "words.txt" << words << "val<open>ues<closed>" << words + "values";
         QTest::newRow("keywords re-shown, then emptied")

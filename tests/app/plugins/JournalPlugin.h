@@ -43,9 +43,11 @@ public:
         ZOQ::plugin::IEventBus& bus = context.eventBus();
         tokens_.push_back(bus.subscribe<ev::DocumentOpened>(
             [this](ev::DocumentOpened const& event) { note("DocumentOpened " + event.path); }));
-        tokens_.push_back(bus.subscribe<ev::ActiveDocumentChanged>(
-            [this](ev::ActiveDocumentChanged const& event) { note("ActiveDocumentChanged " + std::to_string(event.doc)); }));
-        tokens_.push_back(bus.subscribe<ev::AppAboutToQuit>([this](ev::AppAboutToQuit const&) { note("AppAboutToQuit"); }));
+        tokens_.push_back(bus.subscribe<ev::ActiveDocumentChanged>([this](ev::ActiveDocumentChanged const& event) {
+            note("ActiveDocumentChanged " + std::to_string(event.doc));
+        }));
+        tokens_.push_back(
+            bus.subscribe<ev::AppAboutToQuit>([this](ev::AppAboutToQuit const&) { note("AppAboutToQuit"); }));
         return true;
     }
 

@@ -129,11 +129,21 @@ private slots:
         QTest::addColumn<bool>("folderOn");
         QTest::addColumn<bool>("retentionOn");
         QTest::addColumn<bool>("keepOn");
-        QTest::newRow("off") << "off" << "dir" << "last" << false << false << false << false;
-        QTest::newRow("simple, next to the file") << "simple" << "file" << "last" << true << false << false << false;
-        QTest::newRow("simple, in the folder") << "simple" << "dir" << "last" << true << true << false << false;
-        QTest::newRow("verbose, keep last") << "verbose" << "file" << "last" << false << true << true << true;
-        QTest::newRow("verbose, keep all") << "verbose" << "file" << "all" << false << true << true << false;
+        QTest::newRow("off") << "off"
+                             << "dir"
+                             << "last" << false << false << false << false;
+        QTest::newRow("simple, next to the file") << "simple"
+                                                  << "file"
+                                                  << "last" << true << false << false << false;
+        QTest::newRow("simple, in the folder") << "simple"
+                                               << "dir"
+                                               << "last" << true << true << false << false;
+        QTest::newRow("verbose, keep last") << "verbose"
+                                            << "file"
+                                            << "last" << false << true << true << true;
+        QTest::newRow("verbose, keep all") << "verbose"
+                                           << "file"
+                                           << "all" << false << true << true << false;
     }
     void backupEnablingRules()
     {

@@ -31,10 +31,10 @@ std::string libraryBytes()
 // A native package of the journal plug-in "first" that says it is `version`.
 bool writePackage(const QString& path, const std::string& version)
 {
-    const std::string manifest = "{\"id\": \"" + firstId + "\", \"name\": \"Journal first\", \"version\": \"" +
-                                 version + "\", \"apiVersion\": 1, \"entry\": \"native\"}";
-    return zoqtest::writeZip(path.toStdString(),
-                             {zoqtest::zipFile("plugin.json", manifest), zoqtest::zipFile("libfirst.so", libraryBytes())});
+    const std::string manifest = "{\"id\": \"" + firstId + "\", \"name\": \"Journal first\", \"version\": \"" + version
+                                 + "\", \"apiVersion\": 1, \"entry\": \"native\"}";
+    return zoqtest::writeZip(path.toStdString(), {zoqtest::zipFile("plugin.json", manifest),
+                                                  zoqtest::zipFile("libfirst.so", libraryBytes())});
 }
 
 DiscoveredPluginInfo pluginNamed(const std::string& id, const std::string& name = {})
@@ -140,9 +140,15 @@ private slots:
             info.pendingUninstall = true;
             info.buildCompatible = false;
             break;
-        case 1: info.buildCompatible = false; break;
-        case 2: info.apiCompatible = false; break;
-        case 3: info.minorCompatible = false; break;
+        case 1:
+            info.buildCompatible = false;
+            break;
+        case 2:
+            info.apiCompatible = false;
+            break;
+        case 3:
+            info.minorCompatible = false;
+            break;
         case 4:
             info.blockReason = static_cast<int>(BlockReason::RequirementDisabled);
             info.blockedBy = "org.x.base";
@@ -155,13 +161,18 @@ private slots:
             info.blockReason = static_cast<int>(BlockReason::DependencyCycle);
             info.blockedBy = "org.x.base";
             break;
-        case 7: info.active = true; break;
-        case 8: break;
+        case 7:
+            info.active = true;
+            break;
+        case 8:
+            break;
         case 9:
             info.enabled = false;
             info.active = true;
             break;
-        case 10: info.enabled = false; break;
+        case 10:
+            info.enabled = false;
+            break;
         case 11:
             info.enabled = false;
             info.quarantineReason = "crash";
@@ -176,13 +187,20 @@ private slots:
         QTest::addColumn<QString>("left");
         QTest::addColumn<QString>("right");
         QTest::addColumn<int>("order");
-        QTest::newRow("1.10 > 1.9") << "1.10" << "1.9" << 1;
-        QTest::newRow("1.0 = 1") << "1.0" << "1" << 0;
-        QTest::newRow("1.02 = 1.2") << "1.02" << "1.2" << 0;
-        QTest::newRow("beta after release") << "1.0-beta" << "1.0" << 1;
-        QTest::newRow("empty before 0") << "" << "0" << -1;
-        QTest::newRow("older") << "0.9" << "1.0" << -1;
-        QTest::newRow("long digits") << "1.100000000000000000000" << "1.99999999999999999999" << 1;
+        QTest::newRow("1.10 > 1.9") << "1.10"
+                                    << "1.9" << 1;
+        QTest::newRow("1.0 = 1") << "1.0"
+                                 << "1" << 0;
+        QTest::newRow("1.02 = 1.2") << "1.02"
+                                    << "1.2" << 0;
+        QTest::newRow("beta after release") << "1.0-beta"
+                                            << "1.0" << 1;
+        QTest::newRow("empty before 0") << ""
+                                        << "0" << -1;
+        QTest::newRow("older") << "0.9"
+                               << "1.0" << -1;
+        QTest::newRow("long digits") << "1.100000000000000000000"
+                                     << "1.99999999999999999999" << 1;
     }
     void versionOrder()
     {

@@ -71,8 +71,8 @@ public:
     bool initialize(plugin::IPluginContext& context) override
     {
         plugin::ISettingsRegistry& registry = context.settingsRegistry();
-        tokens_.push_back(registry.registerPage(
-            std::make_unique<ProbePage>("Syntax Colouring/Themes", "themes", true, calls_)));
+        tokens_.push_back(
+            registry.registerPage(std::make_unique<ProbePage>("Syntax Colouring/Themes", "themes", true, calls_)));
         tokens_.push_back(registry.registerPage(std::make_unique<ProbePage>("", "empty", true, calls_)));
         tokens_.push_back(registry.registerPage(std::make_unique<ProbePage>("/", "slash", true, calls_)));
         tokens_.push_back(registry.registerPage(std::make_unique<ProbePage>("Hidden", "null", false, calls_)));
@@ -356,8 +356,8 @@ private slots:
         prompts->savePath = dir.filePath("missing/folder/x.tarnsettings");
         QVERIFY(!window->exportSettingsInteractive());
         QCOMPARE(prompts->asked.back().id, std::string("exportSettingsFailed"));
-        QVERIFY(prompts->asked.back().text.startsWith(
-            "Could not write \"" + QDir::toNativeSeparators(prompts->savePath) + "\": "));
+        QVERIFY(prompts->asked.back().text.startsWith("Could not write \"" + QDir::toNativeSeparators(prompts->savePath)
+                                                      + "\": "));
         QVERIFY(!QFile::exists(prompts->savePath));
 
         prompts->savePath.clear();
@@ -374,14 +374,15 @@ private slots:
         QTest::newRow("no marker") << QByteArray(R"({"values": {}})") << "importSettingsInvalid"
                                    << "\"%1\" is not a valid Tarnwick settings file.\nmissing \"tarnwickSettings\" "
                                       "version marker";
-        QTest::newRow("geometry only")
-            << QByteArray(R"({"tarnwickSettings": 1, "values": {"window/geometry": {"t": "string", "v": "x"}}})")
-            << "importSettingsEmpty" << "The file contains no importable settings.";
-        QTest::newRow("plug-in manager only")
-            << QByteArray(R"({"tarnwickSettings": 1, "values": {
+        QTest::newRow("geometry only") << QByteArray(
+            R"({"tarnwickSettings": 1, "values": {"window/geometry": {"t": "string", "v": "x"}}})")
+                                       << "importSettingsEmpty"
+                                       << "The file contains no importable settings.";
+        QTest::newRow("plug-in manager only") << QByteArray(R"({"tarnwickSettings": 1, "values": {
                 "pluginManager/pendingUninstall": {"t": "string", "v": "org.test.first"},
                 "pluginManager/org.test.first/enabled": {"t": "bool", "v": "true"}}})")
-            << "importSettingsEmpty" << "The file contains no importable settings.";
+                                              << "importSettingsEmpty"
+                                              << "The file contains no importable settings.";
     }
     void importRefusesBadFilesAndChangesNothing()
     {
@@ -427,8 +428,8 @@ private slots:
         prompts->answer = [](const prompt::Request&) { return Button::Cancel; };
         window->onSettingsImport();
         QCOMPARE(askedIds(), QStringList{"importSettingsConfirm"});
-        QCOMPARE(prompts->asked[0].text, "Apply the settings from \"" + QDir::toNativeSeparators(path) +
-                                             "\"?\nMatching current values will be overwritten.");
+        QCOMPARE(prompts->asked[0].text, "Apply the settings from \"" + QDir::toNativeSeparators(path)
+                                             + "\"?\nMatching current values will be overwritten.");
         QVERIFY(!store().contains("app/editor/fontSize"));
 
         // Yes to the import, no to the keys about where documents go: those stay out.
@@ -567,10 +568,9 @@ private slots:
         QVERIFY2(readFile(dir.filePath("run.err")).contains("test prompt: Restart Required"),
                  qPrintable(readFile(dir.filePath("run.err"))));
         QList<qint64> copies;
-        QTRY_VERIFY_WITH_TIMEOUT(!(copies = processesWith(ProgramRun::program(ProgramRun::Build::WithTestHooks),
-                                                          arguments))
-                                      .isEmpty(),
-                                 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !(copies = processesWith(ProgramRun::program(ProgramRun::Build::WithTestHooks), arguments)).isEmpty(),
+            20000);
         QVERIFY(!copies.contains(first));
         // The copy closes itself (the close hook is inherited); it loaded no disabled plug-in.
         QTRY_VERIFY_WITH_TIMEOUT(!alive(copies[0]), 30000);

@@ -88,8 +88,8 @@ private slots:
         prompt::QtPromptProvider provider;
         bool checked = false;
         whenModal<QMessageBox>([&checked](QMessageBox* box) {
-            checked = box->buttons().size() == 3 && box->defaultButton() == box->button(QMessageBox::Cancel) &&
-                      box->windowTitle() == QStringLiteral("Title") && box->icon() == QMessageBox::Warning;
+            checked = box->buttons().size() == 3 && box->defaultButton() == box->button(QMessageBox::Cancel)
+                      && box->windowTitle() == QStringLiteral("Title") && box->icon() == QMessageBox::Warning;
             box->button(QMessageBox::Discard)->click();
         });
         const Button answer = provider.ask(
@@ -141,7 +141,8 @@ private slots:
     {
         prompt::QtPromptProvider provider;
         whenModal<QMessageBox>([](QMessageBox* box) { box->done(0); });
-        QCOMPARE(provider.ask(nullptr, request({{Button::Custom1, QStringLiteral("Go")}}, Button::Custom1)), Button::None);
+        QCOMPARE(provider.ask(nullptr, request({{Button::Custom1, QStringLiteral("Go")}}, Button::Custom1)),
+                 Button::None);
     }
 
     void askItemAnswersTheChosenRow_data()
@@ -175,7 +176,8 @@ private slots:
             else
                 dialog->reject();
         });
-        const prompt::ItemResult result = provider.askItem(nullptr, prompt::ItemRequest{"pick", "Pick", "Item", items, start});
+        const prompt::ItemResult result = provider.askItem(nullptr,
+                                                           prompt::ItemRequest{"pick", "Pick", "Item", items, start});
         QCOMPARE(startedOn, start);
         QCOMPARE(result.accepted, accept);
         QCOMPARE(result.index, index);
@@ -188,21 +190,28 @@ private slots:
             dialog->setTextValue(QStringLiteral("typed"));
             dialog->accept();
         });
-        const prompt::TextResult text = provider.askText(nullptr, prompt::TextRequest{"t", "Caption", "Label", "start"});
+        const prompt::TextResult text = provider.askText(nullptr,
+                                                         prompt::TextRequest{"t", "Caption", "Label", "start"});
         QVERIFY(text.accepted);
         QCOMPARE(text.text, QStringLiteral("typed"));
         whenModal<QInputDialog>([](QInputDialog* dialog) { dialog->reject(); });
         QVERIFY(!provider.askText(nullptr, prompt::TextRequest{"t", "Caption", "Label", "start"}).accepted);
 
         whenModal<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
-        QVERIFY(provider.askOpenPaths(nullptr, prompt::OpenRequest{"o", "Open", QDir::tempPath(), {}, false}).isEmpty());
+        QVERIFY(
+            provider.askOpenPaths(nullptr, prompt::OpenRequest{"o", "Open", QDir::tempPath(), {}, false}).isEmpty());
     }
 
     void reviewChangesAnswersTheTickedChanges()
     {
         prompt::QtPromptProvider provider;
-        prompt::ReviewRequest review{"ai.reviewProposal", "Review", "Apply", "Discard",
-                                     {"Change 1", "Change 2", "Change 3"}, {"light 1", "light 2"}, {"dark 1", "dark 2"}};
+        prompt::ReviewRequest review{"ai.reviewProposal",
+                                     "Review",
+                                     "Apply",
+                                     "Discard",
+                                     {"Change 1", "Change 2", "Change 3"},
+                                     {"light 1", "light 2"},
+                                     {"dark 1", "dark 2"}};
         QString thirdBody = QStringLiteral("unset");
         QString firstBody;
         whenModal<QDialog>([&](QDialog* dialog) {

@@ -29,7 +29,10 @@ public:
     bool contains(std::string_view key) const override { return inner.contains(key); }
     void remove(std::string_view key) override { inner.remove(key); }
     bool getBool(std::string_view key, bool fallback) const override { return inner.getBool(key, fallback); }
-    std::int64_t getInt(std::string_view key, std::int64_t fallback) const override { return inner.getInt(key, fallback); }
+    std::int64_t getInt(std::string_view key, std::int64_t fallback) const override
+    {
+        return inner.getInt(key, fallback);
+    }
     double getDouble(std::string_view key, double fallback) const override { return inner.getDouble(key, fallback); }
     std::string getString(std::string_view key, std::string_view fallback) const override
     {
@@ -70,7 +73,8 @@ private slots:
         MainWindowDeclarativeUiBridge bridge;
         plugin_host::detail::InMemorySettings store;
         std::vector<std::string> changes;
-        std::unique_ptr<plugin::IDockPanel> panel = bridge.createDockPanel("p", "Search", kPanelForm, depsWith(&store, &changes));
+        std::unique_ptr<plugin::IDockPanel> panel = bridge.createDockPanel("p", "Search", kPanelForm,
+                                                                           depsWith(&store, &changes));
         QVERIFY(panel);
         QCOMPARE(panel->title(), std::string("Search"));
         QVERIFY(panel->nativeWidget());
@@ -144,7 +148,8 @@ private slots:
         MainWindowDeclarativeUiBridge bridge;
         CountingStore store;
         QVERIFY(!bridge.createSettingsPage("Plug-ins", "Bad", "[]", depsWith(&store)));
-        std::unique_ptr<plugin::ISettingsPage> page = bridge.createSettingsPage("Plug-ins", "Server", kPageForm, depsWith(&store));
+        std::unique_ptr<plugin::ISettingsPage> page = bridge.createSettingsPage("Plug-ins", "Server", kPageForm,
+                                                                                depsWith(&store));
         QVERIFY(page);
         QCOMPARE(page->scope(), std::string());
         QCOMPARE(page->category(), std::string("Plug-ins"));

@@ -37,7 +37,8 @@ std::vector<std::int64_t> shownStarts(IEditorView& view)
     bool inside = false;
     for (std::int64_t pos = 0; pos < view.length(); ++pos) {
         bool marked = false;
-        for (int indicator : {editor::view::kIndicatorError, editor::view::kIndicatorWarning, editor::view::kIndicatorInfo, editor::view::kIndicatorHint})
+        for (int indicator : {editor::view::kIndicatorError, editor::view::kIndicatorWarning,
+                              editor::view::kIndicatorInfo, editor::view::kIndicatorHint})
             marked = marked || edit->send(SCI_INDICATORVALUEAT, indicator, pos) != 0;
         if (marked && !inside)
             result.push_back(pos);
@@ -50,9 +51,8 @@ std::vector<std::int64_t> shownStarts(IEditorView& view)
 struct Fixture {
     std::unique_ptr<IEditorView> view = createEditorView();
     bool viewOpen = true;
-    MainWindowDiagnosticsService service{[this](std::uint64_t doc) -> IEditorView* {
-        return doc == 1 && viewOpen ? view.get() : nullptr;
-    }};
+    MainWindowDiagnosticsService service{
+        [this](std::uint64_t doc) -> IEditorView* { return doc == 1 && viewOpen ? view.get() : nullptr; }};
     Fixture() { view->setText("0123456789012345678901234567890123456789\n"); }
 };
 
@@ -70,7 +70,8 @@ private slots:
         QCOMPARE(starts(f.service.merged(1)), (std::vector<std::int64_t>{5, 7, 10}));
         QCOMPARE(shownStarts(*f.view), (std::vector<std::int64_t>{5}));
 
-        f.service.publishDiagnostics(1, "lint", {at(3, DiagnosticSeverity::Warning, "w"), at(3, DiagnosticSeverity::Error, "e")});
+        f.service.publishDiagnostics(1, "lint",
+                                     {at(3, DiagnosticSeverity::Warning, "w"), at(3, DiagnosticSeverity::Error, "e")});
         const std::vector<Diagnostic> merged = f.service.merged(1);
         QCOMPARE(merged.front().message, std::string("e"));
         QCOMPARE(merged.at(1).message, std::string("w"));

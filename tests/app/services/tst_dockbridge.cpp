@@ -129,7 +129,8 @@ private slots:
         QTest::addColumn<std::vector<DockExtentRequest>>("requests");
         QTest::addColumn<int>("window");
         QTest::addColumn<std::vector<std::int32_t>>("expected");
-        QTest::newRow("one dock") << std::vector<DockExtentRequest>{{"a", 50}} << 1000 << std::vector<std::int32_t>{300};
+        QTest::newRow("one dock") << std::vector<DockExtentRequest>{{"a", 50}} << 1000
+                                  << std::vector<std::int32_t>{300};
         QTest::newRow("cut evenly") << std::vector<DockExtentRequest>{{"b", 100}, {"b2", 100}} << 1000
                                     << std::vector<std::int32_t>{400, 400};
         QTest::newRow("remainder from the first") << std::vector<DockExtentRequest>{{"c", 0}, {"c2", 0}, {"c3", 0}}
@@ -198,7 +199,8 @@ private slots:
     {
         QMenu* own = window->menuBar()->addMenu("&Window");
         MainWindowMenuBridge::setMenuLogicalId(own, "Window");
-        bridge->onDockPanelAdded(2, descriptor("p", plugin::DockArea::Left), std::make_unique<PanelFactory>(panels, "Panel"));
+        bridge->onDockPanelAdded(2, descriptor("p", plugin::DockArea::Left),
+                                 std::make_unique<PanelFactory>(panels, "Panel"));
         QCOMPARE(bridge->ensureWindowMenu(window.get()), own);
         int windowMenus = 0;
         for (QAction* action : window->menuBar()->actions())
@@ -230,7 +232,8 @@ private slots:
 
     void removingDeletesTheDockAndItsToggleAtOnce()
     {
-        bridge->onDockPanelAdded(20, descriptor("gone", plugin::DockArea::Right), std::make_unique<PanelFactory>(panels, "G"));
+        bridge->onDockPanelAdded(20, descriptor("gone", plugin::DockArea::Right),
+                                 std::make_unique<PanelFactory>(panels, "G"));
         QPointer<QDockWidget> dock = dockOf(20);
         QPointer<QAction> toggle = dock->toggleViewAction();
         QMenu* menu = bridge->ensureWindowMenu(window.get());
@@ -244,7 +247,8 @@ private slots:
 
     void aPanelThatDeletesItsOwnWidgetIsNotDeletedTwice()
     {
-        bridge->onDockPanelAdded(30, descriptor("self", plugin::DockArea::Left), std::make_unique<PanelFactory>(panels, "S"));
+        bridge->onDockPanelAdded(30, descriptor("self", plugin::DockArea::Left),
+                                 std::make_unique<PanelFactory>(panels, "S"));
         bridge->onDockPanelRemoved(30);
         QCOMPARE(panels.panelsDestroyed, 1);
         QVERIFY(!panels.widgetGoneBeforePanel);

@@ -166,13 +166,15 @@ private slots:
         QCOMPARE(fresh.onOpenTabRequested("t", params({{"null", "1"}})), 0u);
         QVERIFY(log.contains("MainWindowDocumentTabBridge: factory for 't' returned null; nothing to open."));
         QCOMPARE(fresh.onOpenTabRequested("t", params({})), 0u);
-        QVERIFY(log.contains(
-            "MainWindowDocumentTabBridge: no placement callback installed; dropping tab of type 't'."));
+        QVERIFY(
+            log.contains("MainWindowDocumentTabBridge: no placement callback installed; dropping tab of type 't'."));
         QCOMPARE(local.made, local.destroyed);
         // A second registration under the same id keeps the first factory.
         TabLog ignored;
         fresh.onTabTypeRegistered(3, {"t", "T", 0}, std::make_unique<TestFactory>(ignored));
-        fresh.placeTab = [](const std::string&, std::uint64_t, std::unique_ptr<plugin::IDocumentTab>&) { return false; };
+        fresh.placeTab = [](const std::string&, std::uint64_t, std::unique_ptr<plugin::IDocumentTab>&) {
+            return false;
+        };
         QCOMPARE(fresh.onOpenTabRequested("t", params({})), 0u);
         QCOMPARE(ignored.made, 0);
         QVERIFY(log.contains("MainWindowDocumentTabBridge: placement refused a tab of type 't'."));

@@ -212,7 +212,7 @@ private slots:
         const std::uint64_t marker = f.service.addMarker(kind.id(), 1, 6);
         f.service.detachView(1, *f.view);
         QCOMPARE(f.service.lineOf(marker), 6); // the shared view places it now
-        second.reset(); // a destroyed view leaves by itself
+        second.reset();                        // a destroyed view leaves by itself
         QCOMPARE(f.service.lineOf(marker), -1);
         QVERIFY(f.service.markers(kind.id(), 1).empty());
         QCOMPARE(f.service.addMarker(kind.id(), 1, 1), 0u);

@@ -38,7 +38,8 @@ private slots:
         QVERIFY(window->privateState()->themeService);
         recoloured = 0;
         log.entries.clear();
-        service = std::make_unique<MainWindowThemeService>(syntax(), [this] { ++recoloured; }, &log);
+        service = std::make_unique<MainWindowThemeService>(
+            syntax(), [this] { ++recoloured; }, &log);
     }
 
     void cleanup()

@@ -107,8 +107,8 @@ private slots:
         invoke("publishDiagnostics");
         QVERIFY(underlined(view(), editor::view::kIndicatorError, 2));
         QVERIFY(underlined(view(), editor::view::kIndicatorWarning, 10));
-        const std::vector<plugin::Diagnostic> merged =
-            window->privateState()->diagnosticsService->merged(window->privateState()->activeDocumentId());
+        const std::vector<plugin::Diagnostic> merged = window->privateState()->diagnosticsService->merged(
+            window->privateState()->activeDocumentId());
         QCOMPARE(merged.size(), std::size_t(2));
         QCOMPARE(merged[0].code, std::string("E1"));
     }
@@ -170,7 +170,8 @@ private slots:
         const char* form = R"({"type": "Group", "title": "Server", "children": [
             {"type": "LineEdit", "id": "server", "binds": "settings:server", "default": "localhost", "on_change": "serverChanged"},
             {"type": "Label", "id": "state", "text": "idle"}]})";
-        std::unique_ptr<plugin::IDockPanel> panel = d.declarativeUiBridge->createDockPanel("ui.panel", "Server", form, deps);
+        std::unique_ptr<plugin::IDockPanel> panel = d.declarativeUiBridge->createDockPanel("ui.panel", "Server", form,
+                                                                                           deps);
         QVERIFY(panel);
         QCOMPARE(d.declarativeUiBridge->getFormValue("ui.panel", "server").value(), std::string("localhost"));
         QVERIFY(d.declarativeUiBridge->setFormValue("ui.panel", "state", "connected"));
@@ -180,7 +181,8 @@ private slots:
         invoke("readFormSetting");
         QCOMPARE(setting("seenServer").toString(), QStringLiteral("example.org"));
 
-        std::unique_ptr<plugin::ISettingsPage> page = d.declarativeUiBridge->createSettingsPage("Plug-ins", "Server", form, deps);
+        std::unique_ptr<plugin::ISettingsPage> page = d.declarativeUiBridge->createSettingsPage("Plug-ins", "Server",
+                                                                                                form, deps);
         QVERIFY(page);
         page->reset();
         auto dialog = std::make_unique<QWidget>();

@@ -98,8 +98,8 @@ private slots:
         QCoreApplication::setApplicationName("Tarnwick");
         QSettings::setDefaultFormat(QSettings::IniFormat);
         QSettings().setValue("debug/pluginLoadTiming", "true");
-        QVERIFY(QString::fromStdString(MainWindow::renderKnownDebugFlags())
-                    .startsWith("debug/pluginLoadTiming = true\n"));
+        QVERIFY(
+            QString::fromStdString(MainWindow::renderKnownDebugFlags()).startsWith("debug/pluginLoadTiming = true\n"));
     }
 };
 

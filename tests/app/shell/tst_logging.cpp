@@ -73,8 +73,7 @@ private slots:
         QFETCH(QString, format);
         QFETCH(int, level);
         QFETCH(QString, expected);
-        const std::string line =
-            formatLogLine(format.toStdString(), static_cast<LogLevel>(level), "TIME", "TID", "x");
+        const std::string line = formatLogLine(format.toStdString(), static_cast<LogLevel>(level), "TIME", "TID", "x");
         QCOMPARE(QString::fromStdString(line), expected);
     }
 
@@ -117,24 +116,22 @@ private slots:
         QTest::addColumn<QString>("format");
         const QVariantMap none;
         QTest::newRow("defaults") << none << none << 3 << 2 << true << 1048576ull << 3 << "%T [%L] %m";
-        QTest::newRow("level sets both") << QVariantMap{{"log/level", "debug"}} << none << 1 << 1 << true
-                                         << 1048576ull << 3 << "%T [%L] %m";
-        QTest::newRow("info on the terminal too") << QVariantMap{{"log/level", "info"}} << none << 2 << 2 << true
-                                                  << 1048576ull << 3 << "%T [%L] %m";
-        QTest::newRow("file level of its own")
-            << QVariantMap{{"log/level", "trace"}, {"log/fileLevel", "ERROR"}} << none << 0 << 4 << true
-            << 1048576ull << 3 << "%T [%L] %m";
-        QTest::newRow("bad level ignored") << QVariantMap{{"log/level", "loud"}} << none << 3 << 2 << true
-                                           << 1048576ull << 3 << "%T [%L] %m";
+        QTest::newRow("level sets both") << QVariantMap{{"log/level", "debug"}} << none << 1 << 1 << true << 1048576ull
+                                         << 3 << "%T [%L] %m";
+        QTest::newRow("info on the terminal too")
+            << QVariantMap{{"log/level", "info"}} << none << 2 << 2 << true << 1048576ull << 3 << "%T [%L] %m";
+        QTest::newRow("file level of its own") << QVariantMap{{"log/level", "trace"}, {"log/fileLevel", "ERROR"}}
+                                               << none << 0 << 4 << true << 1048576ull << 3 << "%T [%L] %m";
+        QTest::newRow("bad level ignored")
+            << QVariantMap{{"log/level", "loud"}} << none << 3 << 2 << true << 1048576ull << 3 << "%T [%L] %m";
         QTest::newRow("zero bytes is the default")
             << QVariantMap{{"log/maxFileBytes", 0}} << none << 3 << 2 << true << 1048576ull << 3 << "%T [%L] %m";
         QTest::newRow("negative bytes is the default")
             << QVariantMap{{"log/maxFileBytes", -5}} << none << 3 << 2 << true << 1048576ull << 3 << "%T [%L] %m";
-        QTest::newRow("max files below one")
-            << QVariantMap{{"log/maxFiles", -4}, {"log/maxFileBytes", 500}} << none << 3 << 2 << true << 500ull
-            << 1 << "%T [%L] %m";
-        QTest::newRow("empty format") << QVariantMap{{"log/format", ""}} << none << 3 << 2 << true << 1048576ull
-                                      << 3 << "%T [%L] %m";
+        QTest::newRow("max files below one") << QVariantMap{{"log/maxFiles", -4}, {"log/maxFileBytes", 500}} << none
+                                             << 3 << 2 << true << 500ull << 1 << "%T [%L] %m";
+        QTest::newRow("empty format") << QVariantMap{{"log/format", ""}} << none << 3 << 2 << true << 1048576ull << 3
+                                      << "%T [%L] %m";
         QTest::newRow("environment level wins")
             << QVariantMap{{"log/level", "info"}} << QVariantMap{{"ZOQ_LOG_LEVEL", "error"}} << 4 << 4 << true
             << 1048576ull << 3 << "%T [%L] %m";
@@ -145,8 +142,8 @@ private slots:
             << QVariantMap{{"log/fileEnabled", false}} << QVariantMap{{"ZOQ_LOG_FILE", "1"}} << 3 << 2 << true
             << 1048576ull << 3 << "%T [%L] %m";
         QTest::newRow("empty ZOQ_LOG_NO_FILE beats ZOQ_LOG_FILE")
-            << none << QVariantMap{{"ZOQ_LOG_NO_FILE", ""}, {"ZOQ_LOG_FILE", "1"}} << 3 << 2 << false
-            << 1048576ull << 3 << "%T [%L] %m";
+            << none << QVariantMap{{"ZOQ_LOG_NO_FILE", ""}, {"ZOQ_LOG_FILE", "1"}} << 3 << 2 << false << 1048576ull << 3
+            << "%T [%L] %m";
     }
     void configFromSettings()
     {

@@ -73,8 +73,8 @@ private slots:
         QVERIFY2(help.startsWith("Usage: tarnwick [options] [files...]\nTarnwick -- a modular, plugin-based text "
                                  "editor.\n"),
                  help.constData());
-        for (const char* option : {"--log <level>", "--rendering <mode>", "--list-debug-flags", "--diff",
-                                   "--viewer", "--readonly", "path:line[:column]"})
+        for (const char* option : {"--log <level>", "--rendering <mode>", "--list-debug-flags", "--diff", "--viewer",
+                                   "--readonly", "path:line[:column]"})
             QVERIFY2(help.contains(option), option);
         QVERIFY(!help.contains(ZOQ_BINARY_DIR));
     }
@@ -114,8 +114,8 @@ private slots:
         environment.insert("QT_QPA_PLATFORM", "xcb");
         environment.remove("DISPLAY");
         environment.remove("WAYLAND_DISPLAY");
-        for (const QStringList& arguments : {QStringList{"--version"}, QStringList{"--help"},
-                                             QStringList{"--list-debug-flags"}}) {
+        for (const QStringList& arguments :
+             {QStringList{"--version"}, QStringList{"--help"}, QStringList{"--list-debug-flags"}}) {
             ProgramRun run;
             run.setEnvironment(environment);
             run.start(arguments);

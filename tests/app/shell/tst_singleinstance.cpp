@@ -125,10 +125,7 @@ private slots:
         m_name = QStringLiteral("zoq-test-instance-%1").arg(++counter);
     }
 
-    void cleanup()
-    {
-        m_server.reset();
-    }
+    void cleanup() { m_server.reset(); }
 
     // --- the wire format ---
 
@@ -165,13 +162,13 @@ private slots:
         QTest::newRow("handshake") << envelope(1, "Handshake", {{"a", 1}}) << true << 1 << 1
                                    << QByteArray(R"({"a":1})");
         QTest::newRow("lower-case type") << envelope(1, "forward") << true << 0 << 1 << QByteArray("{}");
-        QTest::newRow("payload not an object") << QByteArray(R"({"protocol":1,"type":"Forward","payload":5})")
-                                               << true << 3 << 1 << QByteArray("{}");
+        QTest::newRow("payload not an object")
+            << QByteArray(R"({"protocol":1,"type":"Forward","payload":5})") << true << 3 << 1 << QByteArray("{}");
         QTest::newRow("no protocol") << QByteArray(R"({"type":"Activate"})") << true << 4 << 0 << QByteArray("{}");
-        QTest::newRow("protocol as text") << QByteArray(R"({"protocol":"2","type":"Ack"})") << true << 2 << 2
-                                          << QByteArray("{}");
-        QTest::newRow("fractional protocol") << QByteArray(R"({"protocol":1.5,"type":"Ack"})") << true << 2 << 0
-                                             << QByteArray("{}");
+        QTest::newRow("protocol as text")
+            << QByteArray(R"({"protocol":"2","type":"Ack"})") << true << 2 << 2 << QByteArray("{}");
+        QTest::newRow("fractional protocol")
+            << QByteArray(R"({"protocol":1.5,"type":"Ack"})") << true << 2 << 0 << QByteArray("{}");
         QTest::newRow("empty body") << QByteArray() << false << 0 << 0 << QByteArray();
         QTest::newRow("array") << QByteArray("[1]") << false << 0 << 0 << QByteArray();
         QTest::newRow("broken JSON") << QByteArray(R"({"protocol":1,)") << false << 0 << 0 << QByteArray();
@@ -446,7 +443,8 @@ private slots:
         QTest::newRow("empty body") << frame(QByteArray()) << "was not a handshake";
         QTest::newRow("not JSON") << frame("hello") << "was not a handshake";
         QTest::newRow("forward first") << frame(envelope(1, "Forward")) << "was not a handshake";
-        QTest::newRow("truncated") << header(100) + "only ten b" << "in the middle of a message";
+        QTest::newRow("truncated") << header(100) + "only ten b"
+                                   << "in the middle of a message";
     }
     void badFirstMessages()
     {

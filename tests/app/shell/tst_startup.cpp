@@ -120,7 +120,8 @@ private slots:
         const QString log = MainWindow::diagnosticsDirectory() + "/log/zoq.log";
         QFile file(log);
         QVERIFY(file.open(QIODevice::ReadOnly));
-        QVERIFY(file.readAll().contains("MainWindow: opened '" + QFileInfo(dir.filePath("b.txt")).canonicalFilePath().toUtf8() + "' read-only."));
+        QVERIFY(file.readAll().contains(
+            "MainWindow: opened '" + QFileInfo(dir.filePath("b.txt")).canonicalFilePath().toUtf8() + "' read-only."));
     }
 
     void untitledGivesWayToTheFirstFile()
@@ -160,9 +161,9 @@ private slots:
         sendFileOpen(QString());
 
         auto window = std::make_unique<MainWindow>(StartupOptions{});
-        const QList<StartupOptions::FileTarget> queued = forwarder.attach(window.get(), [target = window.get()](StartupOptions options) {
-            target->activateAndOpen(std::move(options));
-        });
+        const QList<StartupOptions::FileTarget> queued = forwarder.attach(
+            window.get(),
+            [target = window.get()](StartupOptions options) { target->activateAndOpen(std::move(options)); });
         QCOMPARE(queued.size(), 1);
         QCOMPARE(queued[0].path, dir.filePath("e1.txt"));
         QCOMPARE(queued[0].line, -1);

@@ -47,10 +47,7 @@ private slots:
         QVERIFY2(QFile::exists(builtCatalog), "the build writes the catalogs into the build tree's resources");
     }
 
-    void cleanup()
-    {
-        qunsetenv("ZOQ_RESOURCE_DIR");
-    }
+    void cleanup() { qunsetenv("ZOQ_RESOURCE_DIR"); }
 
     void localeChain_data()
     {

@@ -141,12 +141,18 @@ private slots:
         QTest::addColumn<QString>("environment");
         QTest::addColumn<QString>("platform");
         QTest::addColumn<bool>("gpu");
-        QTest::newRow("default") << QStringList{} << "" << "" << true;
-        QTest::newRow("environment") << QStringList{} << "offscreen" << "offscreen" << false;
-        QTest::newRow("environment with options") << QStringList{} << "vnc:size=800x600" << "vnc" << false;
-        QTest::newRow("argument wins") << QStringList{"-platform", "xcb"} << "offscreen" << "xcb" << true;
-        QTest::newRow("argument without value") << QStringList{"-platform"} << "minimal" << "minimal" << false;
-        QTest::newRow("wayland") << QStringList{} << "wayland" << "wayland" << true;
+        QTest::newRow("default") << QStringList{} << ""
+                                 << "" << true;
+        QTest::newRow("environment") << QStringList{} << "offscreen"
+                                     << "offscreen" << false;
+        QTest::newRow("environment with options") << QStringList{} << "vnc:size=800x600"
+                                                  << "vnc" << false;
+        QTest::newRow("argument wins") << QStringList{"-platform", "xcb"} << "offscreen"
+                                       << "xcb" << true;
+        QTest::newRow("argument without value") << QStringList{"-platform"} << "minimal"
+                                                << "minimal" << false;
+        QTest::newRow("wayland") << QStringList{} << "wayland"
+                                 << "wayland" << true;
     }
     void platform()
     {
@@ -164,13 +170,20 @@ private slots:
         QTest::addColumn<QString>("gallium");
         QTest::addColumn<bool>("device");
         QTest::addColumn<bool>("software");
-        QTest::newRow("a GPU device") << "" << "" << true << false;
-        QTest::newRow("no GPU device") << "" << "" << false << true;
-        QTest::newRow("Mesa told to draw in software") << "1" << "" << true << true;
-        QTest::newRow("told not to") << "0" << "" << false << true;
-        QTest::newRow("told false") << "false" << "" << true << false;
-        QTest::newRow("llvmpipe chosen") << "" << "LLVMpipe" << true << true;
-        QTest::newRow("a hardware driver chosen") << "" << "radeonsi" << true << false;
+        QTest::newRow("a GPU device") << ""
+                                      << "" << true << false;
+        QTest::newRow("no GPU device") << ""
+                                       << "" << false << true;
+        QTest::newRow("Mesa told to draw in software") << "1"
+                                                       << "" << true << true;
+        QTest::newRow("told not to") << "0"
+                                     << "" << false << true;
+        QTest::newRow("told false") << "false"
+                                    << "" << true << false;
+        QTest::newRow("llvmpipe chosen") << ""
+                                         << "LLVMpipe" << true << true;
+        QTest::newRow("a hardware driver chosen") << ""
+                                                  << "radeonsi" << true << false;
     }
     void software()
     {

@@ -21,8 +21,13 @@ class CrossImagePlugin final : public IPlugin {
 public:
     PluginInfo info() const override
     {
-        return PluginInfo{"org.zoq.test.crossimage", "Cross Image", "1.0.0", "ZOQ",
-                          "Answers events published by another image.", kApiVersion, kApiMinorVersion};
+        return PluginInfo{"org.zoq.test.crossimage",
+                          "Cross Image",
+                          "1.0.0",
+                          "ZOQ",
+                          "Answers events published by another image.",
+                          kApiVersion,
+                          kApiMinorVersion};
     }
 
     bool initialize(IPluginContext& context) override

@@ -18,7 +18,8 @@ using themetest::write;
 
 namespace {
 
-const QByteArray kVsCodeTheme = "{\"tokenColors\": [{\"scope\": \"comment\", \"settings\": {\"foreground\": \"#00ff00\"}}]}";
+const QByteArray kVsCodeTheme =
+    "{\"tokenColors\": [{\"scope\": \"comment\", \"settings\": {\"foreground\": \"#00ff00\"}}]}";
 const QByteArray kNppTheme = "<NotepadPlus><GlobalStyles></GlobalStyles></NotepadPlus>";
 
 QStringList displayPaths(const std::vector<ScannedFile>& files)
@@ -131,11 +132,12 @@ private slots:
         QTemporaryDir dir;
         write(dir.filePath("one/pub.theme-1.0/themes/x.json"), kVsCodeTheme);
         write(dir.filePath("two/pub.theme-1.0/themes/x.json"), kVsCodeTheme);
-        const std::vector<ScannedFile> files = scanThemeRoots(
-            {{"VS Code extensions", dir.filePath("one")}, {"Other", dir.filePath("two")}, {"Again", dir.filePath("one")}},
-            registry);
-        QCOMPARE(displayPaths(files), (QStringList{"Other/pub.theme-1.0/themes/x.json",
-                                                   "VS Code extensions/pub.theme-1.0/themes/x.json"}));
+        const std::vector<ScannedFile> files = scanThemeRoots({{"VS Code extensions", dir.filePath("one")},
+                                                               {"Other", dir.filePath("two")},
+                                                               {"Again", dir.filePath("one")}},
+                                                              registry);
+        QCOMPARE(displayPaths(files),
+                 (QStringList{"Other/pub.theme-1.0/themes/x.json", "VS Code extensions/pub.theme-1.0/themes/x.json"}));
         QCOMPARE(displayPaths(scanThemeDirectory(dir.filePath("one"), registry)),
                  QStringList{"pub.theme-1.0/themes/x.json"});
     }

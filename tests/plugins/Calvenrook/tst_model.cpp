@@ -32,7 +32,10 @@ std::vector<std::string> allBut(std::initializer_list<const char*> left)
 class ByExtension final : public IThemeConverter {
 public:
     ByExtension(std::string id, std::vector<std::string> extensions)
-        : id_(std::move(id)), extensions_(std::move(extensions)) {}
+        : id_(std::move(id))
+        , extensions_(std::move(extensions))
+    {
+    }
     std::string formatId() const override { return id_; }
     std::string displayName() const override { return id_; }
     std::vector<std::string> extensions() const override { return extensions_; }
@@ -129,12 +132,17 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("id");
-        QTest::newRow("words and punctuation") << "  My Theme (Dark)! " << "my-theme-dark";
+        QTest::newRow("words and punctuation") << "  My Theme (Dark)! "
+                                               << "my-theme-dark";
         QTest::newRow("non-ASCII letters separate") << QString::fromUtf8("Ünïcode") << "n-code";
-        QTest::newRow("only punctuation") << "!!! ***" << "imported-theme";
-        QTest::newRow("empty") << "" << "imported-theme";
-        QTest::newRow("digits kept") << "Solarized 2.0" << "solarized-2-0";
-        QTest::newRow("underscores") << "__one__two__" << "one-two";
+        QTest::newRow("only punctuation") << "!!! ***"
+                                          << "imported-theme";
+        QTest::newRow("empty") << ""
+                               << "imported-theme";
+        QTest::newRow("digits kept") << "Solarized 2.0"
+                                     << "solarized-2-0";
+        QTest::newRow("underscores") << "__one__two__"
+                                     << "one-two";
     }
     void makesIdsFromNames()
     {

@@ -8,10 +8,10 @@
 #include "plugins/Calvenrook/engine/NppThemeConverter.h"
 
 using namespace ZOQ::themeimport;
-using ZOQ::plugin::theme_format::ThemeColor;
-using ZOQ::plugin::theme_format::ThemeStyleData;
 using themetest::attributionOf;
 using themetest::fixture;
+using ZOQ::plugin::theme_format::ThemeColor;
+using ZOQ::plugin::theme_format::ThemeStyleData;
 
 namespace {
 
@@ -76,7 +76,8 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<bool>("accepted");
         QTest::newRow("lexer styles") << "a.xml" << QByteArray("<NotepadPlus><LexerStyles>") << true;
-        QTest::newRow("global styles, upper-case name") << "A.XML" << QByteArray("<NotepadPlus> <GlobalStyles>") << true;
+        QTest::newRow("global styles, upper-case name")
+            << "A.XML" << QByteArray("<NotepadPlus> <GlobalStyles>") << true;
         QTest::newRow("no section") << "a.xml" << QByteArray("<NotepadPlus></NotepadPlus>") << false;
         QTest::newRow("no root") << "a.xml" << QByteArray("<GlobalStyles>") << false;
         QTest::newRow("other extension") << "a.json" << QByteArray("<NotepadPlus><LexerStyles>") << false;
@@ -128,8 +129,7 @@ private slots:
         QCOMPARE(styles.at("character"), styles.at("string"));
         QCOMPARE(styles.at("constant"), styles.at("number"));
         QCOMPARE(styles.at("label"), styles.at("keyword"));
-        QCOMPARE(imported.filledCategories,
-                 (std::vector<std::string>{"character", "constant", "regex", "label"}));
+        QCOMPARE(imported.filledCategories, (std::vector<std::string>{"character", "constant", "regex", "label"}));
     }
 
     void recordsAnMitHeader()
@@ -139,15 +139,17 @@ private slots:
         QCOMPARE(attribution.value("license").toString(), QStringLiteral("MIT"));
         QCOMPARE(attribution.value("licenseUrl").toString(), QStringLiteral("https://opensource.org/licenses/MIT"));
         QCOMPARE(attribution.value("authors").toArray(), strings({"Mara Quell", "Tobin Arlo"}));
-        QCOMPARE(attribution.value("copyright").toArray(),
-                 strings({"Copyright (c) 2014-2016 Mara Quell <mara@example.org>",
-                          "Copyright (c) 2018 Tobin Arlo - https://example.net/tobin", "Copyright (c) 2014 Mara Quell"}));
+        QCOMPARE(
+            attribution.value("copyright").toArray(),
+            strings({"Copyright (c) 2014-2016 Mara Quell <mara@example.org>",
+                     "Copyright (c) 2018 Tobin Arlo - https://example.net/tobin", "Copyright (c) 2014 Mara Quell"}));
         const QJsonArray notice = attribution.value("notice").toArray();
         QCOMPARE(notice.size(), 17);
         QVERIFY(notice.first().toString().startsWith("Permission is hereby granted, free of charge"));
         QCOMPARE(notice.last().toString(), QStringLiteral("OTHER DEALINGS IN THE SOFTWARE."));
         QVERIFY(notice.contains(QString())); // the blank lines between its paragraphs
-        QCOMPARE(attribution.value("credits").toArray(), strings({"Ink palette by R. Vale", "Testing by the night shift"}));
+        QCOMPARE(attribution.value("credits").toArray(),
+                 strings({"Ink palette by R. Vale", "Testing by the night shift"}));
         QCOMPARE(attribution.value("basedOn").toString(), QStringLiteral("Obsidian-Night (Notepad++ theme)"));
         const QJsonArray upstream = attribution.value("upstream").toArray();
         QCOMPARE(upstream.size(), 2);
@@ -188,8 +190,8 @@ private slots:
                                     << "not a Notepad++ theme (root element is <html>)";
         QTest::newRow("no element") << QByteArray("<?xml version=\"1.0\"?>\n<!-- nothing -->\n")
                                     << "malformed XML: Premature end of document. (line 3)";
-        QTest::newRow("truncated fixture") << fixture("npp/broken.xml")
-                                           << "malformed XML: Premature end of document. (line 7)";
+        QTest::newRow("truncated fixture")
+            << fixture("npp/broken.xml") << "malformed XML: Premature end of document. (line 7)";
     }
     void reportsFilesThatAreNoTheme()
     {
@@ -233,10 +235,10 @@ private slots:
         QTest::addColumn<QByteArray>("attributes");
         QTest::addColumn<ThemeStyleData>("expected");
         // The editor background is 101010.
-        QTest::newRow("distance 24 drops the background") << QByteArray("fgColor=\"FF8000\" bgColor=\"1C1C10\"")
-                                                          << style(0xff8000);
-        QTest::newRow("distance 25 keeps it") << QByteArray("fgColor=\"#FF8000\" bgColor=\"1D1C10\"")
-                                              << style(0xff8000, 0x1d1c10);
+        QTest::newRow("distance 24 drops the background")
+            << QByteArray("fgColor=\"FF8000\" bgColor=\"1C1C10\"") << style(0xff8000);
+        QTest::newRow("distance 25 keeps it")
+            << QByteArray("fgColor=\"#FF8000\" bgColor=\"1D1C10\"") << style(0xff8000, 0x1d1c10);
         QTest::newRow("font style 3") << QByteArray("fontStyle=\"3\"") << style({}, {}, true, true);
         QTest::newRow("font style 4") << QByteArray("fontStyle=\"4\"") << style({});
         QTest::newRow("font style not a number") << QByteArray("fontStyle=\"bold\"") << style({});
@@ -272,9 +274,10 @@ private slots:
 
     void fallsBackAlongTheCandidates()
     {
-        const QByteArray lexers = cpp("<WordsStyle name=\"TYPE WORD\" fgColor=\"111111\"/>")
-                                  + "<LexerType name=\"php\"><WordsStyle name=\"PREDEFINED CONSTANT\" fgColor=\"222222\"/>"
-                                    "<WordsStyle name=\"VARIABLE2\" fgColor=\"333333\"/></LexerType>";
+        const QByteArray lexers =
+            cpp("<WordsStyle name=\"TYPE WORD\" fgColor=\"111111\"/>")
+            + "<LexerType name=\"php\"><WordsStyle name=\"PREDEFINED CONSTANT\" fgColor=\"222222\"/>"
+              "<WordsStyle name=\"VARIABLE2\" fgColor=\"333333\"/></LexerType>";
         const ImportedTheme imported = convert(themeXml("", lexers));
         const auto& styles = imported.theme.styles;
         QCOMPARE(styles.at("keyword"), ThemeStyleData{});
@@ -312,14 +315,14 @@ private slots:
     {
         QTest::addColumn<QString>("header");
         QTest::addColumn<QStringList>("authors");
-        QTest::newRow("years and address dropped") << "Copyright (C) 2010-2013 Ada Lind <ada@example.org>"
-                                                   << QStringList{"Ada Lind"};
-        QTest::newRow("indented second holder") << "Copyright (c) 2010 Ada Lind\n  2012 Bo Tran - http://bo.example"
-                                                << QStringList{"Ada Lind", "Bo Tran"};
-        QTest::newRow("duplicate listed once") << "Copyright (c) 2010 Ada Lind\n\tCopyright (c) 2011 Ada Lind"
-                                               << QStringList{"Ada Lind"};
-        QTest::newRow("only the first statement") << "Copyright (c) Ada Lind\nx\n  Bo Tran\nCopyright (c) Cy Wu"
-                                                  << QStringList{"Ada Lind"};
+        QTest::newRow("years and address dropped")
+            << "Copyright (C) 2010-2013 Ada Lind <ada@example.org>" << QStringList{"Ada Lind"};
+        QTest::newRow("indented second holder")
+            << "Copyright (c) 2010 Ada Lind\n  2012 Bo Tran - http://bo.example" << QStringList{"Ada Lind", "Bo Tran"};
+        QTest::newRow("duplicate listed once")
+            << "Copyright (c) 2010 Ada Lind\n\tCopyright (c) 2011 Ada Lind" << QStringList{"Ada Lind"};
+        QTest::newRow("only the first statement")
+            << "Copyright (c) Ada Lind\nx\n  Bo Tran\nCopyright (c) Cy Wu" << QStringList{"Ada Lind"};
         QTest::newRow("spaced year range") << "COPYRIGHT(c)1999 - 2001   Di Ma" << QStringList{"Di Ma"};
     }
     void readsCopyrightHolders()
@@ -348,8 +351,8 @@ private slots:
         QCOMPARE(credits.value("credits").toArray(), strings({"one", "two"}));
         QCOMPARE(credits.size(), 1);
 
-        NppThemeConverter::headerAttribution(lines("Description: Based upon nothing\n  Based on Zenburn\n  at https://z.example/x, see"),
-                                             &work);
+        NppThemeConverter::headerAttribution(
+            lines("Description: Based upon nothing\n  Based on Zenburn\n  at https://z.example/x, see"), &work);
         QCOMPARE(work, QStringLiteral("Zenburn, https://z.example/x,"));
         NppThemeConverter::headerAttribution(lines("Description:\n  Basedon x\n  Based onion\nAbout: no"), &work);
         QVERIFY(work.isEmpty());
@@ -366,7 +369,8 @@ private slots:
     void anMitBlockGivesEmptyArraysWithoutCopyright()
     {
         const QJsonObject object = NppThemeConverter::headerAttribution(
-            lines("  Permission is hereby granted, free of charge, to anyone\nOTHER DEALINGS IN THE SOFTWARE."), nullptr);
+            lines("  Permission is hereby granted, free of charge, to anyone\nOTHER DEALINGS IN THE SOFTWARE."),
+            nullptr);
         QCOMPARE(object.value("license").toString(), QStringLiteral("MIT"));
         QVERIFY(object.value("authors").isArray() && object.value("authors").toArray().isEmpty());
         QVERIFY(object.value("copyright").isArray() && object.value("copyright").toArray().isEmpty());

@@ -29,8 +29,8 @@
 
 using namespace ZOQ;
 using plugintest::menuItem;
-using uitest::ScriptedProvider;
 using themetest::write;
+using uitest::ScriptedProvider;
 
 namespace {
 
@@ -347,8 +347,10 @@ private slots:
         QDir().mkpath(folder);
         const QString fifo = folder + "/pipe";
         QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-        write(folder + "/zero.json", "{\"name\": \"Zero\", \"include\": \"/dev/zero\", \"colors\": {\"editor.background\": \"#101010\"}}");
-        write(folder + "/pipe.json", "{\"name\": \"Pipe\", \"include\": \"./pipe\", \"colors\": {\"editor.background\": \"#202020\"}}");
+        write(folder + "/zero.json",
+              "{\"name\": \"Zero\", \"include\": \"/dev/zero\", \"colors\": {\"editor.background\": \"#101010\"}}");
+        write(folder + "/pipe.json",
+              "{\"name\": \"Pipe\", \"include\": \"./pipe\", \"colors\": {\"editor.background\": \"#202020\"}}");
         setLastFolder(folder);
         DialogParts parts = open();
         QCOMPARE(parts.status->text(), QStringLiteral("2 theme files found."));

@@ -12,12 +12,12 @@
 #include "plugins/Calvenrook/engine/VsCodeThemeConverter.h"
 
 using namespace ZOQ::themeimport;
-using ZOQ::plugin::theme_format::ThemeColor;
-using ZOQ::plugin::theme_format::ThemeStyleData;
 using themetest::attributionOf;
 using themetest::fixture;
 using themetest::json;
 using themetest::MemoryFiles;
+using ZOQ::plugin::theme_format::ThemeColor;
+using ZOQ::plugin::theme_format::ThemeStyleData;
 
 namespace {
 
@@ -106,9 +106,8 @@ private slots:
     void convertsAnExtensionThemeWithItsIncludeChain()
     {
         const QString path = QStringLiteral(ZOQ_THEME_FIXTURES "/vscode/themes/harbour-color-theme.jsonc");
-        const ImportedTheme imported =
-            convert(fixture("vscode/themes/harbour-color-theme.jsonc"), "harbour-color-theme.jsonc",
-                    fileIncludeResolver(path));
+        const ImportedTheme imported = convert(fixture("vscode/themes/harbour-color-theme.jsonc"),
+                                               "harbour-color-theme.jsonc", fileIncludeResolver(path));
         QVERIFY2(imported.error.empty(), imported.error.c_str());
         const auto& theme = imported.theme;
         QCOMPARE(imported.format, std::string("vscode"));
@@ -184,24 +183,24 @@ private slots:
                                       << "light" << false << 0xffffffu << 0x000000u;
         QTest::newRow("guessed dark") << json("{'colors': {'editor.background': '#1e1e1e'}}") << "dark" << true
                                       << 0x1e1e1eu << 0xd4d4d4u;
-        QTest::newRow("guessed light") << json("{'colors': {'editor.background': '#fafafa'}}") << "light"
-                                       << true << 0xfafafau << 0x000000u;
-        QTest::newRow("nothing at all") << json("{'tokenColors': [{'scope': 'x', 'settings': {}}]}") << "dark"
-                                        << true << 0x1e1e1eu << 0xd4d4d4u;
-        QTest::newRow("half white over black")
-            << json("{'type': 'dark', 'colors': {'editor.background': '#ffffff80'}}") << "dark" << false
-            << 0x808080u << 0xd4d4d4u;
+        QTest::newRow("guessed light") << json("{'colors': {'editor.background': '#fafafa'}}") << "light" << true
+                                       << 0xfafafau << 0x000000u;
+        QTest::newRow("nothing at all") << json("{'tokenColors': [{'scope': 'x', 'settings': {}}]}") << "dark" << true
+                                        << 0x1e1e1eu << 0xd4d4d4u;
+        QTest::newRow("half white over black") << json("{'type': 'dark', 'colors': {'editor.background': '#ffffff80'}}")
+                                               << "dark" << false << 0x808080u << 0xd4d4d4u;
         QTest::newRow("high contrast") << json("{'type': 'HC-Black', 'colors': {'editor.background': '#fff'}}")
                                        << "dark" << false << 0xffffffu << 0xd4d4d4u;
-        QTest::newRow("hc light") << json("{'type': 'hcLight', 'colors': {'editor.background': '#000'}}")
-                                  << "light" << false << 0x000000u << 0x000000u;
-        QTest::newRow("unknown type") << json("{'type': 'vs', 'colors': {'editor.background': '#eee'}}")
-                                      << "light" << true << 0xeeeeeeu << 0x000000u;
+        QTest::newRow("hc light") << json("{'type': 'hcLight', 'colors': {'editor.background': '#000'}}") << "light"
+                                  << false << 0x000000u << 0x000000u;
+        QTest::newRow("unknown type") << json("{'type': 'vs', 'colors': {'editor.background': '#eee'}}") << "light"
+                                      << true << 0xeeeeeeu << 0x000000u;
         QTest::newRow("scope-less settings")
-            << json("{'tokenColors': [{'settings': {'foreground': '#101010', 'background': '#f0f0f0'}}]}")
-            << "light" << true << 0xf0f0f0u << 0x101010u;
-        QTest::newRow("foreground blended") << json("{'colors': {'editor.background': '#000000', 'editor.foreground': '#ffffff80'}}")
-                                            << "dark" << true << 0x000000u << 0x808080u;
+            << json("{'tokenColors': [{'settings': {'foreground': '#101010', 'background': '#f0f0f0'}}]}") << "light"
+            << true << 0xf0f0f0u << 0x101010u;
+        QTest::newRow("foreground blended")
+            << json("{'colors': {'editor.background': '#000000', 'editor.foreground': '#ffffff80'}}") << "dark" << true
+            << 0x000000u << 0x808080u;
     }
     void derivesTheVariantAndDefaults()
     {
@@ -222,11 +221,16 @@ private slots:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("name");
-        QTest::newRow("color theme") << "x/monokai-color-theme.json" << "monokai";
-        QTest::newRow("theme") << "my-theme.json" << "my";
-        QTest::newRow("any case") << "Night-THEME.jsonc" << "Night";
-        QTest::newRow("only the suffix") << "-theme.json" << "-theme";
-        QTest::newRow("last extension only") << "a.b.json" << "a.b";
+        QTest::newRow("color theme") << "x/monokai-color-theme.json"
+                                     << "monokai";
+        QTest::newRow("theme") << "my-theme.json"
+                               << "my";
+        QTest::newRow("any case") << "Night-THEME.jsonc"
+                                  << "Night";
+        QTest::newRow("only the suffix") << "-theme.json"
+                                         << "-theme";
+        QTest::newRow("last extension only") << "a.b.json"
+                                             << "a.b";
     }
     void namesTheThemeAfterItsFile()
     {
@@ -246,8 +250,8 @@ private slots:
                     .arg(level)
                     .toUtf8();
         }
-        const ImportedTheme imported =
-            convert(json("{'include': 'level1.json', 'tokenColors': []}"), "t/top.json", files.resolver());
+        const ImportedTheme imported = convert(json("{'include': 'level1.json', 'tokenColors': []}"), "t/top.json",
+                                               files.resolver());
         QCOMPARE(*files.asked, (QStringList{"t/level1.json", "t/level2.json", "t/level3.json"}));
         QCOMPARE(imported.theme.chrome.defaultBack.value, 0x000001u); // the nearest include wins
     }
@@ -258,7 +262,9 @@ private slots:
         files.files["bad.json"] = "{ not json";
         const QByteArray theme = json("{'include': './bad.json', 'colors': {'editor.background': '#ffffff'}}");
         QVERIFY(convert(theme, "t.json", files.resolver()).error.empty());
-        QVERIFY(convert(json("{'include': 'missing.json', 'tokenColors': [{'scope': 'x', 'settings': {}}]}"), "t.json", files.resolver()).error.empty());
+        QVERIFY(convert(json("{'include': 'missing.json', 'tokenColors': [{'scope': 'x', 'settings': {}}]}"), "t.json",
+                        files.resolver())
+                    .error.empty());
         // Without a resolver no include is asked for.
         QVERIFY(convert(theme, "t.json").error.empty());
     }
@@ -266,9 +272,13 @@ private slots:
     void ownRulesWinTiesWithTheIncludedOnes()
     {
         MemoryFiles files;
-        files.files["dir\\base.json"] = json("{'name': 'Base', 'colors': {'editor.background': '#111111', 'editor.foreground': '#222222'}, 'tokenColors': [{'scope': 'string', 'settings': {'foreground': '#0000ff'}}]}");
-        const ImportedTheme imported = convert(json("{'include': './base.json', 'colors': {'editor.foreground': '#333333'}, 'tokenColors': [{'scope': 'string', 'settings': {'foreground': '#ff0000'}}]}"),
-                                               "dir\\own.json", files.resolver());
+        files.files["dir\\base.json"] = json(
+            "{'name': 'Base', 'colors': {'editor.background': '#111111', 'editor.foreground': '#222222'}, "
+            "'tokenColors': [{'scope': 'string', 'settings': {'foreground': '#0000ff'}}]}");
+        const ImportedTheme imported = convert(
+            json("{'include': './base.json', 'colors': {'editor.foreground': '#333333'}, 'tokenColors': [{'scope': "
+                 "'string', 'settings': {'foreground': '#ff0000'}}]}"),
+            "dir\\own.json", files.resolver());
         QCOMPARE(imported.theme.name, std::string("Base"));
         QCOMPARE(imported.theme.chrome.defaultBack.value, 0x111111u);
         QCOMPARE(imported.theme.chrome.defaultFore.value, 0x333333u);
@@ -292,7 +302,9 @@ private slots:
     {
         QFETCH(QByteArray, settings);
         QFETCH(ThemeStyleData, style);
-        const QByteArray bytes = json("{'colors': {'editor.background': '#000000', 'editor.foreground': '#445566'}, 'tokenColors': [{'scope': 'comment', 'settings': ") + settings + "}]}";
+        const QByteArray bytes = json("{'colors': {'editor.background': '#000000', 'editor.foreground': '#445566'}, "
+                                      "'tokenColors': [{'scope': 'comment', 'settings': ")
+                                 + settings + "}]}";
         const ImportedTheme imported = convert(bytes);
         QCOMPARE(imported.theme.styles.at("comment"), style);
         QVERIFY(!filled(imported, "comment"));
@@ -300,7 +312,9 @@ private slots:
 
     void splitsSelectorLists()
     {
-        const ImportedTheme imported = convert(json("{'tokenColors': [ {'scope': ['constant.numeric, , string ', 'entity.name.tag'], 'settings': {'foreground': '#010203'}}, {'scope': ' , ', 'settings': {'foreground': '#0a0b0c'}}]}"));
+        const ImportedTheme imported = convert(
+            json("{'tokenColors': [ {'scope': ['constant.numeric, , string ', 'entity.name.tag'], 'settings': "
+                 "{'foreground': '#010203'}}, {'scope': ' , ', 'settings': {'foreground': '#0a0b0c'}}]}"));
         for (const char* id : {"number", "string", "tag"})
             QCOMPARE(imported.theme.styles.at(id), fore(0x010203));
         QVERIFY(filled(imported, "comment"));
@@ -345,8 +359,8 @@ private slots:
 
     void aLongerCommentSelectorServesOnlyDocumentation()
     {
-        const ImportedTheme imported =
-            convert(json("{'tokenColors': [{'scope': 'comment.block', 'settings': {'foreground': '#00ff00'}}]}"));
+        const ImportedTheme imported = convert(
+            json("{'tokenColors': [{'scope': 'comment.block', 'settings': {'foreground': '#00ff00'}}]}"));
         QCOMPARE(imported.theme.styles.at("documentation"), fore(0x00ff00));
         QVERIFY(filled(imported, "comment"));
         QVERIFY(!filled(imported, "documentation"));

@@ -169,8 +169,8 @@ private slots:
         // The destination ends at the first ")", as the renderer reads it.
         previewtest::clickLink(browser(), "javascript:alert(1");
         QTRY_COMPARE(window->documentStatusBar()->messageText(),
-                 QStringLiteral("Link not opened: javascript:alert(1 \u2014 the preview opens only http, https and "
-                                "mailto links."));
+                     QStringLiteral("Link not opened: javascript:alert(1 \u2014 the preview opens only http, https and "
+                                    "mailto links."));
         QVERIFY(urls.opened.isEmpty());
         previewtest::clickLink(browser(), "https://example.org/");
         QCOMPARE(urls.opened, (QList<QUrl>{QUrl("https://example.org/")}));
@@ -194,9 +194,10 @@ private slots:
             if (category.id.rfind("org.zoq.markdownpreview/", 0) == 0)
                 ids.push_back(category.id);
         }
-        QCOMPARE(ids, (std::vector<std::string>{"org.zoq.markdownpreview/text", "org.zoq.markdownpreview/code-background",
-                                                "org.zoq.markdownpreview/code-text", "org.zoq.markdownpreview/quote-text",
-                                                "org.zoq.markdownpreview/quote-border", "org.zoq.markdownpreview/link"}));
+        QCOMPARE(ids,
+                 (std::vector<std::string>{"org.zoq.markdownpreview/text", "org.zoq.markdownpreview/code-background",
+                                           "org.zoq.markdownpreview/code-text", "org.zoq.markdownpreview/quote-text",
+                                           "org.zoq.markdownpreview/quote-border", "org.zoq.markdownpreview/link"}));
 
         // The toggle flips the setting and the check mark.
         invoke("markdownpreview.toggleAutoOpen");

@@ -10,15 +10,24 @@ using namespace ZOQ::mdpreview;
 namespace {
 
 const QByteArray kTableOpen = "<table border=\"1\" cellspacing=\"0\" cellpadding=\"4\">\n<thead>\n<tr>";
-const QByteArray kBoxOpen
-    = "<table class=\"zoq-codebox\" width=\"100%\" border=\"1\" cellspacing=\"0\" cellpadding=\"6\"><tr><td>";
+const QByteArray kBoxOpen =
+    "<table class=\"zoq-codebox\" width=\"100%\" border=\"1\" cellspacing=\"0\" cellpadding=\"6\"><tr><td>";
 const QByteArray kBoxClose = "</td></tr></table>\n";
 
-QByteArray p(const QByteArray& inner) { return "<p>" + inner + "</p>\n"; }
+QByteArray p(const QByteArray& inner)
+{
+    return "<p>" + inner + "</p>\n";
+}
 
-QByteArray ul(const QByteArray& items) { return "<ul>\n" + items + "</ul>\n"; }
+QByteArray ul(const QByteArray& items)
+{
+    return "<ul>\n" + items + "</ul>\n";
+}
 
-QByteArray li(const QByteArray& inner) { return "<li>" + inner + "</li>\n"; }
+QByteArray li(const QByteArray& inner)
+{
+    return "<li>" + inner + "</li>\n";
+}
 
 QByteArray table(const QByteArray& headerCells, const QByteArray& bodyRows)
 {
@@ -31,7 +40,7 @@ QByteArray table(const QByteArray& headerCells, const QByteArray& bodyRows)
 QByteArray render(const QByteArray& text, bool anchors = false, bool boxes = false)
 {
     const std::string html = renderMarkdownToHtml(std::string_view(text.constData(), std::size_t(text.size())),
-                                                   RenderOptions{anchors, boxes});
+                                                  RenderOptions{anchors, boxes});
     return QByteArray(html.data(), qsizetype(html.size()));
 }
 
@@ -121,8 +130,7 @@ private slots:
             {"lazy continuation", {"- a\n b", ul(li("a\nb"))}},
             {"nested list", {"- a\n  - b", ul(li("a\n" + ul(li("b")).chopped(1)))}},
             {"break ends the list", {"* a\n* * *", ul(li("a")) + "<hr />\n"}},
-            {"content indent after three spaces",
-             {"-   x\n\n    y", ul(li("<p>x</p>\n<p>y</p>"))}},
+            {"content indent after three spaces", {"-   x\n\n    y", ul(li("<p>x</p>\n<p>y</p>"))}},
             {"less than the content indent", {"-   x\n\n   y", ul(li("x")) + p("   y")}},
             {"wide gap starts indented content", {"-      x", ul(li("<pre><code> x\n</code></pre>"))}},
             {"tab after the marker", {"-\tx\n\n    y", ul(li("<p>x</p>\n<p>y</p>"))}},
@@ -166,7 +174,8 @@ private slots:
             {"left, right, centre, none",
              {"a|b|c|d\n:-|-:|:-:|-\n1|2|3|4",
               table("<th align=\"left\">a</th><th align=\"right\">b</th><th align=\"center\">c</th><th>d</th>",
-                    "<tr><td align=\"left\">1</td><td align=\"right\">2</td><td align=\"center\">3</td><td>4</td></tr>\n")}},
+                    "<tr><td align=\"left\">1</td><td align=\"right\">2</td><td "
+                    "align=\"center\">3</td><td>4</td></tr>\n")}},
             {"delimiter with more cells", {"a | b\n--- | --- | ---", p("a | b\n--- | --- | ---")}},
             {"delimiter with fewer cells", {"a | b | c\n--- | ---", p("a | b | c\n--- | ---")}},
             {"short and long rows",
@@ -199,8 +208,7 @@ private slots:
             {"inline markup in cells",
              {"*a* | `b` | [c](d)\n-|-|-",
               table("<th><em>a</em></th><th><code>b</code></th><th><a href=\"d\">c</a></th>", {})}},
-            {"table interrupts a paragraph",
-             {"a\nb | c\n--- | ---", p("a") + table("<th>b</th><th>c</th>", {})}},
+            {"table interrupts a paragraph", {"a\nb | c\n--- | ---", p("a") + table("<th>b</th><th>c</th>", {})}},
             {"list item is no header", {"- a | b\n--|--", ul(li("a | b")) + p("--|--")}},
         });
     }
@@ -244,7 +252,8 @@ private slots:
         row("tab indent", "\ta", false, "<pre><code>a\n</code></pre>\n");
         row("deeper indent stays", "      x", false, "<pre><code>  x\n</code></pre>\n");
         row("space and tab", "  \tx", false, "<pre><code>x\n</code></pre>\n");
-        row("front matter", "---\ntitle: x\n---", false, "<pre><code class=\"language-yaml\">title: x\n</code></pre>\n");
+        row("front matter", "---\ntitle: x\n---", false,
+            "<pre><code class=\"language-yaml\">title: x\n</code></pre>\n");
         row("front matter in a box", "---\ntitle: x\n---\ntext", true,
             kBoxOpen + "<pre><code class=\"language-yaml\">title: x</code></pre>" + kBoxClose + p("text"));
         row("front matter forms", "--- \n# c\ntags:\n- a\n  - b\nkey.x-y_z:\n\n...\nx", false,
@@ -272,7 +281,8 @@ private slots:
         QTest::addColumn<QByteArray>("markdown");
         QTest::addColumn<QByteArray>("html");
         addRows({
-            {"entities are text", {"a < b & c > d &copy; &#169; 'q'", "a &lt; b &amp; c &gt; d &amp;copy; &amp;#169; 'q'"}},
+            {"entities are text",
+             {"a < b & c > d &copy; &#169; 'q'", "a &lt; b &amp; c &gt; d &amp;copy; &amp;#169; 'q'"}},
             {"escaped asterisk takes no part", {"\\*a*", "*a*"}},
             {"escaped markup", {"\\<b\\> \\& \\[x](y) \\`z`", "&lt;b&gt; &amp; [x](y) `z`"}},
             {"backslash before letter and at the end", {"\\a \\", "\\a \\"}},
@@ -289,14 +299,17 @@ private slots:
             {"mail autolink", {"<foo@bar.com>", "<a href=\"mailto:foo@bar.com\">foo@bar.com</a>"}},
             {"scheme autolink", {"<x:y>", "<a href=\"x:y\">x:y</a>"}},
             {"autolink attribute escaped",
-             {"<http://a.b/?q=1&r=\"2\">", "<a href=\"http://a.b/?q=1&amp;r=&quot;2&quot;\">http://a.b/?q=1&amp;r=&quot;2&quot;</a>"}},
+             {"<http://a.b/?q=1&r=\"2\">",
+              "<a href=\"http://a.b/?q=1&amp;r=&quot;2&quot;\">http://a.b/?q=1&amp;r=&quot;2&quot;</a>"}},
             {"space is no autolink", {"<a b>", "&lt;a b&gt;"}},
             {"empty brackets", {"<>", "&lt;&gt;"}},
             {"scheme must start with a letter", {"<1a:b>", "&lt;1a:b&gt;"}},
             {"second angle bracket", {"<a<b>", "&lt;a&lt;b&gt;"}},
-            {"bare url before full stop", {"see http://example.com.", "see <a href=\"http://example.com\">http://example.com</a>."}},
+            {"bare url before full stop",
+             {"see http://example.com.", "see <a href=\"http://example.com\">http://example.com</a>."}},
             {"bare url in parentheses", {"(http://x.org/a)", "(<a href=\"http://x.org/a\">http://x.org/a</a>)"}},
-            {"balanced parentheses kept", {"http://x.org/a_(b)", "<a href=\"http://x.org/a_(b)\">http://x.org/a_(b)</a>"}},
+            {"balanced parentheses kept",
+             {"http://x.org/a_(b)", "<a href=\"http://x.org/a_(b)\">http://x.org/a_(b)</a>"}},
             {"www gets a scheme", {"www.x.org", "<a href=\"http://www.x.org\">www.x.org</a>"}},
             {"www then hyphen", {"www.-x", "www.-x"}},
             {"www alone", {"www.", "www."}},
@@ -307,8 +320,7 @@ private slots:
             {"url ends before angle bracket", {"http://a.b/<x", "<a href=\"http://a.b/\">http://a.b/</a>&lt;x"}},
             {"url inside emphasis", {"*http://a.b*", "<em><a href=\"http://a.b\">http://a.b</a></em>"}},
             {"no bare url in link text", {"[see http://a.b](u)", "<a href=\"u\">see http://a.b</a>"}},
-            {"autolink in link text",
-             {"[<http://a.b>](u)", "<a href=\"u\"><a href=\"http://a.b\">http://a.b</a></a>"}},
+            {"autolink in link text", {"[<http://a.b>](u)", "<a href=\"u\"><a href=\"http://a.b\">http://a.b</a></a>"}},
             {"underscores inside words", {"snake_case_name", "snake_case_name"}},
             {"asterisks inside words", {"2*3*4", "2<em>3</em>4"}},
             {"opener before a space", {"x * a *", "x * a *"}},
@@ -331,7 +343,12 @@ private slots:
             {"emphasis around code", {"*`x`*", "<em><code>x</code></em>"}},
             {"delimiter in a destination", {"*[a](b*c)", "*<a href=\"b*c\">a</a>"}},
             {"marker bytes from the source",
-             {"`x` \x01" "0\x02 \x01" "9\x02 \x01", "<code>x</code> \x01" "0\x02 \x01" "9\x02 \x01"}},
+             {"`x` \x01"
+              "0\x02 \x01"
+              "9\x02 \x01",
+              "<code>x</code> \x01"
+              "0\x02 \x01"
+              "9\x02 \x01"}},
         });
     }
 
@@ -378,9 +395,10 @@ private slots:
             {"reference text is rendered", {defs + "[*a*][x]", p("<a href=\"/x\"><em>a</em></a>")}},
             {"reference image", {defs + "![alt *x*][i]", p("<img src=\"/img.png\" alt=\"alt *x*\" title=\"I\" />")}},
             {"inline form wins", {defs + "[x](/other)", p("<a href=\"/other\">x</a>")}},
-            {"definition key folds case and space", {"[Foo  Bar]: /u\n\n[foo bar] [FOO bar]",
-                                                      p("<a href=\"/u\">foo bar</a> <a href=\"/u\">FOO bar</a>")}},
-            {"first definition wins", {"[a]: /first \"1\"\n[a]: /second \"2\"\n\n[a]", p("<a href=\"/first\" title=\"1\">a</a>")}},
+            {"definition key folds case and space",
+             {"[Foo  Bar]: /u\n\n[foo bar] [FOO bar]", p("<a href=\"/u\">foo bar</a> <a href=\"/u\">FOO bar</a>")}},
+            {"first definition wins",
+             {"[a]: /first \"1\"\n[a]: /second \"2\"\n\n[a]", p("<a href=\"/first\" title=\"1\">a</a>")}},
             {"angle destination with spaces", {"[a]: <my url> 'T'\n\n[a]", p("<a href=\"my url\" title=\"T\">a</a>")}},
             {"parenthesised title with quotes",
              {"[a]: /u (say \"hi\")\n\n[a]", p("<a href=\"/u\" title=\"say &quot;hi&quot;\">a</a>")}},
@@ -397,8 +415,9 @@ private slots:
             {"definition in a quote",
              {"> [a]: /u\n> b\n\n[a]", "<blockquote>\n" + p("b") + "</blockquote>\n" + p("<a href=\"/u\">a</a>")}},
             {"definition in a fence", {"```\n[a]: /u\n```\n\n[a]", "<pre><code>[a]: /u\n</code></pre>\n" + p("[a]")}},
-            {"definition after front matter", {"---\nk: v\n---\n[a]: /u\n[a]",
-                                               "<pre><code class=\"language-yaml\">k: v\n</code></pre>\n" + p("<a href=\"/u\">a</a>")}},
+            {"definition after front matter",
+             {"---\nk: v\n---\n[a]: /u\n[a]",
+              "<pre><code class=\"language-yaml\">k: v\n</code></pre>\n" + p("<a href=\"/u\">a</a>")}},
         });
     }
 
@@ -476,9 +495,9 @@ private slots:
         QCOMPARE(renderMarkdownToHtml(text, {true, false}), withAnchors.html);
 
         const RenderResult front = renderMarkdownDocument("---\ntitle: x\n---\ntext", {true, true});
-        QCOMPARE(QByteArray::fromStdString(front.html),
-                 "<a name=\"zoq-src-0\"></a>" + kBoxOpen + "<pre><code class=\"language-yaml\">title: x</code></pre>"
-                     + kBoxClose + "<a name=\"zoq-src-3\"></a>" + p("text"));
+        QCOMPARE(QByteArray::fromStdString(front.html), "<a name=\"zoq-src-0\"></a>" + kBoxOpen
+                                                            + "<pre><code class=\"language-yaml\">title: x</code></pre>"
+                                                            + kBoxClose + "<a name=\"zoq-src-3\"></a>" + p("text"));
         QCOMPARE(front.sourceLines, (std::vector<std::int32_t>{0, 3}));
 
         const RenderResult empty = renderMarkdownDocument({}, {true, true});

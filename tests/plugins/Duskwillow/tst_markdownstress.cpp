@@ -16,9 +16,9 @@ namespace {
 // Every '<' of the output opens one of the renderer's own elements.
 QString firstForeignTag(const std::string& html)
 {
-    static const std::set<std::string> known{"a", "img", "code", "pre", "strong", "em", "del", "p", "h1", "h2",
-                                             "h3", "h4", "h5", "h6", "br", "hr", "blockquote", "ul", "ol", "li",
-                                             "table", "thead", "tbody", "tr", "th", "td"};
+    static const std::set<std::string> known{"a",  "img", "code",  "pre",   "strong", "em", "del", "p",          "h1",
+                                             "h2", "h3",  "h4",    "h5",    "h6",     "br", "hr",  "blockquote", "ul",
+                                             "ol", "li",  "table", "thead", "tbody",  "tr", "th",  "td"};
     for (std::size_t p = html.find('<'); p != std::string::npos; p = html.find('<', p + 1)) {
         std::size_t q = p + 1;
         if (q < html.size() && html[q] == '/')
@@ -76,7 +76,8 @@ private slots:
     // constructs open, nest and break off everywhere.
     void randomMarkup()
     {
-        static const char alphabet[] = "[]()<>!*_~`#->+=|:\\\"' \t\n\n\n1.)xyhttp://www.@\x01\x02" "0";
+        static const char alphabet[] = "[]()<>!*_~`#->+=|:\\\"' \t\n\n\n1.)xyhttp://www.@\x01\x02"
+                                       "0";
         std::mt19937 random(7u);
         for (int round = 0; round < 2000; ++round) {
             std::string text(random() % 600, ' ');
@@ -130,7 +131,9 @@ private slots:
         row("table pipes", repeat("|", n) + "\n" + repeat("-|", n / 2));
         row("fences", repeat("```\n", n / 4));
         row("headings", repeat("#", n));
-        row("marker bytes", repeat("`a` \x01" "0\x02", n / 8));
+        row("marker bytes", repeat("`a` \x01"
+                                   "0\x02",
+                                   n / 8));
     }
 
     void pathological()

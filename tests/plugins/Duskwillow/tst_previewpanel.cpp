@@ -106,8 +106,8 @@ private slots:
                                     << QByteArray("javascript");
         QTest::newRow("relative path") << QByteArray("docs/a.md") << LinkKind::Blocked << QByteArray();
         QTest::newRow("scheme starting with a digit") << QByteArray("1http://x") << LinkKind::Blocked << QByteArray();
-        QTest::newRow("scheme with + - .") << QByteArray("svn+ssh.x-y:path") << LinkKind::Blocked
-                                           << QByteArray("svn+ssh.x-y");
+        QTest::newRow("scheme with + - .")
+            << QByteArray("svn+ssh.x-y:path") << LinkKind::Blocked << QByteArray("svn+ssh.x-y");
         QTest::newRow("bad byte before the colon") << QByteArray("ht_tp://x") << LinkKind::Blocked << QByteArray();
         QTest::newRow("empty") << QByteArray() << LinkKind::Blocked << QByteArray();
         QTest::newRow("only control bytes") << QByteArray("\x01 \n") << LinkKind::Blocked << QByteArray();
@@ -182,8 +182,8 @@ private slots:
         markdown += "---\n\n    code in the middle\n\n[back](#zoq-src-0)\n\n";
         for (int i = 30; i < 60; ++i)
             markdown += "Paragraph " + QByteArray::number(i) + "\n\n";
-        const RenderResult rendered =
-            renderMarkdownDocument(std::string_view(markdown.constData(), std::size_t(markdown.size())), {true, true});
+        const RenderResult rendered = renderMarkdownDocument(
+            std::string_view(markdown.constData(), std::size_t(markdown.size())), {true, true});
         Recorded r;
         r.panel.setContent(QString::fromStdString(rendered.html), QString());
         r.panel.resize(400, 300);

@@ -65,7 +65,10 @@ class TestPreviewProgram : public QObject {
         return run.stderrText();
     }
 
-    QByteArray storedState() const { return QSettings(ini(), QSettings::IniFormat).value("window/state").toByteArray(); }
+    QByteArray storedState() const
+    {
+        return QSettings(ini(), QSettings::IniFormat).value("window/state").toByteArray();
+    }
 
 private slots:
     void initTestCase()
@@ -102,8 +105,9 @@ private slots:
         QVERIFY2(second.contains("Markdown Preview plugin initialised."), second.constData());
         docks = storedDocks(storedState());
         QCOMPARE(docks.value("markdownpreview.panel", true), false);
-        QCOMPARE(QSettings(ini(), QSettings::IniFormat).value("plugins/org.zoq.markdownpreview/previewByPath").toString(),
-                 "0" + path + "\n");
+        QCOMPARE(
+            QSettings(ini(), QSettings::IniFormat).value("plugins/org.zoq.markdownpreview/previewByPath").toString(),
+            "0" + path + "\n");
     }
 };
 

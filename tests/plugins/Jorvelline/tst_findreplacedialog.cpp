@@ -175,7 +175,8 @@ private slots:
         QCOMPARE(back.direction, plugin::SearchDirection::Forward);
         store.setInt("options/searchMode", 7);
         QCOMPARE(findreplace::loadOptions(store).mode, SearchMode::Normal);
-        store.setString("history/find", "a\x1F\x1F" "b");
+        store.setString("history/find", "a\x1F\x1F"
+                                        "b");
         QCOMPARE(findreplace::loadHistory(store, "history/find"), (QStringList{"a", "b"}));
     }
 

@@ -116,11 +116,16 @@ private slots:
         QTest::addColumn<bool>("dotAll");
         QTest::addColumn<qint64>("start");
         QTest::addColumn<qint64>("end");
-        QTest::newRow("extended tab") << "\\t" << "extendedMode" << false << 3LL << 4LL;
-        QTest::newRow("extended backslash t") << "\\\\t" << "extendedMode" << false << 5LL << 7LL;
-        QTest::newRow("normal backslash t") << "\\t" << "normalMode" << false << 5LL << 7LL;
-        QTest::newRow("dot-all across a line break") << "a.b" << "regexMode" << true << 8LL << 11LL;
-        QTest::newRow("dot without dot-all") << "a.b" << "regexMode" << false << 12LL << 15LL;
+        QTest::newRow("extended tab") << "\\t"
+                                      << "extendedMode" << false << 3LL << 4LL;
+        QTest::newRow("extended backslash t") << "\\\\t"
+                                              << "extendedMode" << false << 5LL << 7LL;
+        QTest::newRow("normal backslash t") << "\\t"
+                                            << "normalMode" << false << 5LL << 7LL;
+        QTest::newRow("dot-all across a line break") << "a.b"
+                                                     << "regexMode" << true << 8LL << 11LL;
+        QTest::newRow("dot without dot-all") << "a.b"
+                                             << "regexMode" << false << 12LL << 15LL;
     }
     void searchModesFindWhatWasTyped()
     {
@@ -239,8 +244,8 @@ private slots:
         window = std::make_unique<Window>(); // shutdown writes the settings file
         QSettings file;
         QCOMPARE(file.value("plugins/org.zoq.findreplace/options/searchMode").toInt(), 2);
-        QCOMPARE(file.value("plugins/org.zoq.findreplace/history/find").toString(),
-                 QStringLiteral("two\x1F" "one"));
+        QCOMPARE(file.value("plugins/org.zoq.findreplace/history/find").toString(), QStringLiteral("two\x1F"
+                                                                                                   "one"));
 
         window->open("");
         window->press(Qt::Key_F, Qt::ControlModifier);

@@ -31,7 +31,8 @@ private slots:
                 for (CatalogExtension const& extension : language.extensions) {
                     ++count;
                     extensions.insert(extension.extension);
-                    QVERIFY(ZOQ::fileassoc::normalizeExtension(extension.extension) == std::optional<std::string>(extension.extension));
+                    QVERIFY(ZOQ::fileassoc::normalizeExtension(extension.extension)
+                            == std::optional<std::string>(extension.extension));
                     QVERIFY(!extension.description.empty());
                 }
             }
@@ -53,19 +54,32 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("canonical"); // empty: invalid
-        QTest::newRow("padded upper case") << " .MD " << ".md";
-        QTest::newRow("no dot") << "\tConf\n" << ".conf";
-        QTest::newRow("lone dot") << "." << "";
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("white space only") << " \r\n\v\f" << "";
-        QTest::newRow("two dots") << "..md" << "";
-        QTest::newRow("dot inside") << "a.b" << "";
-        QTest::newRow("space inside") << "m d" << "";
-        QTest::newRow("slash") << "md/x" << "";
-        QTest::newRow("allowed signs") << "~" << ".~";
-        QTest::newRow("plus") << "+" << ".+";
-        QTest::newRow("mixed signs") << "C++_x-1~" << ".c++_x-1~";
-        QTest::newRow("non-ASCII") << "m\u00e9" << "";
+        QTest::newRow("padded upper case") << " .MD "
+                                           << ".md";
+        QTest::newRow("no dot") << "\tConf\n"
+                                << ".conf";
+        QTest::newRow("lone dot") << "."
+                                  << "";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("white space only") << " \r\n\v\f"
+                                          << "";
+        QTest::newRow("two dots") << "..md"
+                                  << "";
+        QTest::newRow("dot inside") << "a.b"
+                                    << "";
+        QTest::newRow("space inside") << "m d"
+                                      << "";
+        QTest::newRow("slash") << "md/x"
+                               << "";
+        QTest::newRow("allowed signs") << "~"
+                                       << ".~";
+        QTest::newRow("plus") << "+"
+                              << ".+";
+        QTest::newRow("mixed signs") << "C++_x-1~"
+                                     << ".c++_x-1~";
+        QTest::newRow("non-ASCII") << "m\u00e9"
+                                   << "";
     }
     void normalizeExtension()
     {

@@ -162,7 +162,8 @@ private slots:
             add(QLatin1String(bad));
         }
         QCOMPARE(watch.seen.size(), 3);
-        QCOMPARE(watch.seen.first(), QStringLiteral("Invalid extension|Enter a valid file extension, for example .conf"));
+        QCOMPARE(watch.seen.first(),
+                 QStringLiteral("Invalid extension|Enter a valid file extension, for example .conf"));
         QCOMPARE(widget->findChild<QLineEdit*>(QStringLiteral("customExtensionEdit"))->text(), QStringLiteral("x/y"));
     }
 
@@ -206,7 +207,7 @@ private slots:
         leaf(".c")->setCheckState(0, Qt::Unchecked);
         page()->apply();
         QVERIFY(notice().startsWith(QLatin1String("The system refused the change: The desktop cannot hand these types "
-                                                   "back automatically: .c")));
+                                                  "back automatically: .c")));
         QCOMPARE(leaf(".c")->checkState(0), Qt::Checked);
         page()->reset();
         QCOMPARE(notice(), QStringLiteral("Ticking a type makes Tarnwick the default application for it."));

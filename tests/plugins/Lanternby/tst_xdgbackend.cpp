@@ -44,8 +44,9 @@ private slots:
 
     void keyFilesAreReadByGroupWithEscapes()
     {
-        const QByteArray text = "# comment\n[Other]\nName=No\n[Desktop Entry]\n  Name = Tab\\tbed\\sname \nbroken line\n"
-                                "=novalue\nExec=x\n[Desktop Entry] trailing\nName=Late\n";
+        const QByteArray text =
+            "# comment\n[Other]\nName=No\n[Desktop Entry]\n  Name = Tab\\tbed\\sname \nbroken line\n"
+            "=novalue\nExec=x\n[Desktop Entry] trailing\nName=Late\n";
         const auto pairs = keyFileGroup(text, QStringLiteral("Desktop Entry"));
         QCOMPARE(pairs.size(), std::size_t(2));
         QCOMPARE(pairs[0].first, QStringLiteral("Name"));
@@ -83,7 +84,8 @@ private slots:
         QCOMPARE(defaultApplicationFor(env, "text/plain"), std::optional<QString>("other.desktop"));
         QCOMPARE(defaultApplicationFor(env, "text/x-csrc"), std::nullopt);
         // A desktop-specific list comes first.
-        xdgtest::write(sandbox.config() + "/test-mimeapps.list", "[Default Applications]\ntext/plain=tarnwick.desktop\n");
+        xdgtest::write(sandbox.config() + "/test-mimeapps.list",
+                       "[Default Applications]\ntext/plain=tarnwick.desktop\n");
         env.desktops = {"test"};
         QCOMPARE(defaultApplicationFor(env, "text/plain"), std::optional<QString>("tarnwick.desktop"));
         QFile::remove(sandbox.config() + "/test-mimeapps.list");
@@ -142,7 +144,8 @@ private slots:
 
     void emptyListsTouchNothing()
     {
-        XdgAssociationBackend backend(settings, {QStringLiteral("tarnwick.desktop"), QStringLiteral("/nonexistent"), 100});
+        XdgAssociationBackend backend(settings,
+                                      {QStringLiteral("tarnwick.desktop"), QStringLiteral("/nonexistent"), 100});
         QCOMPARE(backend.registerExtensions(app, {}).ok, true);
         QCOMPARE(backend.unregisterExtensions(app, {}).ok, true);
         QVERIFY(backend.openSystemDefaultsUi().ok);
@@ -190,16 +193,19 @@ private slots:
         XdgAssociationBackend backend(settings, {QStringLiteral("tarnwick.desktop"), tool, timeoutMs});
         const BackendResult result = backend.registerExtensions(app, {".md"});
         QVERIFY(!result.ok);
-        QCOMPARE(QString::fromStdString(result.message), message.contains(QLatin1String("%1")) ? message.arg(tool) : message);
+        QCOMPARE(QString::fromStdString(result.message),
+                 message.contains(QLatin1String("%1")) ? message.arg(tool) : message);
         QVERIFY(!settings.contains("previousHandlers/text/markdown"));
     }
 
     void aMissingToolIsNamed()
     {
-        XdgAssociationBackend backend(settings, {QStringLiteral("tarnwick.desktop"), sandbox.dir.filePath("none"), 2000});
+        XdgAssociationBackend backend(settings,
+                                      {QStringLiteral("tarnwick.desktop"), sandbox.dir.filePath("none"), 2000});
         const BackendResult result = backend.registerExtensions(app, {".md"});
         QCOMPARE(QString::fromStdString(result.message),
-                 QStringLiteral(".md (%1 could not be started (is xdg-utils installed?))").arg(sandbox.dir.filePath("none")));
+                 QStringLiteral(".md (%1 could not be started (is xdg-utils installed?))")
+                     .arg(sandbox.dir.filePath("none")));
     }
 
     void typesWithoutAnEarlierHandlerCannotBeGivenBack()

@@ -92,7 +92,7 @@ private slots:
         QDialog* box = openDialog();
         QVERIFY(box && box->isVisible());
         QVERIFY(checked(box, "matchCase")); // stored default with a settings store
-        click(box, "markAll"); // empty query: nothing marked
+        click(box, "markAll");              // empty query: nothing marked
         QVERIFY(marks().empty());
         typeInto(box, "findWhat", "ab");
         box->findChild<QAbstractButton*>("matchCase")->setChecked(false);

@@ -86,8 +86,8 @@ private slots:
     {
         QCOMPARE(defaultSkipDirs().size(), 17);
         const QStringList lines = formatIgnoreDirs(defaultSkipDirs()).split(QLatin1Char('\n'));
-        QCOMPARE(lines.mid(0, 8), (QStringList{".cache", ".git", ".hg", ".idea", ".svn", ".vs", ".vscode",
-                                              ".zoq-compile-commands"}));
+        QCOMPARE(lines.mid(0, 8),
+                 (QStringList{".cache", ".git", ".hg", ".idea", ".svn", ".vs", ".vscode", ".zoq-compile-commands"}));
         QCOMPARE(lines.indexOf("Build") < lines.indexOf("__pycache__"), true);
         QCOMPARE(lines.mid(lines.size() - 4), (QStringList{"node_modules", "obj", "out", "target"}));
         QCOMPARE(formatIgnoreDirs({}), QString());
@@ -248,17 +248,28 @@ private slots:
         QTest::addColumn<QString>("root");
         QTest::addColumn<bool>("caseInsensitive");
         QTest::addColumn<bool>("within");
-        QTest::newRow("sibling with a longer name") << "/a/bc" << "/a/b" << false << false;
-        QTest::newRow("the root itself") << "/a/b" << "/a/b" << false << true;
-        QTest::newRow("below") << "/a/b/x" << "/a/b/" << false << true;
-        QTest::newRow("other case, case-sensitive") << "/A/B/x" << "/a/b" << false << false;
-        QTest::newRow("other case, case-blind") << "/A/B/x" << "/a/b" << true << true;
-        QTest::newRow("root / holds only itself") << "/x" << "/" << false << false;
-        QTest::newRow("root / is itself") << "/" << "/" << false << true;
-        QTest::newRow("dot segments") << "/a/b/../b/./x" << "/a/b" << false << true;
-        QTest::newRow("dot-dot out of the root") << "/a/b/../c" << "/a/b" << false << false;
-        QTest::newRow("empty path") << "" << "/a" << false << false;
-        QTest::newRow("empty root") << "/a" << "" << false << false;
+        QTest::newRow("sibling with a longer name") << "/a/bc"
+                                                    << "/a/b" << false << false;
+        QTest::newRow("the root itself") << "/a/b"
+                                         << "/a/b" << false << true;
+        QTest::newRow("below") << "/a/b/x"
+                               << "/a/b/" << false << true;
+        QTest::newRow("other case, case-sensitive") << "/A/B/x"
+                                                    << "/a/b" << false << false;
+        QTest::newRow("other case, case-blind") << "/A/B/x"
+                                                << "/a/b" << true << true;
+        QTest::newRow("root / holds only itself") << "/x"
+                                                  << "/" << false << false;
+        QTest::newRow("root / is itself") << "/"
+                                          << "/" << false << true;
+        QTest::newRow("dot segments") << "/a/b/../b/./x"
+                                      << "/a/b" << false << true;
+        QTest::newRow("dot-dot out of the root") << "/a/b/../c"
+                                                 << "/a/b" << false << false;
+        QTest::newRow("empty path") << ""
+                                    << "/a" << false << false;
+        QTest::newRow("empty root") << "/a"
+                                    << "" << false << false;
     }
     void pathIsWithinRoot()
     {

@@ -191,8 +191,8 @@ private slots:
         QVERIFY(!qgetenv("XDG_DATA_HOME").isEmpty());
         // The file manager is a script that writes down what it was asked to show.
         const QString bin = sandbox.filePath("bin");
-        touch(bin + "/xdg-open", QByteArray("#!/bin/sh\nprintf '%s\\n' \"$@\" >> '") + sandbox.filePath("revealed").toUtf8()
-                                     + "'\n");
+        touch(bin + "/xdg-open",
+              QByteArray("#!/bin/sh\nprintf '%s\\n' \"$@\" >> '") + sandbox.filePath("revealed").toUtf8() + "'\n");
         QFile::setPermissions(bin + "/xdg-open", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv("PATH", bin.toUtf8() + ":" + qgetenv("PATH"));
     }
@@ -290,8 +290,9 @@ private slots:
         const int before = filesEvents;
         QElapsedTimer sinceLastWrite;
         // A burst of writes from a shell, a level down too: one walk.
-        runShell(QStringLiteral("cd '%1' && for i in 1 2 3 4 5; do touch new$i.txt; sleep 0.1; done && touch sub/deep.txt")
-                     .arg(root));
+        runShell(
+            QStringLiteral("cd '%1' && for i in 1 2 3 4 5; do touch new$i.txt; sleep 0.1; done && touch sub/deep.txt")
+                .arg(root));
         sinceLastWrite.start();
         QTRY_VERIFY_WITH_TIMEOUT(filesEvents > before, 15000);
         QCOMPARE(filesEvents, before + 1);

@@ -49,10 +49,9 @@ struct EditAnswer {
 inline void answerEditDialog(std::function<void(EditAnswer&)> fill, bool accept = true)
 {
     answerModal(QStringLiteral("snippetEditDialog"), [fill = std::move(fill), accept](QDialog& dialog) {
-        EditAnswer fields{&dialog, dialog.findChild<QLineEdit*>("snippetPrefix"),
-                          dialog.findChild<QLineEdit*>("snippetScopes"),
-                          dialog.findChild<QLineEdit*>("snippetDescription"),
-                          dialog.findChild<QPlainTextEdit*>("snippetBody")};
+        EditAnswer fields{
+            &dialog, dialog.findChild<QLineEdit*>("snippetPrefix"), dialog.findChild<QLineEdit*>("snippetScopes"),
+            dialog.findChild<QLineEdit*>("snippetDescription"), dialog.findChild<QPlainTextEdit*>("snippetBody")};
         if (fields.prefix && fields.scopes && fields.description && fields.body)
             fill(fields);
         return accept;

@@ -19,8 +19,8 @@
 #include "plugins/Orvanthe/page/SnippetsSettingsPage.h"
 
 using namespace ZOQ::snippets;
-using snippetstest::EditAnswer;
 using snippetstest::answerEditDialog;
+using snippetstest::EditAnswer;
 
 class TestSettingsPage : public QObject {
     Q_OBJECT
@@ -99,8 +99,8 @@ private slots:
         page->apply();
         page->apply(); // nothing new to save
         QCOMPARE(saved.size(), std::size_t(1));
-        QCOMPARE(saved[0], (std::vector<Snippet>{{"mine", {"cpp"}, "m", "own"},
-                                                 {"for", {"c", "cpp"}, "for (;;) {}", "loop"}}));
+        QCOMPARE(saved[0],
+                 (std::vector<Snippet>{{"mine", {"cpp"}, "m", "own"}, {"for", {"c", "cpp"}, "for (;;) {}", "loop"}}));
         QVERIFY(!page->isDirty());
     }
 
@@ -111,12 +111,21 @@ private slots:
         QTest::addColumn<QString>("body");
         QTest::addColumn<bool>("added");
         QTest::addColumn<QStringList>("storedScopes");
-        QTest::newRow("scopes trimmed, empty pieces dropped")
-            << "  new " << " c , ,cpp " << "x" << true << QStringList{"c", "cpp"};
-        QTest::newRow("empty scope is every language") << "new" << "" << "x" << true << QStringList{};
-        QTest::newRow("body kept exactly") << "new" << "*" << "\n  body  \n\t" << true << QStringList{"*"};
-        QTest::newRow("blank prefix adds nothing") << "   " << "c" << "x" << false << QStringList{};
-        QTest::newRow("empty body adds nothing") << "new" << "c" << "" << false << QStringList{};
+        QTest::newRow("scopes trimmed, empty pieces dropped") << "  new "
+                                                              << " c , ,cpp "
+                                                              << "x" << true << QStringList{"c", "cpp"};
+        QTest::newRow("empty scope is every language") << "new"
+                                                       << ""
+                                                       << "x" << true << QStringList{};
+        QTest::newRow("body kept exactly") << "new"
+                                           << "*"
+                                           << "\n  body  \n\t" << true << QStringList{"*"};
+        QTest::newRow("blank prefix adds nothing") << "   "
+                                                   << "c"
+                                                   << "x" << false << QStringList{};
+        QTest::newRow("empty body adds nothing") << "new"
+                                                 << "c"
+                                                 << "" << false << QStringList{};
     }
 
     void dialogTextsAreStoredAsTheRulesSay()

@@ -37,22 +37,21 @@ private slots:
         QTest::addColumn<int>("replaceStart"); // -1: nothing expands
         QTest::addColumn<QByteArray>("inserted");
 
-        QTest::newRow("CR LF and indented") << "a.cpp" << QByteArray("x;\r\n    for\r\n") << 11 << -1 << 8
-                                            << QByteArray("a\r\n    b");
+        QTest::newRow("CR LF and indented")
+            << "a.cpp" << QByteArray("x;\r\n    for\r\n") << 11 << -1 << 8 << QByteArray("a\r\n    b");
         QTest::newRow("LF, not indented") << "a.cpp" << QByteArray("x;\nfor\n") << 6 << -1 << 3 << QByteArray("a\nb");
-        QTest::newRow("one line without ending") << "a.cpp" << QByteArray("for") << 3 << -1 << 0
-                                                 << QByteArray("a\nb");
+        QTest::newRow("one line without ending") << "a.cpp" << QByteArray("for") << 3 << -1 << 0 << QByteArray("a\nb");
         QTest::newRow("only CR") << "a.cpp" << QByteArray("x\rfor") << 5 << -1 << 2 << QByteArray("a\rb");
-        QTest::newRow("after other text the line's indent") << "a.cpp" << QByteArray("\tx = for") << 8 << -1 << 5
-                                                            << QByteArray("a\n\tb");
+        QTest::newRow("after other text the line's indent")
+            << "a.cpp" << QByteArray("\tx = for") << 8 << -1 << 5 << QByteArray("a\n\tb");
         QTest::newRow("caret inside a word") << "a.cpp" << QByteArray("for") << 2 << -1 << 0 << QByteArray("F");
         QTest::newRow("a selection expands nothing") << "a.cpp" << QByteArray("for") << 0 << 3 << -1 << QByteArray();
         QTest::newRow("no word before the caret") << "a.cpp" << QByteArray("for ") << 4 << -1 << -1 << QByteArray();
         QTest::newRow("another language") << "a.py" << QByteArray("for") << 3 << -1 << -1 << QByteArray();
         QTest::newRow("a long word is seen by its last 64 bytes")
             << "a.cpp" << QByteArray(6, 'x') + QByteArray(64, 'w') << 70 << -1 << 6 << QByteArray("long");
-        QTest::newRow("file name variable") << "name.cpp" << QByteArray("fn") << 2 << -1 << 0
-                                            << QByteArray("[name.cpp]");
+        QTest::newRow("file name variable")
+            << "name.cpp" << QByteArray("fn") << 2 << -1 << 0 << QByteArray("[name.cpp]");
         QTest::newRow("untitled has no file name") << "" << QByteArray("fn") << 2 << -1 << 0 << QByteArray("[]");
     }
 

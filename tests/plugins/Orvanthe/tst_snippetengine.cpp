@@ -38,12 +38,12 @@ private slots:
         QTest::newRow("many digits") << QByteArray("x$12y") << QByteArray("xy") << "1:0" << -1;
         QTest::newRow("variable then text") << QByteArray("$FILENAME.h") << QByteArray("a.c.h") << "" << -1;
         QTest::newRow("lower case ends a name") << QByteArray("$FILENAMEx") << QByteArray("a.cx") << "" << -1;
-        QTest::newRow("underscore is part of a name") << QByteArray("$FILENAME_X") << QByteArray("$FILENAME_X")
-                                                      << "" << -1;
+        QTest::newRow("underscore is part of a name")
+            << QByteArray("$FILENAME_X") << QByteArray("$FILENAME_X") << "" << -1;
         QTest::newRow("all variables") << QByteArray("$DATE|$SELECTION|$CLIPBOARD")
                                        << QByteArray("2024-05-06|sel|clip $1\n") << "" << -1;
-        QTest::newRow("unknown variable") << QByteArray("$HOME $date ${DATE}") << QByteArray("$HOME $date ${DATE}")
-                                          << "" << -1;
+        QTest::newRow("unknown variable")
+            << QByteArray("$HOME $date ${DATE}") << QByteArray("$HOME $date ${DATE}") << "" << -1;
         QTest::newRow("escaped dollar") << QByteArray("cost: \\$5") << QByteArray("cost: $5") << "" << -1;
         QTest::newRow("other backslashes stay") << QByteArray("a\\\\b\\n") << QByteArray("a\\\\b\\n") << "" << -1;
         QTest::newRow("unclosed default") << QByteArray("${1:x") << QByteArray("${1:x") << "" << -1;
@@ -52,8 +52,8 @@ private slots:
         QTest::newRow("brace without digits") << QByteArray("${x}") << QByteArray("${x}") << "" << -1;
         QTest::newRow("digits then junk") << QByteArray("${1x}$1") << QByteArray("${1x}") << "5:0" << -1;
         QTest::newRow("lone dollar") << QByteArray("$") << QByteArray("$") << "" << -1;
-        QTest::newRow("repeated default is plain text") << QByteArray("${1:a} ${1:b}") << QByteArray("a b") << "0:1"
-                                                        << -1;
+        QTest::newRow("repeated default is plain text")
+            << QByteArray("${1:a} ${1:b}") << QByteArray("a b") << "0:1" << -1;
         QTest::newRow("final caret with default") << QByteArray("${0:end}") << QByteArray("end") << "" << 0;
         QTest::newRow("first final caret counts") << QByteArray("a$0b$0${0:c}") << QByteArray("abc") << "" << 1;
         QTest::newRow("double zero") << QByteArray("ab$00") << QByteArray("ab") << "" << 2;
@@ -61,8 +61,8 @@ private slots:
             << QByteArray("${1:a${2:b}}") << QByteArray("a${2:b}") << "0:6" << -1;
         QTest::newRow("double dollar") << QByteArray("$$ $$1") << QByteArray("$$ $") << "4:0" << -1;
         QTest::newRow("plain text") << QByteArray("no forms here") << QByteArray("no forms here") << "" << -1;
-        QTest::newRow("bytes, not characters") << QByteArray("\xc3\xa9\xe2\x82\xac${1:x}")
-                                               << QByteArray("\xc3\xa9\xe2\x82\xacx") << "5:1" << -1;
+        QTest::newRow("bytes, not characters")
+            << QByteArray("\xc3\xa9\xe2\x82\xac${1:x}") << QByteArray("\xc3\xa9\xe2\x82\xacx") << "5:1" << -1;
         QTest::newRow("huge number") << QByteArray("$99999999999999 $2147483647") << QByteArray(" ") << "0:0" << -1;
     }
 
@@ -72,8 +72,8 @@ private slots:
         QFETCH(QByteArray, text);
         QFETCH(QString, fields);
         QFETCH(int, finalCaret);
-        const ExpandedSnippet expanded
-            = SnippetEngine::expand(body.toStdString(), {"a.c", "2024-05-06", "sel", "clip $1\n"});
+        const ExpandedSnippet expanded = SnippetEngine::expand(body.toStdString(),
+                                                               {"a.c", "2024-05-06", "sel", "clip $1\n"});
         QCOMPARE(QByteArray::fromStdString(expanded.text), text);
         QCOMPARE(fieldsText(expanded), fields);
         QCOMPARE(expanded.finalCaret, std::int64_t(finalCaret));
@@ -85,7 +85,9 @@ private slots:
         QTest::addColumn<QByteArray>("prefix");
         QTest::newRow("word") << QByteArray("x = fori") << QByteArray("fori");
         QTest::newRow("underscore and digits") << QByteArray("(x_1") << QByteArray("x_1");
-        QTest::newRow("non-ASCII ends it") << QByteArray("\xc3\xa9" "1") << QByteArray("1");
+        QTest::newRow("non-ASCII ends it") << QByteArray("\xc3\xa9"
+                                                         "1")
+                                           << QByteArray("1");
         QTest::newRow("nothing") << QByteArray("a ") << QByteArray();
         QTest::newRow("all word") << QByteArray("abcdefghij") << QByteArray("abcdefghij");
     }

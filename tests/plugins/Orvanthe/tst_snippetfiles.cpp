@@ -25,7 +25,6 @@ Q_DECLARE_METATYPE(std::vector<Snippet>)
 
 namespace {
 
-
 QByteArray read(const QString& path)
 {
     QFile file(path);
@@ -107,8 +106,8 @@ private slots:
 
     void writtenFileHasTheUserShape()
     {
-        const std::string json
-            = serializeSnippetFile({{"a", {}, "a\n", ""}, {"b", {"c", "cpp"}, "x\n\ny", "two words"}});
+        const std::string json = serializeSnippetFile(
+            {{"a", {}, "a\n", ""}, {"b", {"c", "cpp"}, "x\n\ny", "two words"}});
         const QJsonObject top = QJsonDocument::fromJson(QByteArray::fromStdString(json)).object();
         QCOMPARE(top.keys(), QStringList{"snippets"});
         const QJsonArray list = top.value("snippets").toArray();
@@ -123,8 +122,7 @@ private slots:
 
         // What is written reads back the same; unusable snippets do not.
         const std::vector<Snippet> snippets{{"a", {}, "a\n", ""}, {"é", {"*"}, "\tü $1", "ß"}, {"", {}, "x", ""}};
-        QCOMPARE(parseSnippetFile(serializeSnippetFile(snippets)),
-                 (std::vector<Snippet>{snippets[0], snippets[1]}));
+        QCOMPARE(parseSnippetFile(serializeSnippetFile(snippets)), (std::vector<Snippet>{snippets[0], snippets[1]}));
     }
 
     void templatesAreRead()
@@ -133,14 +131,16 @@ private slots:
             {"name": "C", "suggestedName": "main.c", "body": ["int main()", "{", "}"]},
             {"name": "No suggestion", "body": ["x"]},
             {"name": "", "body": ["dropped"]}, {"name": "No body"}, 7]})json");
-        QCOMPARE(templates, (std::vector<FileTemplate>{{"C", "main.c", "int main()\n{\n}"}, {"No suggestion", "", "x"}}));
+        QCOMPARE(templates,
+                 (std::vector<FileTemplate>{{"C", "main.c", "int main()\n{\n}"}, {"No suggestion", "", "x"}}));
     }
 
     void folderLoadsItsJsonFilesInNameOrder()
     {
         QTemporaryDir dir;
         const auto file = [&dir](const char* name, const char* prefix) {
-            write(dir.filePath(name), QByteArray("{\"snippets\": [{\"prefix\": \"") + prefix + "\", \"body\": [\"x\"]}]}");
+            write(dir.filePath(name),
+                  QByteArray("{\"snippets\": [{\"prefix\": \"") + prefix + "\", \"body\": [\"x\"]}]}");
         };
         file("b.json", "b");
         file("A.json", "A");

@@ -33,7 +33,6 @@ std::string bodyOf(const Snippet* found)
     return found ? found->body : std::string("(none)");
 }
 
-
 } // namespace
 
 class TestSnippetStore : public QObject {
@@ -45,13 +44,27 @@ private slots:
         QTest::addColumn<QString>("prefix");
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("body");
-        QTest::newRow("user scoped elsewhere leaves shipped") << "for" << "cpp" << "shipped cpp for";
-        QTest::newRow("user scoped here wins") << "for" << "python" << "user python for";
-        QTest::newRow("earliest user match wins") << "if" << "cpp" << "first user if";
-        QTest::newRow("wildcard among scopes") << "main" << "rust" << "shipped main";
-        QTest::newRow("letter case counts") << "FOR" << "cpp" << "(none)";
-        QTest::newRow("empty language takes unscoped only") << "if" << "" << "first user if";
-        QTest::newRow("empty language skips scoped") << "for" << "" << "(none)";
+        QTest::newRow("user scoped elsewhere leaves shipped") << "for"
+                                                              << "cpp"
+                                                              << "shipped cpp for";
+        QTest::newRow("user scoped here wins") << "for"
+                                               << "python"
+                                               << "user python for";
+        QTest::newRow("earliest user match wins") << "if"
+                                                  << "cpp"
+                                                  << "first user if";
+        QTest::newRow("wildcard among scopes") << "main"
+                                               << "rust"
+                                               << "shipped main";
+        QTest::newRow("letter case counts") << "FOR"
+                                            << "cpp"
+                                            << "(none)";
+        QTest::newRow("empty language takes unscoped only") << "if"
+                                                            << ""
+                                                            << "first user if";
+        QTest::newRow("empty language skips scoped") << "for"
+                                                     << ""
+                                                     << "(none)";
     }
 
     void findPrefersUserSnippetsOfTheLanguage()
@@ -83,8 +96,7 @@ private slots:
         // An unscoped user snippet hides the shipped one in every language;
         // an emptied user set shows them all again.
         store.setUser({snippet("cls", {}, "u-cls")});
-        QCOMPARE(bodies(store.snippetsForLanguage("cpp")),
-                 (std::vector<std::string>{"u-cls", "s-for-cpp", "s-dup"}));
+        QCOMPARE(bodies(store.snippetsForLanguage("cpp")), (std::vector<std::string>{"u-cls", "s-for-cpp", "s-dup"}));
         store.setUser({});
         QCOMPARE(store.snippetsForLanguage("cpp").size(), std::size_t(4));
     }
@@ -132,7 +144,9 @@ private slots:
     void completionOffersTheLanguageSnippetsWhateverIsTyped()
     {
         SnippetStore store;
-        store.setBundled({{"for", {"cpp"}, "x", "for loop"}, {"if", {}, "y", ""}, {"main", {"*"}, "z", "main"},
+        store.setBundled({{"for", {"cpp"}, "x", "for loop"},
+                          {"if", {}, "y", ""},
+                          {"main", {"*"}, "z", "main"},
                           {"def", {"python"}, "w", ""}});
         SnippetCompletionProvider provider(store);
         ZOQ::plugin::CompletionRequest request;

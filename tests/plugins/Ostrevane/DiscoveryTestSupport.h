@@ -20,11 +20,13 @@ inline QStringList qlist(const std::vector<std::string>& strings)
     return list;
 }
 
-constexpr auto kReadableFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+constexpr auto kReadableFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                               | QFileDevice::ReadOther;
 constexpr auto kRunnableFile = kReadableFile | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
 
 // Writes a file, making its folders; a failure fails the calling test.
-inline void writeFile(const QString& path, const QByteArray& content = {}, QFileDevice::Permissions permissions = kReadableFile)
+inline void writeFile(const QString& path, const QByteArray& content = {},
+                      QFileDevice::Permissions permissions = kReadableFile)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);

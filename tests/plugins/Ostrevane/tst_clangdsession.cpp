@@ -44,7 +44,7 @@ void TestClangdSession::initTestCase()
     QVERIFY2(!clangd_.empty(), "clangd is not installed (Debian package clangd)");
     QVERIFY(project_.isValid());
     const QByteArray database = "[{\"directory\": \"" + project_.path().toUtf8()
-        + "\", \"file\": \"main.cpp\", \"command\": \"c++ -std=c++17 -c main.cpp\"}]";
+                                + "\", \"file\": \"main.cpp\", \"command\": \"c++ -std=c++17 -c main.cpp\"}]";
     QVERIFY(writeFile(project_.filePath("compile_commands.json"), database));
 }
 
@@ -75,8 +75,8 @@ void TestClangdSession::diagnosticsFollowIncrementalChanges()
     bool initialized = false;
     client.start({rootUri, project_.path().toStdString(), {{rootUri, "project"}}}, [&] { initialized = true; });
     QTRY_VERIFY_WITH_TIMEOUT(initialized, kWaitMs);
-    const QJsonObject capabilities
-        = QJsonDocument::fromJson(QByteArray::fromStdString(client.serverCapabilities())).object();
+    const QJsonObject capabilities =
+        QJsonDocument::fromJson(QByteArray::fromStdString(client.serverCapabilities())).object();
     QVERIFY(capabilities.contains("textDocumentSync"));
     QVERIFY(capabilities.value("hoverProvider").toBool());
 

@@ -54,8 +54,7 @@ void TestCommandRunner::reportsHowTheCommandEnded_data()
     QTest::newRow("success") << "print('configured')" << true << 0 << QByteArray("configured\n");
     QTest::newRow("failure code") << "import sys; sys.stderr.write('CMake Error\\n'); sys.exit(1)" << true << 1
                                   << QByteArray("CMake Error\n");
-    QTest::newRow("crash") << "import os, signal; os.kill(os.getpid(), signal.SIGSEGV)" << false << -2
-                           << QByteArray();
+    QTest::newRow("crash") << "import os, signal; os.kill(os.getpid(), signal.SIGSEGV)" << false << -2 << QByteArray();
     QTest::newRow("reads its input") << "import sys; print(repr(sys.stdin.read()))" << true << 0 << QByteArray("''\n");
 }
 
@@ -89,7 +88,8 @@ void TestCommandRunner::mergesOutputAndCapsIt()
     runner.run(python(script), [&](CommandResult r) { results.push_back(std::move(r)); });
     QTRY_COMPARE_WITH_TIMEOUT(results.size(), std::size_t(1), kWaitMs);
     const std::string& output = results[0].output;
-    QVERIFY2(output.size() >= std::size_t(lsp::QProcessCommandRunner::kOutputCap), std::to_string(output.size()).c_str());
+    QVERIFY2(output.size() >= std::size_t(lsp::QProcessCommandRunner::kOutputCap),
+             std::to_string(output.size()).c_str());
     QVERIFY2(output.size() < 100 * 1024, std::to_string(output.size()).c_str());
     std::string expectedStart;
     for (int i = 0; i < 64; ++i)
@@ -154,8 +154,10 @@ void TestCommandRunner::destroyedRunnerKillsWithoutCallingBack()
     {
         lsp::QProcessCommandRunner runner;
         CommandSpec spec = python("import os, time\n"
-                                  "open(" + QString("'%1'").arg(pidFile).toStdString() + ", 'w').write(str(os.getpid()))\n"
-                                  "time.sleep(60)\n");
+                                  "open("
+                                  + QString("'%1'").arg(pidFile).toStdString()
+                                  + ", 'w').write(str(os.getpid()))\n"
+                                    "time.sleep(60)\n");
         runner.run(spec, [called](CommandResult) { ++*called; });
         QTRY_VERIFY_WITH_TIMEOUT(!test::readWhole(pidFile).empty(), kWaitMs);
     }

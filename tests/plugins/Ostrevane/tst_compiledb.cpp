@@ -32,7 +32,8 @@ QStringList describe(const std::vector<ConfigurePreset>& presets)
     QStringList lines;
     for (const ConfigurePreset& p : presets) {
         lines.append(QString::fromStdString(p.name + "|" + p.displayName + "|" + p.generator + "|" + p.binaryDir + "|"
-            + (p.hidden ? "hidden" : "shown") + "|" + std::to_string(int(p.condition))));
+                                            + (p.hidden ? "hidden" : "shown") + "|"
+                                            + std::to_string(int(p.condition))));
     }
     return lines;
 }
@@ -42,7 +43,8 @@ std::string presetsText(const std::string& presets)
     return R"({"version": 3, "configurePresets": [)" + presets + "]}";
 }
 
-ConfigurePreset preset(std::string name, std::string generator, PresetCondition condition = PresetCondition::Met, bool hidden = false)
+ConfigurePreset preset(std::string name, std::string generator, PresetCondition condition = PresetCondition::Met,
+                       bool hidden = false)
 {
     ConfigurePreset p;
     p.name = std::move(name);
@@ -92,29 +94,32 @@ void TestCompileDb::findsTheDatabase()
 {
     const auto& subdirs = lsp::defaultCompileCommandsSubdirs();
     QCOMPARE(subdirs, (std::vector<std::string>{".zoq-compile-commands", "build", "Build", "out", "out/build",
-                          "cmake-build-debug", "cmake-build-release"}));
+                                                "cmake-build-debug", "cmake-build-release"}));
     QCOMPARE(lsp::generatedCompileDbSubdir(), std::string(".zoq-compile-commands"));
 
     // The root wins over every subfolder; the generated folder comes before build.
-    auto e = lsp::evaluateCompileDb("/p", subdirs,
-        holds({"/p/compile_commands.json", "/p/build/compile_commands.json", "/p/CMakeLists.txt"}));
+    auto e = lsp::evaluateCompileDb(
+        "/p", subdirs, holds({"/p/compile_commands.json", "/p/build/compile_commands.json", "/p/CMakeLists.txt"}));
     QCOMPARE(e.state, CompileDbEvaluation::State::Found);
     QCOMPARE(e.directory, std::string("/p"));
     QVERIFY(e.hasCMakeLists);
-    e = lsp::evaluateCompileDb("/p/", subdirs,
-        holds({"/p/build/compile_commands.json", "/p/.zoq-compile-commands/compile_commands.json"}));
+    e = lsp::evaluateCompileDb(
+        "/p/", subdirs, holds({"/p/build/compile_commands.json", "/p/.zoq-compile-commands/compile_commands.json"}));
     QCOMPARE(e.directory, std::string("/p/.zoq-compile-commands"));
     QVERIFY(!e.hasCMakeLists);
-    QCOMPARE(lsp::findCompileCommandsDir("/p", subdirs, "compile_commands.json", holds({"/p/out/build/compile_commands.json"})),
-        std::string("/p/out/build"));
+    QCOMPARE(lsp::findCompileCommandsDir("/p", subdirs, "compile_commands.json",
+                                         holds({"/p/out/build/compile_commands.json"})),
+             std::string("/p/out/build"));
 
     e = lsp::evaluateCompileDb("/p", subdirs, holds({"/p/compile_flags.txt", "/p/.clangd"}));
     QCOMPARE(e.state, CompileDbEvaluation::State::OtherConfig);
     QCOMPARE(e.configFile, std::string("compile_flags.txt"));
     QVERIFY(e.directory.empty());
     QCOMPARE(lsp::evaluateCompileDb("/p", subdirs, holds({"/p/.clangd"})).configFile, std::string(".clangd"));
-    QCOMPARE(lsp::evaluateCompileDb("/p", subdirs, holds({"/p/build/compile_flags.txt"})).state, CompileDbEvaluation::State::Missing);
-    QCOMPARE(lsp::evaluateCompileDb("", subdirs, holds({"/compile_commands.json"})).state, CompileDbEvaluation::State::Missing);
+    QCOMPARE(lsp::evaluateCompileDb("/p", subdirs, holds({"/p/build/compile_flags.txt"})).state,
+             CompileDbEvaluation::State::Missing);
+    QCOMPARE(lsp::evaluateCompileDb("", subdirs, holds({"/compile_commands.json"})).state,
+             CompileDbEvaluation::State::Missing);
     QCOMPARE(lsp::evaluateCompileDb("/p", subdirs, {}).state, CompileDbEvaluation::State::Missing);
     QVERIFY(lsp::findCompileCommandsDir("/p", subdirs, "compile_commands.json", {}).empty());
 }
@@ -149,7 +154,8 @@ void TestCompileDb::generatorKinds()
 
 void TestCompileDb::presetInheritance()
 {
-    const std::string main = "\xEF\xBB\xBF"
+    const std::string main =
+        "\xEF\xBB\xBF"
         + presetsText(R"({"name": "base", "hidden": true, "generator": "Ninja", "binaryDir": "${sourceDir}/b"},
             {"name": "child", "inherits": "base", "displayName": "Child"},
             {"name": "blank", "inherits": ["base"], "generator": ""},
@@ -157,13 +163,14 @@ void TestCompileDb::presetInheritance()
             {"name": "ping", "inherits": "pong"}, {"name": "pong", "inherits": ["ping", "base"]},
             {"name": "multi", "inherits": ["nobody", 3, "plain", "base"]}, {"name": "plain", "binaryDir": "/plain"},
             {"name": "dup", "generator": "Ninja"}, {"name": ""}, 5, {"name": 7})");
-    const std::string user = presetsText(R"({"name": "dup", "generator": "Xcode"}, {"name": "late", "inherits": "child", "hidden": 1})");
+    const std::string user = presetsText(
+        R"({"name": "dup", "generator": "Xcode"}, {"name": "late", "inherits": "child", "hidden": 1})");
     const auto presets = lsp::parseConfigurePresets({main, "[1, 2]", "not json", user}, "Linux");
     QCOMPARE(describe(presets),
-        (QStringList{"base||Ninja|${sourceDir}/b|hidden|0", "child|Child|Ninja|${sourceDir}/b|shown|0",
-            "blank|||${sourceDir}/b|shown|0", "self||||shown|0", "ping||Ninja|${sourceDir}/b|shown|0",
-            "pong||Ninja|${sourceDir}/b|shown|0", "multi||Ninja|/plain|shown|0", "plain|||/plain|shown|0",
-            "dup||Ninja||shown|0", "late||Ninja|${sourceDir}/b|shown|0"}));
+             (QStringList{"base||Ninja|${sourceDir}/b|hidden|0", "child|Child|Ninja|${sourceDir}/b|shown|0",
+                          "blank|||${sourceDir}/b|shown|0", "self||||shown|0", "ping||Ninja|${sourceDir}/b|shown|0",
+                          "pong||Ninja|${sourceDir}/b|shown|0", "multi||Ninja|/plain|shown|0", "plain|||/plain|shown|0",
+                          "dup||Ninja||shown|0", "late||Ninja|${sourceDir}/b|shown|0"}));
     QVERIFY(lsp::parseConfigurePresets({}, "Linux").empty());
     QVERIFY(lsp::parseConfigurePresets({R"({"configurePresets": {"name": "x"}})"}, "Linux").empty());
 }
@@ -176,28 +183,45 @@ void TestCompileDb::presetConditions_data()
     const QString onMac = R"({"type": "equals", "lhs": "${hostSystemName}", "rhs": "Darwin"})";
     QTest::newRow("equals, met") << onMac << "Darwin" << 0;
     QTest::newRow("equals, not met") << onMac << "Linux" << 1;
-    QTest::newRow("notEquals") << R"({"type": "notEquals", "lhs": "${hostSystemName}", "rhs": "Windows"})" << "Linux" << 0;
-    QTest::newRow("other macro") << R"({"type": "equals", "lhs": "${sourceDir}", "rhs": "/x"})" << "Linux" << 2;
-    QTest::newRow("true") << "true" << "Linux" << 0;
-    QTest::newRow("false") << "false" << "Linux" << 1;
-    QTest::newRow("number") << "3" << "Linux" << 2;
-    QTest::newRow("const") << R"({"type": "const", "value": true})" << "Linux" << 0;
-    QTest::newRow("const, not a bool") << R"({"type": "const", "value": "yes"})" << "Linux" << 1;
-    QTest::newRow("inList") << R"({"type": "inList", "string": "${hostSystemName}", "list": ["Darwin", "Linux"]})" << "Linux" << 0;
-    QTest::newRow("inList, empty") << R"({"type": "inList", "string": "a", "list": []})" << "Linux" << 1;
-    QTest::newRow("notInList, empty") << R"({"type": "notInList", "string": "a", "list": []})" << "Linux" << 0;
+    QTest::newRow("notEquals") << R"({"type": "notEquals", "lhs": "${hostSystemName}", "rhs": "Windows"})"
+                               << "Linux" << 0;
+    QTest::newRow("other macro") << R"({"type": "equals", "lhs": "${sourceDir}", "rhs": "/x"})"
+                                 << "Linux" << 2;
+    QTest::newRow("true") << "true"
+                          << "Linux" << 0;
+    QTest::newRow("false") << "false"
+                           << "Linux" << 1;
+    QTest::newRow("number") << "3"
+                            << "Linux" << 2;
+    QTest::newRow("const") << R"({"type": "const", "value": true})"
+                           << "Linux" << 0;
+    QTest::newRow("const, not a bool") << R"({"type": "const", "value": "yes"})"
+                                       << "Linux" << 1;
+    QTest::newRow("inList") << R"({"type": "inList", "string": "${hostSystemName}", "list": ["Darwin", "Linux"]})"
+                            << "Linux" << 0;
+    QTest::newRow("inList, empty") << R"({"type": "inList", "string": "a", "list": []})"
+                                   << "Linux" << 1;
+    QTest::newRow("notInList, empty") << R"({"type": "notInList", "string": "a", "list": []})"
+                                      << "Linux" << 0;
     QTest::newRow("inList, unknown element")
-        << R"({"type": "inList", "string": "Linux", "list": ["Linux", "${env:X}"]})" << "Linux" << 2;
-    QTest::newRow("anyOf, empty") << R"({"type": "anyOf", "conditions": []})" << "Linux" << 1;
-    QTest::newRow("allOf, empty") << R"({"type": "allOf", "conditions": []})" << "Linux" << 0;
-    QTest::newRow("anyOf, one met after unknown")
-        << R"({"type": "anyOf", "conditions": [{"type": "matches"}, true]})" << "Linux" << 0;
-    QTest::newRow("anyOf, unknown") << R"({"type": "anyOf", "conditions": [false, {"type": "matches"}]})" << "Linux" << 2;
+        << R"({"type": "inList", "string": "Linux", "list": ["Linux", "${env:X}"]})"
+        << "Linux" << 2;
+    QTest::newRow("anyOf, empty") << R"({"type": "anyOf", "conditions": []})"
+                                  << "Linux" << 1;
+    QTest::newRow("allOf, empty") << R"({"type": "allOf", "conditions": []})"
+                                  << "Linux" << 0;
+    QTest::newRow("anyOf, one met after unknown") << R"({"type": "anyOf", "conditions": [{"type": "matches"}, true]})"
+                                                  << "Linux" << 0;
+    QTest::newRow("anyOf, unknown") << R"({"type": "anyOf", "conditions": [false, {"type": "matches"}]})"
+                                    << "Linux" << 2;
     QTest::newRow("allOf, one unmet after unknown")
-        << R"({"type": "allOf", "conditions": [{"type": "matches"}, false]})" << "Linux" << 1;
+        << R"({"type": "allOf", "conditions": [{"type": "matches"}, false]})"
+        << "Linux" << 1;
     QTest::newRow("not") << QString(R"({"type": "not", "condition": %1})").arg(onMac) << "Linux" << 0;
-    QTest::newRow("not unknown") << R"({"type": "not", "condition": {"type": "matches"}})" << "Linux" << 2;
-    QTest::newRow("regex") << R"({"type": "matches", "string": "a", "regex": "a"})" << "Linux" << 2;
+    QTest::newRow("not unknown") << R"({"type": "not", "condition": {"type": "matches"}})"
+                                 << "Linux" << 2;
+    QTest::newRow("regex") << R"({"type": "matches", "string": "a", "regex": "a"})"
+                           << "Linux" << 2;
     QString deep = "true";
     for (int i = 0; i < 20; ++i)
         deep = QString(R"({"type": "not", "condition": %1})").arg(deep);
@@ -209,13 +233,14 @@ void TestCompileDb::presetConditions()
     QFETCH(QString, condition);
     QFETCH(QString, host);
     QFETCH(int, result);
-    const std::string text = presetsText(R"({"name": "p", "generator": "Ninja", "condition": )" + condition.toStdString() + "}");
+    const std::string text = presetsText(R"({"name": "p", "generator": "Ninja", "condition": )"
+                                         + condition.toStdString() + "}");
     const auto presets = lsp::parseConfigurePresets({text}, host.toStdString());
     QCOMPARE(presets.size(), std::size_t(1));
     QCOMPARE(int(presets[0].condition), result);
     // Inherited by a preset without a condition of its own, and null is none.
     const std::string inherited = presetsText(R"({"name": "p", "hidden": true, "condition": )" + condition.toStdString()
-        + R"(}, {"name": "c", "inherits": "p", "condition": null})");
+                                              + R"(}, {"name": "c", "inherits": "p", "condition": null})");
     QCOMPARE(int(lsp::parseConfigurePresets({inherited}, host.toStdString()).back().condition), result);
 }
 
@@ -231,7 +256,8 @@ void TestCompileDb::presetChoice()
     QVERIFY(choice.blockedByGenerator);
     QCOMPARE(choice.blockedPresetName, std::string("vs2022"));
 
-    choice = lsp::selectExportablePreset({preset("xcode", "Xcode"), preset("vs", "Visual Studio 16"), preset("make", "Unix Makefiles")});
+    choice = lsp::selectExportablePreset(
+        {preset("xcode", "Xcode"), preset("vs", "Visual Studio 16"), preset("make", "Unix Makefiles")});
     QVERIFY(choice.found);
     QCOMPARE(choice.presetName, std::string("make"));
     QVERIFY(!choice.blockedByGenerator);
@@ -239,8 +265,10 @@ void TestCompileDb::presetChoice()
 
     // Hidden presets and those whose condition is not met or unknown do not count.
     choice = lsp::selectExportablePreset({preset("debug-hidden", "Ninja", PresetCondition::Met, true),
-        preset("debug-off", "Ninja", PresetCondition::NotMet), preset("debug-unknown", "Ninja", PresetCondition::Unknown),
-        preset("vs-off", "Visual Studio 17 2022", PresetCondition::NotMet), preset("none", "")});
+                                          preset("debug-off", "Ninja", PresetCondition::NotMet),
+                                          preset("debug-unknown", "Ninja", PresetCondition::Unknown),
+                                          preset("vs-off", "Visual Studio 17 2022", PresetCondition::NotMet),
+                                          preset("none", "")});
     QVERIFY(!choice.found);
     QCOMPARE(choice.blockedPresetName, std::string("none"));
     QVERIFY(!lsp::selectExportablePreset({}).found);
@@ -292,7 +320,8 @@ void TestCompileDb::planning()
 void TestCompileDb::commands()
 {
     QCOMPARE(lsp::cmakeExportArgs("C:\\src\\", "C:\\src\\build\\", true),
-        (std::vector<std::string>{"-S", "C:/src", "-B", "C:/src/build", "-G", "Ninja", "-DCMAKE_EXPORT_COMPILE_COMMANDS=ON"}));
+             (std::vector<std::string>{"-S", "C:/src", "-B", "C:/src/build", "-G", "Ninja",
+                                       "-DCMAKE_EXPORT_COMPILE_COMMANDS=ON"}));
 
     lsp::CmakeRunRequest request;
     request.sourceDir = "/p/";
@@ -300,18 +329,21 @@ void TestCompileDb::commands()
     request.presetName = "debug";
     auto spec = lsp::buildCmakeCommand(request);
     QCOMPARE(spec.program, std::string("cmake"));
-    QCOMPARE(spec.args,
-        (std::vector<std::string>{"--preset", "debug", "-B", "/p/.zoq-compile-commands", "-DCMAKE_EXPORT_COMPILE_COMMANDS=ON"}));
+    QCOMPARE(spec.args, (std::vector<std::string>{"--preset", "debug", "-B", "/p/.zoq-compile-commands",
+                                                  "-DCMAKE_EXPORT_COMPILE_COMMANDS=ON"}));
     QCOMPARE(spec.workingDirectory, std::string("/p"));
-    QCOMPARE(spec.displayCommand, std::string("cmake --preset debug -B /p/.zoq-compile-commands -DCMAKE_EXPORT_COMPILE_COMMANDS=ON"));
+    QCOMPARE(spec.displayCommand,
+             std::string("cmake --preset debug -B /p/.zoq-compile-commands -DCMAKE_EXPORT_COMPILE_COMMANDS=ON"));
     QVERIFY(spec.nativeCommandLine.empty());
     QVERIFY(spec.environment.empty());
 
     request.presetName.clear();
     request.cmakeProgram = "/opt/my tools/cmake";
     spec = lsp::buildCmakeCommand(request);
-    QCOMPARE(spec.args, (std::vector<std::string>{"-S", "/p", "-B", "/p/.zoq-compile-commands", "-DCMAKE_EXPORT_COMPILE_COMMANDS=ON"}));
-    QCOMPARE(spec.displayCommand,
+    QCOMPARE(spec.args, (std::vector<std::string>{"-S", "/p", "-B", "/p/.zoq-compile-commands",
+                                                  "-DCMAKE_EXPORT_COMPILE_COMMANDS=ON"}));
+    QCOMPARE(
+        spec.displayCommand,
         std::string("\"/opt/my tools/cmake\" -S /p -B /p/.zoq-compile-commands -DCMAKE_EXPORT_COMPILE_COMMANDS=ON"));
 
     // The Windows developer-environment form.
@@ -321,9 +353,10 @@ void TestCompileDb::commands()
     request.useNinja = true;
     request.developerEnvScript = "C:\\VS\\Common7\\Tools\\VsDevCmd.bat";
     spec = lsp::buildCmakeCommand(request);
-    const std::string inner = "call C:\\VS\\Common7\\Tools\\VsDevCmd.bat -arch=x64 -host_arch=x64 -no_logo && cmake -S \"C:/My Src\" -B "
-                              "\"C:/My Src/.zoq-compile-commands\" -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON "
-                              "-DCMAKE_C_COMPILER=cl -DCMAKE_CXX_COMPILER=cl";
+    const std::string inner =
+        "call C:\\VS\\Common7\\Tools\\VsDevCmd.bat -arch=x64 -host_arch=x64 -no_logo && cmake -S \"C:/My Src\" -B "
+        "\"C:/My Src/.zoq-compile-commands\" -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON "
+        "-DCMAKE_C_COMPILER=cl -DCMAKE_CXX_COMPILER=cl";
     QCOMPARE(spec.program, std::string("cmd.exe"));
     QVERIFY(spec.args.empty());
     QCOMPARE(spec.displayCommand, inner);
@@ -331,8 +364,9 @@ void TestCompileDb::commands()
     // A preset names its own compilers.
     request.presetName = "x64";
     QCOMPARE(lsp::buildCmakeCommand(request).displayCommand,
-        std::string("call C:\\VS\\Common7\\Tools\\VsDevCmd.bat -arch=x64 -host_arch=x64 -no_logo && cmake --preset x64 -B "
-                    "\"C:/My Src/.zoq-compile-commands\" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON"));
+             std::string(
+                 "call C:\\VS\\Common7\\Tools\\VsDevCmd.bat -arch=x64 -host_arch=x64 -no_logo && cmake --preset x64 -B "
+                 "\"C:/My Src/.zoq-compile-commands\" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON"));
 
     QCOMPARE(lsp::quoteArg("C:\\Program Files\\x"), std::string("\"C:\\Program Files\\x\""));
     QCOMPARE(lsp::quoteArg("say \"hi\""), std::string("\"say \\\"hi\\\"\""));
@@ -351,9 +385,11 @@ void TestCompileDb::failureOutput()
     QVERIFY(lsp::outputSuggestsMissingToolchain("-- The CXX compiler identification is unknown"));
     QVERIFY(lsp::outputSuggestsMissingToolchain("CMake Error: cmake_cxx_compiler not set"));
     QVERIFY(lsp::outputSuggestsMissingToolchain("No CMAKE_C_COMPILER could be found."));
-    QVERIFY(!lsp::outputSuggestsMissingToolchain("CMake Error at CMakeLists.txt:3 (add_executable): Cannot find source file"));
+    QVERIFY(!lsp::outputSuggestsMissingToolchain(
+        "CMake Error at CMakeLists.txt:3 (add_executable): Cannot find source file"));
     QCOMPARE(lsp::classifyGenerationFailure(false, "CMAKE_CXX_COMPILER"), lsp::GenerationFailure::CouldNotStart);
-    QCOMPARE(lsp::classifyGenerationFailure(true, "Failed to generate test project build system."), lsp::GenerationFailure::ToolchainMissing);
+    QCOMPARE(lsp::classifyGenerationFailure(true, "Failed to generate test project build system."),
+             lsp::GenerationFailure::ToolchainMissing);
     QCOMPARE(lsp::classifyGenerationFailure(true, "Parse error"), lsp::GenerationFailure::ConfigureFailed);
 }
 
@@ -370,16 +406,19 @@ void TestCompileDb::presetsProjectGeneratesIntoItsFolder()
     QCOMPARE(host, std::string("Linux"));
     const auto presets = lsp::parseConfigurePresets(texts, host);
     QCOMPARE(describe(presets),
-        (QStringList{"base|||${sourceDir}/out/${presetName}|hidden|0",
-            "vs2022|Visual Studio 2022|Visual Studio 17 2022|${sourceDir}/out/${presetName}|shown|1",
-            "ninja-base||Ninja|${sourceDir}/out/${presetName}|hidden|0", "release||Ninja|${sourceDir}/out/${presetName}|shown|0",
-            "debug-ninja|Debug (Ninja)|Ninja|${sourceDir}/out/${presetName}|shown|0",
-            "mac-debug||Ninja|${sourceDir}/out/${presetName}|shown|1",
-            "mine||Unix Makefiles|${sourceDir}/out/${presetName}|shown|0",
-            "here-debug||Ninja|${sourceDir}/out/${presetName}|shown|2"}));
+             (QStringList{"base|||${sourceDir}/out/${presetName}|hidden|0",
+                          "vs2022|Visual Studio 2022|Visual Studio 17 2022|${sourceDir}/out/${presetName}|shown|1",
+                          "ninja-base||Ninja|${sourceDir}/out/${presetName}|hidden|0",
+                          "release||Ninja|${sourceDir}/out/${presetName}|shown|0",
+                          "debug-ninja|Debug (Ninja)|Ninja|${sourceDir}/out/${presetName}|shown|0",
+                          "mac-debug||Ninja|${sourceDir}/out/${presetName}|shown|1",
+                          "mine||Unix Makefiles|${sourceDir}/out/${presetName}|shown|0",
+                          "here-debug||Ninja|${sourceDir}/out/${presetName}|shown|2"}));
     // On the other hosts the same files choose otherwise.
-    QCOMPARE(lsp::selectExportablePreset(lsp::parseConfigurePresets(texts, "Darwin")).presetName, std::string("debug-ninja"));
-    QCOMPARE(lsp::selectExportablePreset(lsp::parseConfigurePresets(texts, "Windows")).presetName, std::string("release"));
+    QCOMPARE(lsp::selectExportablePreset(lsp::parseConfigurePresets(texts, "Darwin")).presetName,
+             std::string("debug-ninja"));
+    QCOMPARE(lsp::selectExportablePreset(lsp::parseConfigurePresets(texts, "Windows")).presetName,
+             std::string("release"));
 
     lsp::QtLspHostEnvironment hostEnv([] { return std::string(); });
     const auto cmake = hostEnv.programPath("cmake");
@@ -413,7 +452,7 @@ void TestCompileDb::presetsProjectGeneratesIntoItsFolder()
 
     // The project now has its database where the language server looks.
     const auto evaluation = lsp::evaluateCompileDb(request.sourceDir, lsp::defaultCompileCommandsSubdirs(),
-        [&](const std::string& path) { return hostEnv.exists(path); });
+                                                   [&](const std::string& path) { return hostEnv.exists(path); });
     QCOMPARE(evaluation.state, CompileDbEvaluation::State::Found);
     QCOMPARE(QString::fromStdString(evaluation.directory), root + "/.zoq-compile-commands");
 }
@@ -424,7 +463,8 @@ void TestCompileDb::failedRunsAreClassified()
     const auto cmake = hostEnv.programPath("cmake");
     QVERIFY(cmake);
     QTemporaryDir tmp;
-    const auto run = [&](const lsp::CmakeRunRequest& request, std::vector<std::pair<std::string, std::string>> environment) {
+    const auto run = [&](const lsp::CmakeRunRequest& request,
+                         std::vector<std::pair<std::string, std::string>> environment) {
         lsp::CommandSpec spec = lsp::buildCmakeCommand(request);
         spec.environment = std::move(environment);
         lsp::QProcessCommandRunner runner;
@@ -454,7 +494,8 @@ void TestCompileDb::failedRunsAreClassified()
 
     // A broken CMakeLists.txt: the configure fails and leaves no database.
     const QString broken = tmp.path() + "/broken";
-    writeProject(broken, "cmake_minimum_required(VERSION 3.20)\nproject(broken CXX)\nadd_executable(broken missing.cpp\n");
+    writeProject(broken,
+                 "cmake_minimum_required(VERSION 3.20)\nproject(broken CXX)\nadd_executable(broken missing.cpp\n");
     auto result = run(requestFor(broken, *cmake), hostEnv.serverEnvironment());
     QVERIFY(result.exitedNormally);
     QVERIFY(result.exitCode != 0);
@@ -463,14 +504,16 @@ void TestCompileDb::failedRunsAreClassified()
 
     // No working compiler where the editor runs CMake.
     const QString noCompiler = tmp.path() + "/no-compiler";
-    writeProject(noCompiler, "cmake_minimum_required(VERSION 3.20)\nproject(nocompiler CXX)\nadd_executable(x main.cpp)\n");
+    writeProject(noCompiler,
+                 "cmake_minimum_required(VERSION 3.20)\nproject(nocompiler CXX)\nadd_executable(x main.cpp)\n");
     auto environment = hostEnv.serverEnvironment();
     environment.emplace_back("CXX", "/nonexistent/bin/c++");
     result = run(requestFor(noCompiler, *cmake), environment);
     QVERIFY(result.exitedNormally);
     QVERIFY(result.exitCode != 0);
     QCOMPARE(lsp::classifyGenerationFailure(true, result.output), lsp::GenerationFailure::ToolchainMissing);
-    QVERIFY(lsp::shouldWipeGeneratedBuildDir(QFileInfo::exists(noCompiler + "/.zoq-compile-commands/CMakeCache.txt"),
+    QVERIFY(lsp::shouldWipeGeneratedBuildDir(
+        QFileInfo::exists(noCompiler + "/.zoq-compile-commands/CMakeCache.txt"),
         QFileInfo::exists(noCompiler + "/.zoq-compile-commands/compile_commands.json")));
 
     // A cmake that cannot be started.

@@ -29,8 +29,8 @@ lsp::FolderLister listerOf(std::map<std::string, std::vector<std::string>> tree)
     };
 }
 
-lsp::DiscoveryEnv envWith(std::vector<std::string> pathDirs, std::vector<std::string> extraDirs, std::set<std::string> programs,
-    std::vector<std::string>* tried = nullptr)
+lsp::DiscoveryEnv envWith(std::vector<std::string> pathDirs, std::vector<std::string> extraDirs,
+                          std::set<std::string> programs, std::vector<std::string>* tried = nullptr)
 {
     lsp::DiscoveryEnv env;
     env.pathDirs = std::move(pathDirs);
@@ -88,7 +88,8 @@ void TestDiscovery::pathLists_data()
     QTest::newRow("empty pieces") << HostPlatform::Linux << "/a::/b:" << QStringList{"/a", "/b"};
     QTest::newRow("leading") << HostPlatform::MacOS << ":/a" << QStringList{"/a"};
     QTest::newRow("nothing") << HostPlatform::Linux << QString() << QStringList{};
-    QTest::newRow("quoted") << HostPlatform::Windows << "\"C:\\Program Files\\x\";C:\\y" << QStringList{"C:\\Program Files\\x", "C:\\y"};
+    QTest::newRow("quoted") << HostPlatform::Windows << "\"C:\\Program Files\\x\";C:\\y"
+                            << QStringList{"C:\\Program Files\\x", "C:\\y"};
     QTest::newRow("lone quote") << HostPlatform::Windows << "\";C:\\y" << QStringList{"\"", "C:\\y"};
     QTest::newRow("empty quotes") << HostPlatform::Linux << "\"\":/a" << QStringList{"/a"};
     QTest::newRow("windows keeps colons") << HostPlatform::Windows << "C:\\a;;D:\\b;" << QStringList{"C:\\a", "D:\\b"};
@@ -106,12 +107,14 @@ void TestDiscovery::suffixes()
 {
     QCOMPARE(test::qlist(lsp::executableSuffixes(HostPlatform::Linux, varsOf({{"PATHEXT", ".EXE"}}))), QStringList{""});
     QCOMPARE(test::qlist(lsp::executableSuffixes(HostPlatform::MacOS, {})), QStringList{""});
-    QCOMPARE(test::qlist(lsp::executableSuffixes(HostPlatform::Windows, {})), (QStringList{"", ".exe", ".cmd", ".bat", ".com"}));
+    QCOMPARE(test::qlist(lsp::executableSuffixes(HostPlatform::Windows, {})),
+             (QStringList{"", ".exe", ".cmd", ".bat", ".com"}));
     QCOMPARE(test::qlist(lsp::executableSuffixes(HostPlatform::Windows, varsOf({{"PATHEXT", ""}}))),
-        (QStringList{"", ".exe", ".cmd", ".bat", ".com"}));
-    QCOMPARE(test::qlist(lsp::executableSuffixes(HostPlatform::Windows, varsOf({{"PATHEXT", "EXE;.exe"}}))), (QStringList{"", ".exe"}));
+             (QStringList{"", ".exe", ".cmd", ".bat", ".com"}));
+    QCOMPARE(test::qlist(lsp::executableSuffixes(HostPlatform::Windows, varsOf({{"PATHEXT", "EXE;.exe"}}))),
+             (QStringList{"", ".exe"}));
     QCOMPARE(test::qlist(lsp::executableSuffixes(HostPlatform::Windows, varsOf({{"PATHEXT", ".COM;.EXE;BAT"}}))),
-        (QStringList{"", ".com", ".exe", ".bat"}));
+             (QStringList{"", ".com", ".exe", ".bat"}));
 }
 
 void TestDiscovery::homeExpansion_data()
@@ -121,14 +124,28 @@ void TestDiscovery::homeExpansion_data()
     QTest::addColumn<QString>("expanded");
     QTest::newRow("tilde, no home") << "~" << QString() << QString();
     QTest::newRow("plain, no home") << "/x/" << QString() << "/x/";
-    QTest::newRow("braced") << "${HOME}" << "/h" << "/h";
-    QTest::newRow("tilde") << "~" << "/Users/ann/" << "/Users/ann";
-    QTest::newRow("tilde folder") << "~/go/bin/" << "/Users/ann/" << "/Users/ann/go/bin";
-    QTest::newRow("backslashes") << "$HOME\\.cargo\\bin" << "/Users/ann/" << "/Users/ann/.cargo/bin";
-    QTest::newRow("run-on name") << "$HOMEX" << "/Users/ann/" << "/Users/ann/X";
-    QTest::newRow("other user") << "~user/x" << "/h" << "~user/x";
+    QTest::newRow("braced") << "${HOME}"
+                            << "/h"
+                            << "/h";
+    QTest::newRow("tilde") << "~"
+                           << "/Users/ann/"
+                           << "/Users/ann";
+    QTest::newRow("tilde folder") << "~/go/bin/"
+                                  << "/Users/ann/"
+                                  << "/Users/ann/go/bin";
+    QTest::newRow("backslashes") << "$HOME\\.cargo\\bin"
+                                 << "/Users/ann/"
+                                 << "/Users/ann/.cargo/bin";
+    QTest::newRow("run-on name") << "$HOMEX"
+                                 << "/Users/ann/"
+                                 << "/Users/ann/X";
+    QTest::newRow("other user") << "~user/x"
+                                << "/h"
+                                << "~user/x";
     QTest::newRow("empty") << QString() << "/h" << QString();
-    QTest::newRow("not at the start") << "/a/~" << "/h" << "/a/~";
+    QTest::newRow("not at the start") << "/a/~"
+                                      << "/h"
+                                      << "/a/~";
 }
 
 void TestDiscovery::homeExpansion()
@@ -144,16 +161,23 @@ void TestDiscovery::wildcards_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("pattern");
     QTest::addColumn<bool>("match");
-    QTest::newRow("prefix star") << "Python312" << "python3*" << true;
-    QTest::newRow("star") << "abc" << "*" << true;
+    QTest::newRow("prefix star") << "Python312"
+                                 << "python3*" << true;
+    QTest::newRow("star") << "abc"
+                          << "*" << true;
     QTest::newRow("empty, stars") << QString() << "**" << true;
     QTest::newRow("empty, empty") << QString() << QString() << true;
     QTest::newRow("empty, letter") << QString() << "a" << false;
-    QTest::newRow("longer name") << "ab" << "a" << false;
-    QTest::newRow("missing end") << "a" << "ab*c" << false;
-    QTest::newRow("backtrack") << "Python.3.12_abc" << "python.3.*_*" << true;
-    QTest::newRow("middle") << "xaybzc" << "x*b*c" << true;
-    QTest::newRow("no star mismatch") << "abd" << "abc" << false;
+    QTest::newRow("longer name") << "ab"
+                                 << "a" << false;
+    QTest::newRow("missing end") << "a"
+                                 << "ab*c" << false;
+    QTest::newRow("backtrack") << "Python.3.12_abc"
+                               << "python.3.*_*" << true;
+    QTest::newRow("middle") << "xaybzc"
+                            << "x*b*c" << true;
+    QTest::newRow("no star mismatch") << "abd"
+                                      << "abc" << false;
 }
 
 void TestDiscovery::wildcards()
@@ -167,40 +191,48 @@ void TestDiscovery::wildcards()
 void TestDiscovery::globFolders()
 {
     const auto lister = listerOf({{"/opt", {"a", "B", "c"}},
-        {"/l", {"llvm-17", "llvm-18", "other", "3.12", "3.9"}},
-        {"/p", {"x1", "x2"}},
-        {"/p/x1", {"y1", "z"}},
-        {"/p/x2", {"y2", "y1"}}});
-    QCOMPARE(test::qlist(lsp::expandGlobDirs("/opt/*/bin", lister)), (QStringList{"/opt/c/bin", "/opt/B/bin", "/opt/a/bin"}));
+                                  {"/l", {"llvm-17", "llvm-18", "other", "3.12", "3.9"}},
+                                  {"/p", {"x1", "x2"}},
+                                  {"/p/x1", {"y1", "z"}},
+                                  {"/p/x2", {"y2", "y1"}}});
+    QCOMPARE(test::qlist(lsp::expandGlobDirs("/opt/*/bin", lister)),
+             (QStringList{"/opt/c/bin", "/opt/B/bin", "/opt/a/bin"}));
     QCOMPARE(test::qlist(lsp::expandGlobDirs("/opt/*/bin", {})), QStringList{});
     QCOMPARE(test::qlist(lsp::expandGlobDirs("/opt/x/bin/", {})), QStringList{"/opt/x/bin"});
     QCOMPARE(test::qlist(lsp::expandGlobDirs("/l/llvm-*", lister)), (QStringList{"/l/llvm-18", "/l/llvm-17"}));
     QCOMPARE(test::qlist(lsp::expandGlobDirs("/l/3.*", lister)), (QStringList{"/l/3.9", "/l/3.12"}));
     QCOMPARE(test::qlist(lsp::expandGlobDirs("/p/x*/y*/bin", lister)),
-        (QStringList{"/p/x2/y2/bin", "/p/x2/y1/bin", "/p/x1/y1/bin"}));
+             (QStringList{"/p/x2/y2/bin", "/p/x2/y1/bin", "/p/x1/y1/bin"}));
     QCOMPARE(test::qlist(lsp::expandGlobDirs("/none/*/bin", lister)), QStringList{});
 }
 
 void TestDiscovery::ecosystemFolders()
 {
     const auto lister = listerOf({{"/h/Library/Python", {"3.11", "3.9", "2.7"}}});
-    QCOMPARE(test::qlist(lsp::ecosystemRoots(HostPlatform::Linux, varsOf({{"HOME", "/h"}, {"NPM_CONFIG_PREFIX", "~/npm/"}}), lister)),
-        (QStringList{"/usr/local/bin", "/usr/lib/llvm/bin", "/home/linuxbrew/.linuxbrew/bin", "/h/.cargo/bin", "/h/go/bin",
-            "/h/.local/bin", "/h/.npm-global/bin", "/h/.dotnet/tools", "/h/npm/bin"}));
-    QCOMPARE(test::qlist(lsp::ecosystemRoots(HostPlatform::MacOS, varsOf({{"HOME", "/h"}}), lister)),
+    QCOMPARE(test::qlist(lsp::ecosystemRoots(HostPlatform::Linux,
+                                             varsOf({{"HOME", "/h"}, {"NPM_CONFIG_PREFIX", "~/npm/"}}), lister)),
+             (QStringList{"/usr/local/bin", "/usr/lib/llvm/bin", "/home/linuxbrew/.linuxbrew/bin", "/h/.cargo/bin",
+                          "/h/go/bin", "/h/.local/bin", "/h/.npm-global/bin", "/h/.dotnet/tools", "/h/npm/bin"}));
+    QCOMPARE(
+        test::qlist(lsp::ecosystemRoots(HostPlatform::MacOS, varsOf({{"HOME", "/h"}}), lister)),
         (QStringList{"/opt/homebrew/bin", "/opt/homebrew/opt/llvm/bin", "/usr/local/bin", "/usr/local/opt/llvm/bin",
-            "/h/.cargo/bin", "/h/go/bin", "/h/.local/bin", "/h/.npm-global/bin", "/h/.dotnet/tools",
-            "/h/Library/Python/3.9/bin", "/h/Library/Python/3.11/bin"}));
+                     "/h/.cargo/bin", "/h/go/bin", "/h/.local/bin", "/h/.npm-global/bin", "/h/.dotnet/tools",
+                     "/h/Library/Python/3.9/bin", "/h/Library/Python/3.11/bin"}));
     // Without a home folder only the fixed folders and a prefix that names no home remain.
     QCOMPARE(test::qlist(lsp::ecosystemRoots(HostPlatform::MacOS, varsOf({{"NPM_CONFIG_PREFIX", "/usr/npm"}}), lister)),
-        (QStringList{"/opt/homebrew/bin", "/opt/homebrew/opt/llvm/bin", "/usr/local/bin", "/usr/local/opt/llvm/bin", "/usr/npm/bin"}));
-    QCOMPARE(test::qlist(lsp::ecosystemRoots(HostPlatform::MacOS, varsOf({{"NPM_CONFIG_PREFIX", "~/npm"}}), lister)).size(), 4);
-    const auto windows = lsp::ecosystemRoots(HostPlatform::Windows,
-        varsOf({{"APPDATA", "C:\\Users\\a\\AppData\\Roaming\\"}, {"USERPROFILE", "C:\\Users\\a"}, {"ProgramFiles", ""}}),
+             (QStringList{"/opt/homebrew/bin", "/opt/homebrew/opt/llvm/bin", "/usr/local/bin",
+                          "/usr/local/opt/llvm/bin", "/usr/npm/bin"}));
+    QCOMPARE(
+        test::qlist(lsp::ecosystemRoots(HostPlatform::MacOS, varsOf({{"NPM_CONFIG_PREFIX", "~/npm"}}), lister)).size(),
+        4);
+    const auto windows = lsp::ecosystemRoots(
+        HostPlatform::Windows,
+        varsOf(
+            {{"APPDATA", "C:\\Users\\a\\AppData\\Roaming\\"}, {"USERPROFILE", "C:\\Users\\a"}, {"ProgramFiles", ""}}),
         listerOf({{"C:/Users/a/AppData/Roaming/Python", {"Python311", "Other"}}}));
     QCOMPARE(test::qlist(windows),
-        (QStringList{"C:/Users/a/AppData/Roaming/npm", "C:/Users/a/.cargo/bin", "C:/Users/a/go/bin", "C:/Users/a/.dotnet/tools",
-            "C:/Users/a/AppData/Roaming/Python/Python311/Scripts"}));
+             (QStringList{"C:/Users/a/AppData/Roaming/npm", "C:/Users/a/.cargo/bin", "C:/Users/a/go/bin",
+                          "C:/Users/a/.dotnet/tools", "C:/Users/a/AppData/Roaming/Python/Python311/Scripts"}));
 }
 
 void TestDiscovery::uniqueFolders()
@@ -212,7 +244,8 @@ void TestDiscovery::uniqueFolders()
     lsp::appendUniqueDirs(windows, {"C:\\Tools\\Bin\\", "D:\\x"}, HostPlatform::Windows);
     QCOMPARE(test::qlist(windows), (QStringList{"c:/tools/bin", "D:\\x"}));
     // Duplicates already in the first list go too; the order of first sight stays.
-    QCOMPARE(test::qlist(lsp::mergePathDirs({"/a", "/b", "/a/"}, {"/c", "/b"}, HostPlatform::Linux)), (QStringList{"/a", "/b", "/c"}));
+    QCOMPARE(test::qlist(lsp::mergePathDirs({"/a", "/b", "/a/"}, {"/c", "/b"}, HostPlatform::Linux)),
+             (QStringList{"/a", "/b", "/c"}));
 }
 
 void TestDiscovery::specFolders()
@@ -231,10 +264,12 @@ void TestDiscovery::specFolders()
     QCOMPARE(test::qlist(mac.aliases), QStringList{"srv2"});
     QCOMPARE(mac.docsAnchor, std::string("srv-docs"));
     QCOMPARE(test::qlist(mac.searchDirs), (QStringList{"/h/bin", "/opt/srv", "/h/sdk/tools"}));
-    QCOMPARE(test::qlist(lsp::toServerSpec(config, varsOf({}), HostPlatform::MacOS).searchDirs), QStringList{"/opt/srv"});
+    QCOMPARE(test::qlist(lsp::toServerSpec(config, varsOf({}), HostPlatform::MacOS).searchDirs),
+             QStringList{"/opt/srv"});
     QCOMPARE(test::qlist(lsp::toServerSpec(config, vars, HostPlatform::Linux).searchDirs), QStringList{"/linux/only"});
     // No home expansion on Windows.
-    QCOMPARE(test::qlist(lsp::toServerSpec(config, vars, HostPlatform::Windows).searchDirs), (QStringList{"C:\\PF\\Srv", "~/win"}));
+    QCOMPARE(test::qlist(lsp::toServerSpec(config, vars, HostPlatform::Windows).searchDirs),
+             (QStringList{"C:\\PF\\Srv", "~/win"}));
     QCOMPARE(&lsp::searchDirsFor(config, HostPlatform::Linux), &config.searchDirsLinux);
 }
 
@@ -247,8 +282,8 @@ void TestDiscovery::searchOrder()
     spec.docsAnchor = "cpp";
 
     // The search path wins over the ecosystem folders, also for an alias.
-    const auto found = lsp::resolveServer(spec, {},
-        envWith({"/usr/bin"}, {"/opt/homebrew/bin"}, {"/usr/bin/clangd-18", "/opt/homebrew/bin/clangd"}));
+    const auto found = lsp::resolveServer(
+        spec, {}, envWith({"/usr/bin"}, {"/opt/homebrew/bin"}, {"/usr/bin/clangd-18", "/opt/homebrew/bin/clangd"}));
     QVERIFY(found.found);
     QCOMPARE(found.path, std::string("/usr/bin/clangd-18"));
     QCOMPARE(found.docsAnchor, std::string("cpp"));
@@ -262,13 +297,15 @@ void TestDiscovery::searchOrder()
     QVERIFY(missing.path.empty());
     QCOMPARE(missing.docsAnchor, std::string("cpp"));
     QCOMPARE(test::qlist(tried),
-        (QStringList{"/p/clangd", "/p/clangd.exe", "/p/clangd-18", "/p/clangd-18.exe", "clangd", "clangd.exe", "clangd-18",
-            "clangd-18.exe", "C:\\w\\clangd", "C:\\w\\clangd.exe", "C:\\w\\clangd-18", "C:\\w\\clangd-18.exe", "/spec/clangd",
-            "/spec/clangd.exe", "/spec/clangd-18", "/spec/clangd-18.exe", "/e/clangd", "/e/clangd.exe", "/e/clangd-18",
-            "/e/clangd-18.exe"}));
+             (QStringList{"/p/clangd",     "/p/clangd.exe",     "/p/clangd-18",     "/p/clangd-18.exe",
+                          "clangd",        "clangd.exe",        "clangd-18",        "clangd-18.exe",
+                          "C:\\w\\clangd", "C:\\w\\clangd.exe", "C:\\w\\clangd-18", "C:\\w\\clangd-18.exe",
+                          "/spec/clangd",  "/spec/clangd.exe",  "/spec/clangd-18",  "/spec/clangd-18.exe",
+                          "/e/clangd",     "/e/clangd.exe",     "/e/clangd-18",     "/e/clangd-18.exe"}));
 
     // The spec's folders come before the ecosystem folders; no test finds nothing.
-    QCOMPARE(lsp::resolveServer(spec, {}, envWith({}, {"/e"}, {"/e/clangd", "/spec/clangd-18"})).path, std::string("/spec/clangd-18"));
+    QCOMPARE(lsp::resolveServer(spec, {}, envWith({}, {"/e"}, {"/e/clangd", "/spec/clangd-18"})).path,
+             std::string("/spec/clangd-18"));
     lsp::DiscoveryEnv untested = envWith({"/usr/bin"}, {}, {"/usr/bin/clangd"});
     untested.isExecutable = {};
     QVERIFY(!lsp::resolveServer(spec, {}, untested).found);

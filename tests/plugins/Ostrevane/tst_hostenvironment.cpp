@@ -87,8 +87,10 @@ void TestHostEnvironment::clangdOnlyOnTheLoginShellsPath()
     // A clangd that is not a program, alone on our own search path.
     test::writeFile(first + "/clangd", "#!/bin/sh\necho fake\n", test::kReadableFile);
     // The login shell: counts its runs and reports a search path of its own.
-    test::writeFile(tmp.path() + "/login-shell",
-        "#!/bin/bash\necho run >> \"$ZOQ_TEST_SHELL_RUNS\"\necho \"  /nonexistent:$ZOQ_TEST_LOGIN_PATH  \"\n", test::kRunnableFile);
+    test::writeFile(
+        tmp.path() + "/login-shell",
+        "#!/bin/bash\necho run >> \"$ZOQ_TEST_SHELL_RUNS\"\necho \"  /nonexistent:$ZOQ_TEST_LOGIN_PATH  \"\n",
+        test::kRunnableFile);
     qputenv("PATH", first.toLocal8Bit());
     qputenv("SHELL", (tmp.path() + "/login-shell").toLocal8Bit());
     qputenv("ZOQ_TEST_SHELL_RUNS", runs.toLocal8Bit());
@@ -163,7 +165,7 @@ void TestHostEnvironment::nonExecutableProgramIsSkipped()
     // Once it may be run, the first one on the path is taken.
     QVERIFY(QFile::setPermissions(plain + "/clangd", test::kRunnableFile));
     QCOMPARE(lsp::QtLspHostEnvironment([] { return std::string(); }).programPath("clangd"),
-        std::optional<std::string>((plain + "/clangd").toStdString()));
+             std::optional<std::string>((plain + "/clangd").toStdString()));
 }
 
 void TestHostEnvironment::loginShellProbedAtMostOnce()
@@ -190,7 +192,8 @@ void TestHostEnvironment::loginShellProbedAtMostOnce()
     QCOMPARE(test::qlist(extended.pathDirs), (QStringList{process, shellOnly}));
     QCOMPARE(test::qlist(host.discoveryEnv().pathDirs), (QStringList{process, process + "/"}));
     // Duplicates of our own path stay; the shell's adds only what is new.
-    QCOMPARE(QString::fromStdString(host.effectivePath()).split(':').mid(0, 3), (QStringList{process, process + "/", shellOnly}));
+    QCOMPARE(QString::fromStdString(host.effectivePath()).split(':').mid(0, 3),
+             (QStringList{process, process + "/", shellOnly}));
     // A program only the shell knows is still unknown to programPath.
     QVERIFY(!host.programPath("tool"));
     host.extendedDiscoveryEnv();
@@ -266,7 +269,8 @@ void TestHostEnvironment::fileTests()
     lsp::QtLspHostEnvironment host([] { return std::string(); });
     QCOMPARE(host.platform(), lsp::currentPlatform());
     // On the real search path, as a shell would find it.
-    QCOMPARE(host.programPath("clangd").value_or(std::string()), QStandardPaths::findExecutable(QStringLiteral("clangd")).toStdString());
+    QCOMPARE(host.programPath("clangd").value_or(std::string()),
+             QStandardPaths::findExecutable(QStringLiteral("clangd")).toStdString());
     QVERIFY(host.hasFileWithExtension(root, ".sln"));
     QVERIFY(!host.hasFileWithExtension(root + "/hidden", ".sln"));
     QVERIFY(!host.hasFileWithExtension(root + "/folder", ".sln"));

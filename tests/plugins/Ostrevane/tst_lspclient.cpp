@@ -99,17 +99,19 @@ void TestLspClient::initializesWithFixedCapabilities()
     QCOMPARE(params.value("rootPath").toString(), QString("/w"));
     QCOMPARE(params.value("workspaceFolders").toArray(),
              (QJsonArray{QJsonObject{{"uri", "file:///w"}, {"name", "w"}}}));
-    const QByteArray capabilities = QJsonDocument(params.value("capabilities").toObject()).toJson(QJsonDocument::Compact);
+    const QByteArray capabilities =
+        QJsonDocument(params.value("capabilities").toObject()).toJson(QJsonDocument::Compact);
     QCOMPARE(capabilities,
-             QByteArray(R"j({"general":{"positionEncodings":["utf-16"]},"textDocument":{"completion":{"completionItem":)j"
-                        R"j({"documentationFormat":["markdown","plaintext"],"snippetSupport":false}},)j"
-                        R"j("definition":{"linkSupport":false},"documentSymbol":{"hierarchicalDocumentSymbolSupport":true},)j"
-                        R"j("formatting":{},"hover":{"contentFormat":["markdown","plaintext"]},)j"
-                        R"j("publishDiagnostics":{"relatedInformation":false,"versionSupport":false},)j"
-                        R"j("references":{},"rename":{"prepareSupport":false},"signatureHelp":{},)j"
-                        R"j("synchronization":{"didSave":false,"dynamicRegistration":false,"willSave":false,)j"
-                        R"j("willSaveWaitUntil":false}},"workspace":{"configuration":true,)j"
-                        R"j("didChangeWatchedFiles":{"dynamicRegistration":false},"symbol":{},"workspaceFolders":true}})j"));
+             QByteArray(
+                 R"j({"general":{"positionEncodings":["utf-16"]},"textDocument":{"completion":{"completionItem":)j"
+                 R"j({"documentationFormat":["markdown","plaintext"],"snippetSupport":false}},)j"
+                 R"j("definition":{"linkSupport":false},"documentSymbol":{"hierarchicalDocumentSymbolSupport":true},)j"
+                 R"j("formatting":{},"hover":{"contentFormat":["markdown","plaintext"]},)j"
+                 R"j("publishDiagnostics":{"relatedInformation":false,"versionSupport":false},)j"
+                 R"j("references":{},"rename":{"prepareSupport":false},"signatureHelp":{},)j"
+                 R"j("synchronization":{"didSave":false,"dynamicRegistration":false,"willSave":false,)j"
+                 R"j("willSaveWaitUntil":false}},"workspace":{"configuration":true,)j"
+                 R"j("didChangeWatchedFiles":{"dynamicRegistration":false},"symbol":{},"workspaceFolders":true}})j"));
     // Compact text: no blanks between tokens.
     QVERIFY(f.transport.sent.back().find(": ") == std::string::npos);
     QVERIFY(f.transport.sent.back().find('\n') == std::string::npos);
@@ -170,17 +172,26 @@ void TestLspClient::sendsRequests_data()
     QTest::addColumn<QByteArray>("params");
     QTest::addColumn<int>("timeout");
     const QByteArray at = R"j("position":{"character":7,"line":3},"textDocument":{"uri":"file:///d.cpp"})j";
-    QTest::newRow("hover") << 0 << "textDocument/hover" << "{" + at + "}" << 15000;
-    QTest::newRow("definition") << 1 << "textDocument/definition" << "{" + at + "}" << 15000;
+    QTest::newRow("hover") << 0 << "textDocument/hover"
+                           << "{" + at + "}" << 15000;
+    QTest::newRow("definition") << 1 << "textDocument/definition"
+                                << "{" + at + "}" << 15000;
     QTest::newRow("references") << 2 << "textDocument/references"
                                 << R"j({"context":{"includeDeclaration":true},)j" + at + "}" << 15000;
     QTest::newRow("formatting") << 3 << "textDocument/formatting"
                                 << QByteArray(R"j({"options":{"insertSpaces":false,"tabSize":8},)j"
                                               R"j("textDocument":{"uri":"file:///d.cpp"}})j")
                                 << 60000;
-    QTest::newRow("rename") << 4 << "textDocument/rename" << R"j({"newName":"gr)j" "\xC3\xB6\xC3\x9F" R"j(e",)j" + at + "}" << 15000;
-    QTest::newRow("completion") << 5 << "textDocument/completion" << "{" + at + "}" << 15000;
-    QTest::newRow("signatureHelp") << 6 << "textDocument/signatureHelp" << "{" + at + "}" << 15000;
+    QTest::newRow("rename") << 4 << "textDocument/rename"
+                            << R"j({"newName":"gr)j"
+                               "\xC3\xB6\xC3\x9F"
+                               R"j(e",)j"
+                                   + at + "}"
+                            << 15000;
+    QTest::newRow("completion") << 5 << "textDocument/completion"
+                                << "{" + at + "}" << 15000;
+    QTest::newRow("signatureHelp") << 6 << "textDocument/signatureHelp"
+                                   << "{" + at + "}" << 15000;
     QTest::newRow("documentSymbol") << 7 << "textDocument/documentSymbol"
                                     << QByteArray(R"j({"textDocument":{"uri":"file:///d.cpp"}})j") << 15000;
     QTest::newRow("workspaceSymbol") << 8 << "workspace/symbol" << QByteArray(R"j({"query":"Po"})j") << 60000;
@@ -196,15 +207,36 @@ void TestLspClient::sendsRequests()
     int answered = 0;
     const std::string uri = "file:///d.cpp";
     switch (which) {
-    case 0: f.client.hover(uri, 3, 7, [&](lsp::HoverResult) { ++answered; }); break;
-    case 1: f.client.definition(uri, 3, 7, [&](std::vector<lsp::Location>) { ++answered; }); break;
-    case 2: f.client.references(uri, 3, 7, true, [&](std::vector<lsp::Location>) { ++answered; }); break;
-    case 3: f.client.formatting(uri, 8, false, [&](std::vector<lsp::TextEdit>) { ++answered; }); break;
-    case 4: f.client.rename(uri, 3, 7, "gr\xC3\xB6\xC3\x9F" "e", [&](lsp::WorkspaceEdit) { ++answered; }); break;
-    case 5: f.client.completion(uri, 3, 7, [&](std::vector<lsp::CompletionEntry>) { ++answered; }); break;
-    case 6: f.client.signatureHelp(uri, 3, 7, [&](lsp::SignatureHelpResult) { ++answered; }); break;
-    case 7: f.client.documentSymbol(uri, [&](std::vector<lsp::SymbolEntry>) { ++answered; }); break;
-    case 8: f.client.workspaceSymbol("Po", [&](std::vector<lsp::SymbolEntry>) { ++answered; }); break;
+    case 0:
+        f.client.hover(uri, 3, 7, [&](lsp::HoverResult) { ++answered; });
+        break;
+    case 1:
+        f.client.definition(uri, 3, 7, [&](std::vector<lsp::Location>) { ++answered; });
+        break;
+    case 2:
+        f.client.references(uri, 3, 7, true, [&](std::vector<lsp::Location>) { ++answered; });
+        break;
+    case 3:
+        f.client.formatting(uri, 8, false, [&](std::vector<lsp::TextEdit>) { ++answered; });
+        break;
+    case 4:
+        f.client.rename(uri, 3, 7,
+                        "gr\xC3\xB6\xC3\x9F"
+                        "e",
+                        [&](lsp::WorkspaceEdit) { ++answered; });
+        break;
+    case 5:
+        f.client.completion(uri, 3, 7, [&](std::vector<lsp::CompletionEntry>) { ++answered; });
+        break;
+    case 6:
+        f.client.signatureHelp(uri, 3, 7, [&](lsp::SignatureHelpResult) { ++answered; });
+        break;
+    case 7:
+        f.client.documentSymbol(uri, [&](std::vector<lsp::SymbolEntry>) { ++answered; });
+        break;
+    case 8:
+        f.client.workspaceSymbol("Po", [&](std::vector<lsp::SymbolEntry>) { ++answered; });
+        break;
     }
     const QJsonObject message = f.last();
     QCOMPARE(message.value("method").toString(), method);
@@ -230,13 +262,13 @@ void TestLspClient::sendsNotifications()
     const std::string whole = R"j({"contentChanges":[{"text":"all"}],"textDocument":{"uri":"file:///a","version":2}})j";
     QCOMPARE(compact(f.last().value("params").toObject()), whole);
     f.client.didChangeIncremental("file:///a", 3, {0, 8, 0, 9}, "1");
-    const std::string incremental
-        = R"j({"contentChanges":[{"range":{"end":{"character":9,"line":0},"start":{"character":8,)j"
-          R"j("line":0}},"text":"1"}],"textDocument":{"uri":"file:///a","version":3}})j";
+    const std::string incremental =
+        R"j({"contentChanges":[{"range":{"end":{"character":9,"line":0},"start":{"character":8,)j"
+        R"j("line":0}},"text":"1"}],"textDocument":{"uri":"file:///a","version":3}})j";
     QCOMPARE(compact(f.last().value("params").toObject()), incremental);
     f.client.didClose("file:///a");
-    const std::string closed
-        = R"j({"jsonrpc":"2.0","method":"textDocument/didClose","params":{"textDocument":{"uri":"file:///a"}}})j";
+    const std::string closed =
+        R"j({"jsonrpc":"2.0","method":"textDocument/didClose","params":{"textDocument":{"uri":"file:///a"}}})j";
     QCOMPARE(compact(f.last()), closed);
     QCOMPARE(f.client.pendingRequestCount(), std::size_t(0));
 }
@@ -322,9 +354,9 @@ void TestLspClient::answersServerRequests_data()
     QTest::newRow("configuration without items")
         << QByteArray(R"j({"jsonrpc":"2.0","id":8,"method":"workspace/configuration"})j")
         << QByteArray(R"j({"id":8,"jsonrpc":"2.0","result":[]})j");
-    QTest::newRow("register capability")
-        << QByteArray(R"j({"jsonrpc":"2.0","id":"r1","method":"client/registerCapability","params":{}})j")
-        << QByteArray(R"j({"id":"r1","jsonrpc":"2.0","result":null})j");
+    QTest::newRow("register capability") << QByteArray(
+        R"j({"jsonrpc":"2.0","id":"r1","method":"client/registerCapability","params":{}})j")
+                                         << QByteArray(R"j({"id":"r1","jsonrpc":"2.0","result":null})j");
     QTest::newRow("unregister capability")
         << QByteArray(R"j({"jsonrpc":"2.0","id":2,"method":"client/unregisterCapability"})j")
         << QByteArray(R"j({"id":2,"jsonrpc":"2.0","result":null})j");
@@ -364,7 +396,8 @@ void TestLspClient::passesServerMessagesAndDiagnostics()
 
     f.transport.receive(R"j({"jsonrpc":"2.0","method":"window/logMessage","params":{"message":"log"}})j");
     f.transport.receive(R"j({"jsonrpc":"2.0","method":"window/showMessage","params":{"type":1,"message":"shown"}})j");
-    f.transport.receive(R"j({"jsonrpc":"2.0","id":5,"method":"window/showMessageRequest","params":{"message":"ask"}})j");
+    f.transport.receive(
+        R"j({"jsonrpc":"2.0","id":5,"method":"window/showMessageRequest","params":{"message":"ask"}})j");
     QCOMPARE(messages, (std::vector<std::pair<int, std::string>>{{4, "log"}, {1, "shown"}, {3, "ask"}}));
     QCOMPARE(QByteArray::fromStdString(compact(f.last())), QByteArray(R"j({"id":5,"jsonrpc":"2.0","result":null})j"));
 
@@ -403,15 +436,13 @@ void TestLspClient::tracksWorkspaceFolders()
     Fixture f;
     f.client.start({"file:///a", "/a", {{"file:///a", "a"}}}, {});
     f.client.didChangeWorkspaceFolders({{"file:///a", "again"}, {"file:///b", "b"}}, {});
-    QCOMPARE(f.client.workspaceFolders(),
-             (std::vector<lsp::WorkspaceFolder>{{"file:///a", "a"}, {"file:///b", "b"}}));
+    QCOMPARE(f.client.workspaceFolders(), (std::vector<lsp::WorkspaceFolder>{{"file:///a", "a"}, {"file:///b", "b"}}));
     const std::string added = R"j({"event":{"added":[{"name":"again","uri":"file:///a"},)j"
                               R"j({"name":"b","uri":"file:///b"}],"removed":[]}})j";
     QCOMPARE(compact(f.last().value("params").toObject()), added);
     // Removals go first, so a folder in both lists ends up present.
     f.client.didChangeWorkspaceFolders({{"file:///c", "c"}}, {{"file:///a", "other name"}, {"file:///c", "c"}});
-    QCOMPARE(f.client.workspaceFolders(),
-             (std::vector<lsp::WorkspaceFolder>{{"file:///b", "b"}, {"file:///c", "c"}}));
+    QCOMPARE(f.client.workspaceFolders(), (std::vector<lsp::WorkspaceFolder>{{"file:///b", "b"}, {"file:///c", "c"}}));
     f.client.didChangeWorkspaceFolders({}, {{"file:///b", ""}, {"file:///c", ""}});
     QVERIFY(f.client.workspaceFolders().empty());
     f.transport.receive(R"j({"jsonrpc":"2.0","id":4,"method":"workspace/workspaceFolders"})j");
@@ -424,7 +455,8 @@ void TestLspClient::shutdownSendsShutdownThenExit()
     f.startAndInitialize();
     f.client.shutdown();
     QCOMPARE(f.transport.sent.size(), std::size_t(2));
-    QCOMPARE(compact(json(f.transport.sent[0])), std::string(R"j({"id":2,"jsonrpc":"2.0","method":"shutdown","params":null})j"));
+    QCOMPARE(compact(json(f.transport.sent[0])),
+             std::string(R"j({"id":2,"jsonrpc":"2.0","method":"shutdown","params":null})j"));
     QCOMPARE(compact(json(f.transport.sent[1])), std::string(R"j({"jsonrpc":"2.0","method":"exit","params":null})j"));
     f.transport.receive(R"j({"jsonrpc":"2.0","id":2,"result":null})j");
     QCOMPARE(f.client.pendingRequestCount(), std::size_t(0));
@@ -436,9 +468,8 @@ void TestLspClient::handlersMaySendRequests()
     Fixture f;
     f.startAndInitialize();
     int chained = 0;
-    f.client.hover("file:///a", 0, 0, [&](lsp::HoverResult) {
-        f.client.hover("file:///a", 0, 0, [&](lsp::HoverResult) { ++chained; });
-    });
+    f.client.hover("file:///a", 0, 0,
+                   [&](lsp::HoverResult) { f.client.hover("file:///a", 0, 0, [&](lsp::HoverResult) { ++chained; }); });
     f.client.onRequestTimeout = [&](const std::string&) {
         f.client.completion("file:///a", 0, 0, [&](std::vector<lsp::CompletionEntry>) { ++chained; });
     };

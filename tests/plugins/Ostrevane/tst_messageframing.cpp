@@ -84,10 +84,10 @@ void TestMessageFraming::readsHeaders_data()
     row("value starts with a letter", "Content-Length: x3\r\n\r\nContent-Length: 1\r\n\r\nz", {"z"});
     row("negative value", "Content-Length: -3\r\n\r\nContent-Length: 1\r\n\r\nz", {"z"});
     row("empty value", "Content-Length:\r\n\r\nContent-Length: 1\r\n\r\nz", {"z"});
-    row("content type before",
-        "Content-Type: application/vscode-jsonrpc; charset=utf-8\r\nContent-Length: 2\r\n\r\nok", {"ok"});
-    row("content type after",
-        "Content-Length: 2\r\nContent-Type: application/vscode-jsonrpc; charset=utf-8\r\n\r\nok", {"ok"});
+    row("content type before", "Content-Type: application/vscode-jsonrpc; charset=utf-8\r\nContent-Length: 2\r\n\r\nok",
+        {"ok"});
+    row("content type after", "Content-Length: 2\r\nContent-Type: application/vscode-jsonrpc; charset=utf-8\r\n\r\nok",
+        {"ok"});
     row("first usable length decides", "Content-Length: nope\r\nContent-Length: 2\r\nContent-Length: 5\r\n\r\nokxyz",
         {"ok"});
     row("block of other headers dropped", "X-Other: 1\r\nContent-Type: x\r\n\r\nContent-Length: 1\r\n\r\nz", {"z"});
@@ -130,17 +130,16 @@ void TestMessageFraming::refusesUnboundedOutput_data()
     while (logText.size() < 100000)
         logText += "[info] indexing the project, please wait\n";
     QTest::newRow("log text on standard output") << logText << int(MessageReader::Fault::HeaderTooLong);
-    QTest::newRow("one long header block")
-        << "X-Padding: " + QByteArray(9000, 'p') + "\r\nContent-Length: 2\r\n\r\nok"
-        << int(MessageReader::Fault::HeaderTooLong);
+    QTest::newRow("one long header block") << "X-Padding: " + QByteArray(9000, 'p') + "\r\nContent-Length: 2\r\n\r\nok"
+                                           << int(MessageReader::Fault::HeaderTooLong);
     QTest::newRow("a terabyte declared") << QByteArray("Content-Length: 1099511627776\r\n\r\n{")
                                          << int(MessageReader::Fault::BodyTooLarge);
-    QTest::newRow("just over the body limit") << QByteArray("Content-Length: 268435457\r\n\r\n{")
-                                              << int(MessageReader::Fault::BodyTooLarge);
+    QTest::newRow("just over the body limit")
+        << QByteArray("Content-Length: 268435457\r\n\r\n{") << int(MessageReader::Fault::BodyTooLarge);
     QTest::newRow("more digits than 64 bits hold")
         << QByteArray("Content-Length: 99999999999999999999999999\r\n\r\n{") << int(MessageReader::Fault::BodyTooLarge);
-    QTest::newRow("after a good message") << "Content-Length: 2\r\n\r\nok" + logText
-                                          << int(MessageReader::Fault::HeaderTooLong);
+    QTest::newRow("after a good message")
+        << "Content-Length: 2\r\n\r\nok" + logText << int(MessageReader::Fault::HeaderTooLong);
 }
 
 void TestMessageFraming::refusesUnboundedOutput()

@@ -219,24 +219,23 @@ void TestPositions::minimalChange_data()
                                    << QByteArray();
     QTest::newRow("from empty") << QByteArray() << QByteArray("x") << true << quint64(0) << quint64(0)
                                 << QByteArray("x");
-    QTest::newRow("repeats go to the end") << QByteArray("aaa") << QByteArray("aa") << true << quint64(2)
-                                           << quint64(3) << QByteArray();
+    QTest::newRow("repeats go to the end")
+        << QByteArray("aaa") << QByteArray("aa") << true << quint64(2) << quint64(3) << QByteArray();
     QTest::newRow("shared lead byte given back") << QByteArray("\xC3\xA9") << QByteArray("\xC3\xA8") << true
                                                  << quint64(0) << quint64(2) << QByteArray("\xC3\xA8");
-    QTest::newRow("common last character kept")
-        << QByteArray("x\xE2\x82\xAC") << QByteArray("y\xE2\x82\xAC") << true << quint64(0) << quint64(1)
-        << QByteArray("y");
+    QTest::newRow("common last character kept") << QByteArray("x\xE2\x82\xAC") << QByteArray("y\xE2\x82\xAC") << true
+                                                << quint64(0) << quint64(1) << QByteArray("y");
     QTest::newRow("emoji replaced") << QByteArray("a") + kEmoji + "b" << QByteArray("a\xF0\x9F\x98\x81") + "b" << true
                                     << quint64(1) << quint64(5) << QByteArray("\xF0\x9F\x98\x81");
-    QTest::newRow("one-character overtype") << QByteArray("int x = 1;") << QByteArray("int x = 2;") << true
-                                            << quint64(8) << quint64(9) << QByteArray("2");
+    QTest::newRow("one-character overtype")
+        << QByteArray("int x = 1;") << QByteArray("int x = 2;") << true << quint64(8) << quint64(9) << QByteArray("2");
     // Neither end may fall between the CR and the LF of the old text.
-    QTest::newRow("LF of a CR LF deleted") << QByteArray("a\r\nb") << QByteArray("a\rb") << true << quint64(1)
-                                           << quint64(3) << QByteArray("\r");
-    QTest::newRow("inserted inside a CR LF") << QByteArray("a\r\nb") << QByteArray("a\rX\nb") << true << quint64(1)
-                                             << quint64(3) << QByteArray("\rX\n");
-    QTest::newRow("CR of a CR LF replaced") << QByteArray("a\r\nb") << QByteArray("aX\nb") << true << quint64(1)
-                                            << quint64(3) << QByteArray("X\n");
+    QTest::newRow("LF of a CR LF deleted")
+        << QByteArray("a\r\nb") << QByteArray("a\rb") << true << quint64(1) << quint64(3) << QByteArray("\r");
+    QTest::newRow("inserted inside a CR LF")
+        << QByteArray("a\r\nb") << QByteArray("a\rX\nb") << true << quint64(1) << quint64(3) << QByteArray("\rX\n");
+    QTest::newRow("CR of a CR LF replaced")
+        << QByteArray("a\r\nb") << QByteArray("aX\nb") << true << quint64(1) << quint64(3) << QByteArray("X\n");
 }
 
 void TestPositions::minimalChange()
@@ -286,8 +285,7 @@ void TestPositions::appliesEdits_data()
     QTest::newRow("no edits") << QByteArray("keep\n") << 0 << QByteArray("keep\n");
     QTest::newRow("two insertions keep their order") << QByteArray("xy") << 1 << QByteArray("xABy");
     QTest::newRow("beyond the end appends") << QByteArray("ab\ncd") << 2 << QByteArray("ab\ncd!");
-    QTest::newRow("from the last range to the first") << QByteArray("one two three") << 3
-                                                      << QByteArray("1 two 3");
+    QTest::newRow("from the last range to the first") << QByteArray("one two three") << 3 << QByteArray("1 two 3");
     QTest::newRow("positions in UTF-16") << QByteArray(kEmoji) + "ab" << 4 << QByteArray(kEmoji) + "aXb";
     QTest::newRow("overlapping edits") << QByteArray("abcdef") << 5 << QByteArray("aZef");
     QTest::newRow("CR-only lines") << QByteArray("a\rb\rc") << 6 << QByteArray("a\rB\rc");

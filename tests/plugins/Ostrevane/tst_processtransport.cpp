@@ -105,8 +105,7 @@ void TestProcessTransport::cutsStandardErrorLines_data()
     QTest::addColumn<QByteArray>("left");
     QTest::newRow("mixed chunk") << QList<QByteArray>{"first\r\nsecond\n\n  \npart"} << Lines{"first", "second"}
                                  << QByteArray("part");
-    QTest::newRow("partial line completed") << QList<QByteArray>{"par", "tial\r\n"} << Lines{"partial"}
-                                            << QByteArray();
+    QTest::newRow("partial line completed") << QList<QByteArray>{"par", "tial\r\n"} << Lines{"partial"} << QByteArray();
     QTest::newRow("long line shortened") << QList<QByteArray>{QByteArray(1000, 'x') + "\n"}
                                          << Lines{QByteArray(400, 'x') + "..."} << QByteArray();
     QTest::newRow("exactly 400 bytes") << QList<QByteArray>{QByteArray(400, 'y') + "\n"} << Lines{QByteArray(400, 'y')}
@@ -150,7 +149,8 @@ void TestProcessTransport::deliversMessagesInArrivalOrder()
     QTRY_COMPARE_WITH_TIMEOUT(server.payloads.size(), std::size_t(3), kWaitMs);
     QCOMPARE(server.message(0), std::string("one"));
     QCOMPARE(server.message(1), std::string("two"));
-    QCOMPARE(server.message(2), std::string("thr\xC3\xA9" "e"));
+    QCOMPARE(server.message(2), std::string("thr\xC3\xA9"
+                                            "e"));
     QCOMPARE(server.transport.pendingStdoutBytes(), std::size_t(0));
 }
 
@@ -293,8 +293,8 @@ void TestProcessTransport::stopsAServerThatIsNotAMessageStream_data()
     QTest::addColumn<QString>("reason");
     QTest::newRow("plain text on standard output") << QStringList{"plaintext"} << "header block longer than";
     QTest::newRow("a huge declared length") << QStringList{"hugelength", "1099511627776"} << "declared message length";
-    QTest::newRow("a length beyond 64 bits") << QStringList{"hugelength", "184467440737095516160"}
-                                             << "declared message length";
+    QTest::newRow("a length beyond 64 bits")
+        << QStringList{"hugelength", "184467440737095516160"} << "declared message length";
 }
 
 void TestProcessTransport::stopsAServerThatIsNotAMessageStream()
@@ -337,7 +337,8 @@ void TestProcessTransport::silentServerLetsEachRequestExpire()
     }
     QCOMPARE(emptyAnswers, 3);
     QCOMPARE(client.consecutiveTimeouts(), 3);
-    client.definition("file:///x.cpp", 0, 0, [&](std::vector<lsp::Location> l) { emptyAnswers += l.empty() ? 1 : 100; });
+    client.definition("file:///x.cpp", 0, 0,
+                      [&](std::vector<lsp::Location> l) { emptyAnswers += l.empty() ? 1 : 100; });
     time += lsp::LspClient::kRequestTimeoutMs;
     QCOMPARE(client.expireTimedOutRequests(), quint64(1));
     QCOMPARE(emptyAnswers, 4);

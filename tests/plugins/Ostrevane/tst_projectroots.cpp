@@ -29,7 +29,9 @@ ProjectProbe probeOver(std::set<std::string> paths, std::set<std::string> editor
         }
         return false;
     };
-    probe.isEditorConfigRoot = [editorConfigRoots](const std::string& path) { return editorConfigRoots.count(path) != 0; };
+    probe.isEditorConfigRoot = [editorConfigRoots](const std::string& path) {
+        return editorConfigRoots.count(path) != 0;
+    };
     return probe;
 }
 
@@ -71,8 +73,10 @@ void TestProjectRoots::uris_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("uri");
     QTest::newRow("blank and accent") << QStringLiteral("/Users/me/a b/é.cpp") << "file:///Users/me/a%20b/%C3%A9.cpp";
-    QTest::newRow("reserved") << "/t/100%#1?[x]" << "file:///t/100%25%231%3F%5Bx%5D";
-    QTest::newRow("kept") << "/t/a-b._~!$&'()*+,;=:@" << "file:///t/a-b._~!$&'()*+,;=:@";
+    QTest::newRow("reserved") << "/t/100%#1?[x]"
+                              << "file:///t/100%25%231%3F%5Bx%5D";
+    QTest::newRow("kept") << "/t/a-b._~!$&'()*+,;=:@"
+                          << "file:///t/a-b._~!$&'()*+,;=:@";
     QTest::newRow("empty") << QString() << QString();
 }
 
@@ -91,14 +95,28 @@ void TestProjectRoots::documentKeys_data()
     QTest::addColumn<QString>("uri");
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("path"); // what fileUriToPath gives
-    QTest::newRow("trailing slash") << "file:///tmp/x/" << "/tmp/x" << "/tmp/x/";
-    QTest::newRow("not a file") << "  untitled:Untitled-1 \t" << "untitled:Untitled-1" << QString();
-    QTest::newRow("escaped blank") << "file:///tmp/a%20b.cpp" << "/tmp/a b.cpp" << "/tmp/a b.cpp";
-    QTest::newRow("escaped colon, lower-case hex") << "file:///tmp/c%3a/%c3%a9.h" << "/tmp/c:/é.h" << "/tmp/c:/é.h";
-    QTest::newRow("unescaped blank") << "file:///tmp/a b.cpp" << "/tmp/a b.cpp" << "/tmp/a b.cpp";
-    QTest::newRow("bare path") << "/tmp/x" << "/tmp/x" << QString();
-    QTest::newRow("host") << "file://server/share/a.c" << "//server/share/a.c" << "//server/share/a.c";
-    QTest::newRow("case kept") << "file:///Tmp/X.cpp" << "/Tmp/X.cpp" << "/Tmp/X.cpp";
+    QTest::newRow("trailing slash") << "file:///tmp/x/"
+                                    << "/tmp/x"
+                                    << "/tmp/x/";
+    QTest::newRow("not a file") << "  untitled:Untitled-1 \t"
+                                << "untitled:Untitled-1" << QString();
+    QTest::newRow("escaped blank") << "file:///tmp/a%20b.cpp"
+                                   << "/tmp/a b.cpp"
+                                   << "/tmp/a b.cpp";
+    QTest::newRow("escaped colon, lower-case hex") << "file:///tmp/c%3a/%c3%a9.h"
+                                                   << "/tmp/c:/é.h"
+                                                   << "/tmp/c:/é.h";
+    QTest::newRow("unescaped blank") << "file:///tmp/a b.cpp"
+                                     << "/tmp/a b.cpp"
+                                     << "/tmp/a b.cpp";
+    QTest::newRow("bare path") << "/tmp/x"
+                               << "/tmp/x" << QString();
+    QTest::newRow("host") << "file://server/share/a.c"
+                          << "//server/share/a.c"
+                          << "//server/share/a.c";
+    QTest::newRow("case kept") << "file:///Tmp/X.cpp"
+                               << "/Tmp/X.cpp"
+                               << "/Tmp/X.cpp";
 }
 
 void TestProjectRoots::documentKeys()
@@ -143,21 +161,30 @@ void TestProjectRoots::markerOrder_data()
     QTest::addColumn<QString>("directory");
     QTest::addColumn<QString>("root");
     QTest::newRow("list order outranks nearness")
-        << Paths{"/w/app/package.json", "/w/compile_commands.json"} << Paths{} << "/w/app/src" << "/w";
+        << Paths{"/w/app/package.json", "/w/compile_commands.json"} << Paths{} << "/w/app/src"
+        << "/w";
     QTest::newRow("outermost CMakeLists")
-        << Paths{"/w/CMakeLists.txt", "/w/lib/CMakeLists.txt", "/w/lib/src/CMakeLists.txt"} << Paths{} << "/w/lib/src" << "/w";
-    QTest::newRow("nearest go.mod") << Paths{"/w/go.mod", "/w/mod/go.mod"} << Paths{} << "/w/mod/pkg" << "/w/mod";
-    QTest::newRow("outermost solution") << Paths{"/w/App.sln", "/w/sub/Part.sln"} << Paths{} << "/w/sub/x" << "/w";
-    QTest::newRow(".git only when nothing else")
-        << Paths{"/r/.git", "/r/sub/setup.py"} << Paths{} << "/r/sub/deep" << "/r/sub";
-    QTest::newRow(".git") << Paths{"/r/.git", "/r/sub/.editorconfig"} << Paths{"/r/sub/.editorconfig"} << "/r/sub/x" << "/r";
-    QTest::newRow("editorconfig root")
-        << Paths{"/e/.editorconfig", "/e/a/.editorconfig"} << Paths{"/e/.editorconfig"} << "/e/a/b" << "/e";
-    QTest::newRow("trailing slash") << Paths{"/w/Cargo.toml"} << Paths{} << "/w/src/" << "/w";
-    QTest::newRow("marker at the file-system root") << Paths{"/pom.xml", "/w/pom.xml"} << Paths{} << "/w/x" << "/";
+        << Paths{"/w/CMakeLists.txt", "/w/lib/CMakeLists.txt", "/w/lib/src/CMakeLists.txt"} << Paths{} << "/w/lib/src"
+        << "/w";
+    QTest::newRow("nearest go.mod") << Paths{"/w/go.mod", "/w/mod/go.mod"} << Paths{} << "/w/mod/pkg"
+                                    << "/w/mod";
+    QTest::newRow("outermost solution") << Paths{"/w/App.sln", "/w/sub/Part.sln"} << Paths{} << "/w/sub/x"
+                                        << "/w";
+    QTest::newRow(".git only when nothing else") << Paths{"/r/.git", "/r/sub/setup.py"} << Paths{} << "/r/sub/deep"
+                                                 << "/r/sub";
+    QTest::newRow(".git") << Paths{"/r/.git", "/r/sub/.editorconfig"} << Paths{"/r/sub/.editorconfig"} << "/r/sub/x"
+                          << "/r";
+    QTest::newRow("editorconfig root") << Paths{"/e/.editorconfig", "/e/a/.editorconfig"} << Paths{"/e/.editorconfig"}
+                                       << "/e/a/b"
+                                       << "/e";
+    QTest::newRow("trailing slash") << Paths{"/w/Cargo.toml"} << Paths{} << "/w/src/"
+                                    << "/w";
+    QTest::newRow("marker at the file-system root") << Paths{"/pom.xml", "/w/pom.xml"} << Paths{} << "/w/x"
+                                                    << "/";
     QTest::newRow("nothing") << Paths{"/w/README"} << Paths{} << "/w/x" << QString();
     QTest::newRow("empty folder") << Paths{"/compile_commands.json"} << Paths{} << QString() << QString();
-    QTest::newRow("relative name tested alone") << Paths{"proj/go.mod", "/go.mod"} << Paths{} << "proj" << "proj";
+    QTest::newRow("relative name tested alone") << Paths{"proj/go.mod", "/go.mod"} << Paths{} << "proj"
+                                                << "proj";
 }
 
 void TestProjectRoots::markerOrder()
@@ -166,8 +193,9 @@ void TestProjectRoots::markerOrder()
     QFETCH(Paths, editorConfigRoots);
     QFETCH(QString, directory);
     QFETCH(QString, root);
-    QCOMPARE(QString::fromStdString(lsp::findProjectRootForDir(directory.toStdString(), probeOver(paths, editorConfigRoots))),
-        root);
+    QCOMPARE(QString::fromStdString(
+                 lsp::findProjectRootForDir(directory.toStdString(), probeOver(paths, editorConfigRoots))),
+             root);
 }
 
 void TestProjectRoots::markersOnATemporaryTree()

@@ -22,7 +22,7 @@ std::map<int, std::string> recordedResults()
         if (!message.contains("id"))
             continue;
         const QByteArray text = result.isObject()  ? QJsonDocument(result.toObject()).toJson(QJsonDocument::Compact)
-            : result.isArray()                     ? QJsonDocument(result.toArray()).toJson(QJsonDocument::Compact)
+                                : result.isArray() ? QJsonDocument(result.toArray()).toJson(QJsonDocument::Compact)
                                                    : QByteArray();
         results[message.value("id").toInt()] = text.toStdString();
     }
@@ -155,12 +155,12 @@ void TestProtocolResults::signatureHelp_data()
     QTest::addColumn<QByteArray>("label");
     QTest::addColumn<int>("start");
     QTest::addColumn<int>("end");
-    const QByteArray twoSignatures
-        = R"j({"activeSignature":5,"activeParameter":1,"signatures":[)j"
-          R"j({"label":"add(int a, int b)","parameters":[{"label":"int a"},{"label":"int b"}]},)j"
-          R"j({"label":"add(double a)","parameters":[{"label":"double a"}]}]})j";
-    QTest::newRow("active signature out of range uses the first") << twoSignatures << QByteArray("add(int a, int b)")
-                                                                  << 11 << 16;
+    const QByteArray twoSignatures =
+        R"j({"activeSignature":5,"activeParameter":1,"signatures":[)j"
+        R"j({"label":"add(int a, int b)","parameters":[{"label":"int a"},{"label":"int b"}]},)j"
+        R"j({"label":"add(double a)","parameters":[{"label":"double a"}]}]})j";
+    QTest::newRow("active signature out of range uses the first")
+        << twoSignatures << QByteArray("add(int a, int b)") << 11 << 16;
     QTest::newRow("offsets in an ASCII label")
         << QByteArray(R"j({"signatures":[{"label":"f(int a, int b)","parameters":[{"label":[2,7]}]}]})j")
         << QByteArray("f(int a, int b)") << 2 << 7;

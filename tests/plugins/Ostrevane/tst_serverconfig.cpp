@@ -115,7 +115,7 @@ void TestServerConfig::wrongTypesReadAsDefaults()
         QCOMPARE(lsp::parseServerConfig(json)->priority, std::string_view(priority) == "1e3" ? 1000 : 0);
     }
     QCOMPARE(lsp::parseServerConfig(R"({"language": "a", "command": "b", "priority": -2147483648})")->priority,
-        std::numeric_limits<std::int32_t>::min());
+             std::numeric_limits<std::int32_t>::min());
 }
 
 void TestServerConfig::mergeReplacesInPlace()
@@ -126,7 +126,8 @@ void TestServerConfig::mergeReplacesInPlace()
     user.args = {"--user"};
     ServerConfig later = config("cpp", "CLANGD");
     later.args = {"--later"};
-    const auto merged = lsp::mergeServerConfigs(shipped, {user, config("rust", "clangd"), later, config("python", "pylsp")});
+    const auto merged = lsp::mergeServerConfigs(shipped,
+                                                {user, config("rust", "clangd"), later, config("python", "pylsp")});
     QCOMPARE(merged.size(), std::size_t(4));
     QCOMPARE(merged[0].command, std::string("CLANGD"));
     QCOMPARE(test::qlist(merged[0].args), QStringList{"--later"});
@@ -137,9 +138,8 @@ void TestServerConfig::mergeReplacesInPlace()
 
 void TestServerConfig::priorityOrder()
 {
-    const std::vector<ServerConfig> all
-        = {config("cpp", "ccls", 10), config("py", "pylsp"), config("cpp", "clangd", 5), config("cpp", "a"), config("cpp", "b"),
-            config("cpp", "neg", -1)};
+    const std::vector<ServerConfig> all = {config("cpp", "ccls", 10), config("py", "pylsp"), config("cpp", "clangd", 5),
+                                           config("cpp", "a"),        config("cpp", "b"),    config("cpp", "neg", -1)};
     QCOMPARE(commandsOf(lsp::configsForLanguage(all, "cpp")), (QStringList{"neg", "a", "b", "clangd", "ccls"}));
     QVERIFY(lsp::configsForLanguage(all, "Cpp").empty());
 }
@@ -148,11 +148,16 @@ void TestServerConfig::executableChoosesTheCandidate_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("command");
-    QTest::newRow("upper case with suffix") << "/opt/tools/CLANGD.EXE" << "clangd";
-    QTest::newRow("alias") << "C:\\llvm\\bin\\clangd-18" << "clangd";
-    QTest::newRow("last dot cut") << "/x/server-1.2" << "server-1";
-    QTest::newRow("unknown gives the first") << "/usr/bin/unknown" << "ccls";
-    QTest::newRow("leading dot kept") << "/x/.ccls" << "ccls";
+    QTest::newRow("upper case with suffix") << "/opt/tools/CLANGD.EXE"
+                                            << "clangd";
+    QTest::newRow("alias") << "C:\\llvm\\bin\\clangd-18"
+                           << "clangd";
+    QTest::newRow("last dot cut") << "/x/server-1.2"
+                                  << "server-1";
+    QTest::newRow("unknown gives the first") << "/usr/bin/unknown"
+                                             << "ccls";
+    QTest::newRow("leading dot kept") << "/x/.ccls"
+                                      << "ccls";
 }
 
 void TestServerConfig::executableChoosesTheCandidate()
@@ -172,14 +177,18 @@ void TestServerConfig::extensions_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("extension");
-    QTest::newRow("upper") << "Main.CPP" << ".cpp";
-    QTest::newRow("last") << "a.tar.gz" << ".gz";
+    QTest::newRow("upper") << "Main.CPP"
+                           << ".cpp";
+    QTest::newRow("last") << "a.tar.gz"
+                          << ".gz";
     QTest::newRow("none") << "Makefile" << QString();
     QTest::newRow("dot file") << ".gitignore" << QString();
     QTest::newRow("dot in folder") << "dir.d/file" << QString();
     QTest::newRow("trailing dot") << "file." << QString();
-    QTest::newRow("short") << "x.H" << ".h";
-    QTest::newRow("backslash") << "C:\\a.b\\x.Py" << ".py";
+    QTest::newRow("short") << "x.H"
+                           << ".h";
+    QTest::newRow("backslash") << "C:\\a.b\\x.Py"
+                               << ".py";
 }
 
 void TestServerConfig::extensions()
@@ -204,9 +213,9 @@ void TestServerConfig::languageOfAFile()
         const lsp::LanguageMatch m = lsp::resolveLanguage(all, path, editor);
         return QStringList{QString::fromStdString(m.language), QString::fromStdString(m.languageId)};
     };
-    QCOMPARE(match("a.h", ""), (QStringList{"cpp", "c-header"})); // the lower priority value wins
+    QCOMPARE(match("a.h", ""), (QStringList{"cpp", "c-header"}));  // the lower priority value wins
     QCOMPARE(match("a.cpp", "c"), (QStringList{"cpp", "cpp-id"})); // an empty per-extension id is skipped
-    QCOMPARE(match("a.hpp", ""), (QStringList{"", ""})); // an entry without its dot never matches
+    QCOMPARE(match("a.hpp", ""), (QStringList{"", ""}));           // an entry without its dot never matches
     QCOMPARE(match("README", "text"), (QStringList{"text", "text"}));
     QCOMPARE(match("notes.unknown", "c"), (QStringList{"c", "c"}));
     QCOMPARE(match("README", ""), (QStringList{"", ""}));
@@ -256,11 +265,12 @@ void TestServerConfig::launchArguments()
     ServerConfig c = config("cpp", "clangd");
     c.args = {"--path=${unknown}", "--data=${dataDir}", "--index=${dataDir}/${rootHash}", "${dir}", "plain"};
     c.compileCommandsArg = "--compile-commands-dir=${dir}";
-    QCOMPARE(test::qlist(lsp::expandLaunchArgs(c, {})),
+    QCOMPARE(
+        test::qlist(lsp::expandLaunchArgs(c, {})),
         (QStringList{"--path=${unknown}", "--data=${dataDir}", "--index=${dataDir}/${rootHash}", "${dir}", "plain"}));
     QCOMPARE(test::qlist(lsp::expandLaunchArgs(c, {"/d", "0123", "/p/build"})),
-        (QStringList{"--path=${unknown}", "--data=/d", "--index=/d/0123", "/p/build", "plain",
-            "--compile-commands-dir=/p/build"}));
+             (QStringList{"--path=${unknown}", "--data=/d", "--index=/d/0123", "/p/build", "plain",
+                          "--compile-commands-dir=/p/build"}));
 }
 
 void TestServerConfig::suspiciousArguments()

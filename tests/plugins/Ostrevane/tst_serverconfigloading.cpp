@@ -33,7 +33,8 @@ QByteArray definition(const char* language, const char* command, const char* mor
 
 QString invalid(const QString& path)
 {
-    return path + " is not a valid server definition (it must be a JSON object with at least \"language\" and \"command\").";
+    return path
+           + " is not a valid server definition (it must be a JSON object with at least \"language\" and \"command\").";
 }
 
 QStringList commandsOf(const std::vector<ServerConfig>& configs)
@@ -74,12 +75,14 @@ void TestServerConfigLoading::shippedDefinitions()
     const auto shipped = lsp::loadConfigsFrom(lsp::shippedServerDir(), warnings);
     QCOMPARE(warnings, std::vector<std::string>());
     for (const char* command :
-        {"clangd", "pyright-langserver", "typescript-language-server", "bash-language-server", "yaml-language-server"})
+         {"clangd", "pyright-langserver", "typescript-language-server", "bash-language-server", "yaml-language-server"})
         QVERIFY2(commandsOf(shipped).contains(command), command);
 
-    const auto clangd = std::find_if(shipped.begin(), shipped.end(), [](const ServerConfig& c) { return c.command == "clangd"; });
+    const auto clangd = std::find_if(shipped.begin(), shipped.end(),
+                                     [](const ServerConfig& c) { return c.command == "clangd"; });
     QVERIFY(std::find(clangd->aliases.begin(), clangd->aliases.end(), "clangd-14") != clangd->aliases.end());
-    QCOMPARE(lsp::expandLaunchArgs(*clangd, {"", "", "/p/build"}).back(), std::string("--compile-commands-dir=/p/build"));
+    QCOMPARE(lsp::expandLaunchArgs(*clangd, {"", "", "/p/build"}).back(),
+             std::string("--compile-commands-dir=/p/build"));
 
     const auto languageOf = [&](const char* path) {
         const lsp::LanguageMatch m = lsp::resolveLanguage(shipped, path, "");
@@ -111,7 +114,8 @@ void TestServerConfigLoading::userFolderOverShippedOne()
     const lsp::LoadedServerConfigs loaded = lsp::loadServerConfigs(lsp::shippedServerDir(), user, logger);
 
     QCOMPARE(logger.lines, QStringList{"LSP server definition: " + invalid(user + "/broken.json")});
-    QCOMPARE(logger.lines.front(),
+    QCOMPARE(
+        logger.lines.front(),
         "LSP server definition: " + user
             + "/broken.json is not a valid server definition (it must be a JSON object with at least \"language\" and "
               "\"command\").");
@@ -140,21 +144,24 @@ void TestServerConfigLoading::folderRules()
     test::writeFile(shipped + "/a.json", definition("a", "lower"));
     test::writeFile(shipped + "/B.json", definition("b", "upper"));
     test::writeFile(shipped + "/readme.txt", definition("c", "text"));
-    test::writeFile(user + "/Clangd.JSON", definition("cpp", "clangd", ", \"args\": [\"--stdio --log=verbose\", \"--ok\"]"));
+    test::writeFile(user + "/Clangd.JSON",
+                    definition("cpp", "clangd", ", \"args\": [\"--stdio --log=verbose\", \"--ok\"]"));
     QVERIFY(QDir().mkpath(user + "/extra.json"));
     test::writeFile(user + "/.hidden.json", definition("hidden", "hidden"));
     const QString spaced = user + "/my tools -x";
     QVERIFY(QDir().mkpath(spaced));
-    test::writeFile(user + "/spaced.json", "{\"language\": \"s\", \"command\": \"s\", \"args\": [\"" + spaced.toUtf8() + "\"]}");
+    test::writeFile(user + "/spaced.json",
+                    "{\"language\": \"s\", \"command\": \"s\", \"args\": [\"" + spaced.toUtf8() + "\"]}");
 
     RecordingLogger logger;
     const auto loaded = lsp::loadServerConfigs(shipped, user, logger);
     QCOMPARE(commandsOf(loaded.definitions), (QStringList{"upper", "lower", "clangd", "s"}));
     QCOMPARE(logger.lines,
-        (QStringList{"LSP server definition: " + invalid(shipped + "/z.json"),
-            "LSP server definition: " + user
-                + "/Clangd.JSON: the argument \"--stdio --log=verbose\" contains a space and looks like several arguments in "
-                  "one. Each argument is its own array element -- did you mean separate entries?"}));
+             (QStringList{"LSP server definition: " + invalid(shipped + "/z.json"),
+                          "LSP server definition: " + user
+                              + "/Clangd.JSON: the argument \"--stdio --log=verbose\" contains a space and looks like "
+                                "several arguments in "
+                                "one. Each argument is its own array element -- did you mean separate entries?"}));
     // The definition is used all the same.
     QCOMPARE(loaded.definitions[2].args, (std::vector<std::string>{"--stdio --log=verbose", "--ok"}));
 
@@ -175,8 +182,10 @@ void TestServerConfigLoading::languageOptions()
     ServerConfig py;
     py.language = "python";
     py.command = "pylsp";
-    QCOMPARE(optionsOf(lsp::languageOptionsFor({clangd, py, ccls})), (QStringList{"cpp: clangd / ccls", "python: pylsp"}));
-    QCOMPARE(optionsOf(lsp::languageOptionsFor({py, ccls, clangd})), (QStringList{"python: pylsp", "cpp: clangd / ccls"}));
+    QCOMPARE(optionsOf(lsp::languageOptionsFor({clangd, py, ccls})),
+             (QStringList{"cpp: clangd / ccls", "python: pylsp"}));
+    QCOMPARE(optionsOf(lsp::languageOptionsFor({py, ccls, clangd})),
+             (QStringList{"python: pylsp", "cpp: clangd / ccls"}));
     QVERIFY(lsp::languageOptionsFor({}).empty());
 }
 

@@ -64,11 +64,11 @@ void TestServerSettings::backOff_data()
     // The connection's policy: 1, 2, 4, 8 and 16 s, then no more.
     QTest::newRow("connection") << 1000 << 30000 << 5 << std::vector<qint64>{10, 10, 10, 10, 10, 10, 59999}
                                 << Delays{1000, 2000, 4000, 8000, 16000, -1, -1} << 6 << true;
-    QTest::newRow("cap") << 1000 << 3000 << 5 << std::vector<qint64>{0, 0, 0, 0, 0} << Delays{1000, 2000, 3000, 3000, 3000} << 5
-                         << false;
+    QTest::newRow("cap") << 1000 << 3000 << 5 << std::vector<qint64>{0, 0, 0, 0, 0}
+                         << Delays{1000, 2000, 3000, 3000, 3000} << 5 << false;
     QTest::newRow("no restarts") << 1000 << 30000 << 0 << std::vector<qint64>{5} << Delays{-1} << 1 << true;
-    QTest::newRow("a long run starts again") << 1000 << 30000 << 5 << std::vector<qint64>{10, 10, 60000, 10}
-                                             << Delays{1000, 2000, 1000, 2000} << 2 << false;
+    QTest::newRow("a long run starts again")
+        << 1000 << 30000 << 5 << std::vector<qint64>{10, 10, 60000, 10} << Delays{1000, 2000, 1000, 2000} << 2 << false;
     QTest::newRow("a long run after giving up")
         << 1000 << 30000 << 1 << std::vector<qint64>{1, 1, 1, 90000, 1} << Delays{1000, -1, -1, 1000, -1} << 2 << true;
     QTest::newRow("many allowed") << 1000 << 30000 << 100 << std::vector<qint64>(40, 1)

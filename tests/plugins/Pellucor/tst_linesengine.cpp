@@ -208,14 +208,14 @@ private slots:
         QTest::newRow("a blank line below") << QByteArray("a\nb") << QByteArray("a\n\nb") << 2LL << 2LL << 3LL;
         QTest::newRow("a removed line") << QByteArray("a\n\nb\n") << QByteArray("a\nb\n") << 2LL << 3LL << 2LL;
         // A swap keeps the common ending of the pair.
-        QTest::newRow("two lines swapped") << QByteArray("x\nfoo1\nbar1\ny") << QByteArray("x\nbar1\nfoo1\ny") << 2LL
-                                           << 10LL << 10LL;
+        QTest::newRow("two lines swapped")
+            << QByteArray("x\nfoo1\nbar1\ny") << QByteArray("x\nbar1\nfoo1\ny") << 2LL << 10LL << 10LL;
         QTest::newRow("a change at the start") << QByteArray("b\na") << QByteArray("a\nb") << 0LL << 3LL << 3LL;
         QTest::newRow("a CR is a line start only before no LF")
             << QByteArray("a\r\nb") << QByteArray("a\rc\nb") << 0LL << 2LL << 3LL;
         QTest::newRow("an ending added at the end") << QByteArray("a") << QByteArray("a\n") << 1LL << 1LL << 2LL;
-        QTest::newRow("a copy of a line sharing its start") << QByteArray("ab\nac") << QByteArray("ab\nab\nac") << 3LL
-                                                            << 3LL << 6LL;
+        QTest::newRow("a copy of a line sharing its start")
+            << QByteArray("ab\nac") << QByteArray("ab\nab\nac") << 3LL << 3LL << 6LL;
     }
 
     void changedSpans()

@@ -202,9 +202,8 @@ private slots:
                                       << QByteArray("c\nd\na\nb\n") << 0LL << 4LL;
         QTest::newRow("caret down") << "Move Down Current Line" << 1LL << 1LL << QByteArray("b\na\nc\nd\n")
                                     << QByteArray("b\nc\na\nd\n") << 5LL << 5LL;
-        QTest::newRow("partial selection down") << "Move Down Current Line" << 0LL << 3LL
-                                                << QByteArray("c\na\nb\nd\n") << QByteArray("c\nd\na\nb\n") << 4LL
-                                                << 7LL;
+        QTest::newRow("partial selection down") << "Move Down Current Line" << 0LL << 3LL << QByteArray("c\na\nb\nd\n")
+                                                << QByteArray("c\nd\na\nb\n") << 4LL << 7LL;
     }
 
     void movesFollowTheirLines()

@@ -88,39 +88,39 @@ private slots:
         QTest::newRow("comment with tabs counted as one")
             << QByteArray("comment") << QByteArray("hash") << QByteArray("\tx\n\t\ty") << 0ULL << 1ULL
             << QByteArray("\t# x\n\t# \ty");
-        QTest::newRow("comment only blank lines") << QByteArray("comment") << QByteArray("c") << QByteArray(" \n\t")
-                                                  << 0ULL << 1ULL << QByteArray(" \n\t");
-        QTest::newRow("comment CR LF lines") << QByteArray("comment") << QByteArray("c") << QByteArray("a\r\nb")
-                                             << 0ULL << 1ULL << QByteArray("// a\r\n// b");
-        QTest::newRow("comment CR-only lines, each its own") << QByteArray("comment") << QByteArray("c")
-                                                             << QByteArray("a\rb\rc") << 0ULL << 2ULL
-                                                             << QByteArray("// a\r// b\r// c");
-        QTest::newRow("comment clamps the range") << QByteArray("comment") << QByteArray("c") << QByteArray("a\nb")
-                                                  << 1ULL << 7ULL << QByteArray("a\n// b");
-        QTest::newRow("comment past the last line") << QByteArray("comment") << QByteArray("c") << QByteArray("a")
-                                                    << 3ULL << 4ULL << QByteArray("a");
-        QTest::newRow("comment without a line token") << QByteArray("comment") << QByteArray("html")
-                                                      << QByteArray("a") << 0ULL << 0ULL << QByteArray("a");
-        QTest::newRow("uncomment takes one space") << QByteArray("uncomment") << QByteArray("c")
-                                                   << QByteArray("  // a\n//a\n//  a\n//\tb") << 0ULL << 3ULL
-                                                   << QByteArray("  a\na\n a\n\tb");
-        QTest::newRow("uncomment leaves other lines") << QByteArray("uncomment") << QByteArray("c")
-                                                      << QByteArray("x // y\n// z") << 0ULL << 1ULL
-                                                      << QByteArray("x // y\nz");
+        QTest::newRow("comment only blank lines")
+            << QByteArray("comment") << QByteArray("c") << QByteArray(" \n\t") << 0ULL << 1ULL << QByteArray(" \n\t");
+        QTest::newRow("comment CR LF lines") << QByteArray("comment") << QByteArray("c") << QByteArray("a\r\nb") << 0ULL
+                                             << 1ULL << QByteArray("// a\r\n// b");
+        QTest::newRow("comment CR-only lines, each its own")
+            << QByteArray("comment") << QByteArray("c") << QByteArray("a\rb\rc") << 0ULL << 2ULL
+            << QByteArray("// a\r// b\r// c");
+        QTest::newRow("comment clamps the range")
+            << QByteArray("comment") << QByteArray("c") << QByteArray("a\nb") << 1ULL << 7ULL << QByteArray("a\n// b");
+        QTest::newRow("comment past the last line")
+            << QByteArray("comment") << QByteArray("c") << QByteArray("a") << 3ULL << 4ULL << QByteArray("a");
+        QTest::newRow("comment without a line token")
+            << QByteArray("comment") << QByteArray("html") << QByteArray("a") << 0ULL << 0ULL << QByteArray("a");
+        QTest::newRow("uncomment takes one space")
+            << QByteArray("uncomment") << QByteArray("c") << QByteArray("  // a\n//a\n//  a\n//\tb") << 0ULL << 3ULL
+            << QByteArray("  a\na\n a\n\tb");
+        QTest::newRow("uncomment leaves other lines")
+            << QByteArray("uncomment") << QByteArray("c") << QByteArray("x // y\n// z") << 0ULL << 1ULL
+            << QByteArray("x // y\nz");
         QTest::newRow("uncomment a token at the end of a CR LF line")
             << QByteArray("uncomment") << QByteArray("c") << QByteArray("//\r\n// b") << 0ULL << 1ULL
             << QByteArray("\r\nb");
-        QTest::newRow("toggle comments a mixed range") << QByteArray("toggle") << QByteArray("c")
-                                                       << QByteArray("// a\nb") << 0ULL << 1ULL
-                                                       << QByteArray("// // a\n// b");
-        QTest::newRow("toggle uncomments, skipping blank lines") << QByteArray("toggle") << QByteArray("c")
-                                                                 << QByteArray("// a\n\n//b") << 0ULL << 2ULL
-                                                                 << QByteArray("a\n\nb");
-        QTest::newRow("toggle over blank lines only") << QByteArray("toggle") << QByteArray("c")
-                                                      << QByteArray("\n  \n") << 0ULL << 2ULL << QByteArray("\n  \n");
-        QTest::newRow("toggle a token running past the line") << QByteArray("toggle") << QByteArray("c")
-                                                              << QByteArray("/\n/") << 0ULL << 1ULL
-                                                              << QByteArray("// /\n// /");
+        QTest::newRow("toggle comments a mixed range")
+            << QByteArray("toggle") << QByteArray("c") << QByteArray("// a\nb") << 0ULL << 1ULL
+            << QByteArray("// // a\n// b");
+        QTest::newRow("toggle uncomments, skipping blank lines")
+            << QByteArray("toggle") << QByteArray("c") << QByteArray("// a\n\n//b") << 0ULL << 2ULL
+            << QByteArray("a\n\nb");
+        QTest::newRow("toggle over blank lines only")
+            << QByteArray("toggle") << QByteArray("c") << QByteArray("\n  \n") << 0ULL << 2ULL << QByteArray("\n  \n");
+        QTest::newRow("toggle a token running past the line")
+            << QByteArray("toggle") << QByteArray("c") << QByteArray("/\n/") << 0ULL << 1ULL
+            << QByteArray("// /\n// /");
     }
 
     void lineOperations()
@@ -161,32 +161,31 @@ private slots:
         QTest::addColumn<QByteArray>("expected");
         QTest::newRow("wrap") << QByteArray("comment") << QByteArray("c") << QByteArray("abc") << 0LL << 3LL
                               << QByteArray("/* abc */");
-        QTest::newRow("wrap html") << QByteArray("comment") << QByteArray("html") << QByteArray("x<p>y") << 1LL
-                                   << 4LL << QByteArray("x<!-- <p> -->y");
-        QTest::newRow("wrap nests") << QByteArray("comment") << QByteArray("c") << QByteArray("/* a */") << 0LL
-                                    << 7LL << QByteArray("/* /* a */ */");
-        QTest::newRow("caret wraps nothing") << QByteArray("comment") << QByteArray("c") << QByteArray("abc") << 1LL
-                                             << 1LL << QByteArray("abc");
+        QTest::newRow("wrap html") << QByteArray("comment") << QByteArray("html") << QByteArray("x<p>y") << 1LL << 4LL
+                                   << QByteArray("x<!-- <p> -->y");
+        QTest::newRow("wrap nests") << QByteArray("comment") << QByteArray("c") << QByteArray("/* a */") << 0LL << 7LL
+                                    << QByteArray("/* /* a */ */");
+        QTest::newRow("caret wraps nothing")
+            << QByteArray("comment") << QByteArray("c") << QByteArray("abc") << 1LL << 1LL << QByteArray("abc");
         QTest::newRow("no block tokens") << QByteArray("comment") << QByteArray("hash") << QByteArray("abc") << 0LL
                                          << 3LL << QByteArray("abc");
-        QTest::newRow("range past the end") << QByteArray("comment") << QByteArray("c") << QByteArray("abc") << 0LL
-                                            << 4LL << QByteArray("abc");
+        QTest::newRow("range past the end")
+            << QByteArray("comment") << QByteArray("c") << QByteArray("abc") << 0LL << 4LL << QByteArray("abc");
         QTest::newRow("unwrap inside the range") << QByteArray("uncomment") << QByteArray("c")
-                                                 << QByteArray("x /* abc */ y") << 0LL << 13LL
-                                                 << QByteArray("x abc y");
-        QTest::newRow("unwrap an empty comment") << QByteArray("uncomment") << QByteArray("c")
-                                                 << QByteArray("/* */") << 0LL << 5LL << QByteArray();
+                                                 << QByteArray("x /* abc */ y") << 0LL << 13LL << QByteArray("x abc y");
+        QTest::newRow("unwrap an empty comment")
+            << QByteArray("uncomment") << QByteArray("c") << QByteArray("/* */") << 0LL << 5LL << QByteArray();
         QTest::newRow("unwrap between the tokens does nothing")
             << QByteArray("uncomment") << QByteArray("c") << QByteArray("/* abc */") << 3LL << 6LL
             << QByteArray("/* abc */");
-        QTest::newRow("unwrap one token only does nothing") << QByteArray("uncomment") << QByteArray("c")
-                                                            << QByteArray("/* abc */") << 0LL << 6LL
-                                                            << QByteArray("/* abc */");
-        QTest::newRow("unwrap tokens that would overlap") << QByteArray("uncomment") << QByteArray("c")
-                                                          << QByteArray("/*/") << 0LL << 3LL << QByteArray("/*/");
-        QTest::newRow("unwrap html over lines") << QByteArray("uncomment") << QByteArray("html")
-                                                << QByteArray("<!--\r\na\r\n-->") << 0LL << 12LL
-                                                << QByteArray("\r\na\r\n");
+        QTest::newRow("unwrap one token only does nothing")
+            << QByteArray("uncomment") << QByteArray("c") << QByteArray("/* abc */") << 0LL << 6LL
+            << QByteArray("/* abc */");
+        QTest::newRow("unwrap tokens that would overlap")
+            << QByteArray("uncomment") << QByteArray("c") << QByteArray("/*/") << 0LL << 3LL << QByteArray("/*/");
+        QTest::newRow("unwrap html over lines")
+            << QByteArray("uncomment") << QByteArray("html") << QByteArray("<!--\r\na\r\n-->") << 0LL << 12LL
+            << QByteArray("\r\na\r\n");
     }
 
     void blockOperations()

@@ -93,15 +93,18 @@ private slots:
         QTest::addColumn<qint64>("end");
         QTest::addColumn<QString>("message");
         QTest::newRow("python has no block comment")
-            << "Block Comment" << "s.py" << 0LL << 3LL << "No block comment syntax known for this file.";
-        QTest::newRow("nor block uncomment")
-            << "Block Uncomment" << "s.py" << 0LL << 3LL << "No block comment syntax known for this file.";
+            << "Block Comment"
+            << "s.py" << 0LL << 3LL << "No block comment syntax known for this file.";
+        QTest::newRow("nor block uncomment") << "Block Uncomment"
+                                             << "s.py" << 0LL << 3LL << "No block comment syntax known for this file.";
         QTest::newRow("html has no line comment")
-            << "Toggle Single Line Comment" << "page.html" << 0LL << 0LL << "No line comment syntax known for this file.";
+            << "Toggle Single Line Comment"
+            << "page.html" << 0LL << 0LL << "No line comment syntax known for this file.";
         QTest::newRow("block comment needs a selection")
-            << "Block Comment" << "a.cpp" << 1LL << 1LL << "Block comment requires a selection.";
-        QTest::newRow("so does block uncomment")
-            << "Block Uncomment" << "a.cpp" << 1LL << 1LL << "Block comment requires a selection.";
+            << "Block Comment"
+            << "a.cpp" << 1LL << 1LL << "Block comment requires a selection.";
+        QTest::newRow("so does block uncomment") << "Block Uncomment"
+                                                 << "a.cpp" << 1LL << 1LL << "Block comment requires a selection.";
     }
 
     void refusals()

@@ -31,8 +31,8 @@ char* toString(const TextStats& s)
 
 namespace {
 
-TextStats stats(std::int64_t lines, std::int64_t words, std::int64_t chars, std::int64_t noSpaces,
-                std::int64_t bytes, std::int64_t crlf = 0, std::int64_t lf = 0, std::int64_t cr = 0)
+TextStats stats(std::int64_t lines, std::int64_t words, std::int64_t chars, std::int64_t noSpaces, std::int64_t bytes,
+                std::int64_t crlf = 0, std::int64_t lf = 0, std::int64_t cr = 0)
 {
     return {lines, words, chars, noSpaces, bytes, crlf, lf, cr};
 }
@@ -71,7 +71,7 @@ TextStats countPlainly(const QByteArray& text)
     bool inWord = false;
     const auto space = [](std::uint32_t c) {
         return (c >= 9 && c <= 13) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A)
-            || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+               || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
     };
     for (qsizetype i = 0; i < text.size();) {
         const auto b = std::uint8_t(text[i]);
@@ -102,7 +102,7 @@ TextStats countPlainly(const QByteArray& text)
         if (!space(c))
             ++s.charactersNoSpaces;
         const bool cjk = (c >= 0x3040 && c <= 0x30FF) || (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF)
-                      || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0x20000 && c <= 0x2FA1F);
+                         || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0x20000 && c <= 0x2FA1F);
         const bool word = c < 0x80 ? QChar::isLetterOrNumber(c) : !space(c);
         if (cjk) {
             ++s.words;
@@ -136,24 +136,33 @@ private slots:
         QTest::newRow("apostrophe, hyphen and underscore separate")
             << QByteArray("don't stop-now_ok") << stats(1, 5, 17, 16, 17);
         QTest::newRow("letters outside ASCII") << QByteArray("na\xC3\xAFve caf\xC3\xA9") << stats(1, 2, 10, 9, 12);
-        QTest::newRow("three ideographs") << QByteArray("\xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97")
-                                          << stats(1, 3, 3, 3, 9);
-        QTest::newRow("ideographs between latin words")
-            << QByteArray("ab\xE4\xB8\xAD\xE6\x96\x87" "cd") << stats(1, 4, 6, 6, 10);
+        QTest::newRow("three ideographs") << QByteArray("\xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97") << stats(1, 3, 3, 3, 9);
+        QTest::newRow("ideographs between latin words") << QByteArray("ab\xE4\xB8\xAD\xE6\x96\x87"
+                                                                      "cd")
+                                                        << stats(1, 4, 6, 6, 10);
         QTest::newRow("kana") << QByteArray("\xE3\x81\x82\xE3\x82\xA2") << stats(1, 2, 2, 2, 6);
         QTest::newRow("ideograph of plane 2") << QByteArray("x\xF0\xA0\x80\x80y") << stats(1, 3, 3, 3, 6);
         QTest::newRow("no-break space separates and is white space")
             << QByteArray("one\xC2\xA0two") << stats(1, 2, 7, 6, 8);
-        QTest::newRow("ideographic space") << QByteArray("a\xE3\x80\x80" "b") << stats(1, 2, 3, 2, 5);
-        QTest::newRow("em dash joins") << QByteArray("a\xE2\x80\x94" "b") << stats(1, 1, 3, 3, 5);
+        QTest::newRow("ideographic space") << QByteArray("a\xE3\x80\x80"
+                                                         "b")
+                                           << stats(1, 2, 3, 2, 5);
+        QTest::newRow("em dash joins") << QByteArray("a\xE2\x80\x94"
+                                                     "b")
+                                       << stats(1, 1, 3, 3, 5);
         QTest::newRow("hyphen separates") << QByteArray("a-b") << stats(1, 2, 3, 3, 3);
-        QTest::newRow("tabs and form feeds are spaces") << QByteArray("a\tb\x0c" "c\x0b") << stats(1, 3, 6, 3, 6);
+        QTest::newRow("tabs and form feeds are spaces") << QByteArray("a\tb\x0c"
+                                                                      "c\x0b")
+                                                        << stats(1, 3, 6, 3, 6);
         QTest::newRow("lone lead byte at the end") << QByteArray("ab\xC3") << stats(1, 1, 3, 3, 3);
-        QTest::newRow("lone continuation byte is a space") << QByteArray("a\xA0" "b") << stats(1, 2, 3, 2, 3);
-        QTest::newRow("sequence cut by a line feed")
-            << QByteArray("\xE4\xB8\nx") << stats(2, 2, 4, 3, 4, 0, 1, 0);
+        QTest::newRow("lone continuation byte is a space") << QByteArray("a\xA0"
+                                                                         "b")
+                                                           << stats(1, 2, 3, 2, 3);
+        QTest::newRow("sequence cut by a line feed") << QByteArray("\xE4\xB8\nx") << stats(2, 2, 4, 3, 4, 0, 1, 0);
         QTest::newRow("lead byte of no form") << QByteArray("\xFF\xFE") << stats(1, 1, 2, 2, 2);
-        QTest::newRow("overlong slash is punctuation") << QByteArray("a\xC0\xAF" "b") << stats(1, 2, 3, 3, 4);
+        QTest::newRow("overlong slash is punctuation") << QByteArray("a\xC0\xAF"
+                                                                     "b")
+                                                       << stats(1, 2, 3, 3, 4);
         QTest::newRow("carriage returns only") << QByteArray("\r\r") << stats(3, 0, 2, 0, 2, 0, 0, 2);
         QTest::newRow("CR CR LF") << QByteArray("\r\r\n") << stats(3, 0, 3, 0, 3, 1, 0, 1);
         QTest::newRow("LF CR") << QByteArray("\n\r") << stats(3, 0, 2, 0, 2, 0, 1, 1);
@@ -168,9 +177,10 @@ private slots:
     void blockCountingAgreesWithThePlainRules_data()
     {
         QTest::addColumn<QByteArray>("text");
-        const QList<QByteArray> pieces{"a", "Z9", " ", "\t", "\n", "\r", "\r\n", "-", "_", "'", "\x0b",
-                                       "\xC3\xA9", "\xE4\xB8\xAD", "\xC2\xA0", "\xE2\x80\x94", "\xA0", "\xC3",
-                                       "\xF0\xA0\x80\x80", "word"};
+        const QList<QByteArray> pieces{
+            "a",   "Z9",   " ",        "\t",           "\n",       "\r",           "\r\n", "-",    "_",
+            "'",   "\x0b", "\xC3\xA9", "\xE4\xB8\xAD", "\xC2\xA0", "\xE2\x80\x94", "\xA0", "\xC3", "\xF0\xA0\x80\x80",
+            "word"};
         QRandomGenerator generator(1339);
         for (int round = 0; round < 40; ++round) {
             QByteArray text;
@@ -197,7 +207,7 @@ private slots:
         QByteArray prose;
         for (int i = 0; i < 2000; ++i)
             prose += "Line " + QByteArray::number(i) + " caf\xC3\xA9 \xE4\xB8\xAD\xE6\x96\x87 words\r\n"
-                   + (i % 3 == 0 ? "bare\n" : "cr\r");
+                     + (i % 3 == 0 ? "bare\n" : "cr\r");
         QTest::newRow("mixed line endings and UTF-8") << prose;
         QByteArray noise(200000, '\0');
         QRandomGenerator generator(39);
@@ -237,17 +247,17 @@ private slots:
         QTest::newRow("no words") << qint64(0) << 200.0 << ReadingTime{} << "0 min";
         QTest::newRow("under a minute") << qint64(50) << 200.0 << ReadingTime{ReadingTimeKind::UnderOneMinute, 0}
                                         << "< 1 min";
-        QTest::newRow("a half rounds up") << qint64(300) << 200.0 << ReadingTime{ReadingTimeKind::Minutes, 2}
-                                          << "2 min";
-        QTest::newRow("1.25 rounds down") << qint64(250) << 200.0 << ReadingTime{ReadingTimeKind::Minutes, 1}
-                                          << "1 min";
+        QTest::newRow("a half rounds up")
+            << qint64(300) << 200.0 << ReadingTime{ReadingTimeKind::Minutes, 2} << "2 min";
+        QTest::newRow("1.25 rounds down")
+            << qint64(250) << 200.0 << ReadingTime{ReadingTimeKind::Minutes, 1} << "1 min";
         QTest::newRow("speed 0 reads one word a minute")
             << qint64(100) << 0.0 << ReadingTime{ReadingTimeKind::Minutes, 100} << "100 min";
-        QTest::newRow("speed not a number") << qint64(3) << std::nan("") << ReadingTime{ReadingTimeKind::Minutes, 3}
-                                            << "3 min";
+        QTest::newRow("speed not a number")
+            << qint64(3) << std::nan("") << ReadingTime{ReadingTimeKind::Minutes, 3} << "3 min";
         QTest::newRow("negative words") << qint64(-4) << 200.0 << ReadingTime{} << "0 min";
-        QTest::newRow("many minutes, no grouping") << qint64(2000000) << 1.0
-                                                   << ReadingTime{ReadingTimeKind::Minutes, 2000000} << "2000000 min";
+        QTest::newRow("many minutes, no grouping")
+            << qint64(2000000) << 1.0 << ReadingTime{ReadingTimeKind::Minutes, 2000000} << "2000000 min";
     }
     void readingTime()
     {

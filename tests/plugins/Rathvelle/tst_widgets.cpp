@@ -37,8 +37,9 @@ bool enabled(const QWidget& panel, const char* name)
     return label && label->isEnabled();
 }
 
-const char* const kDocumentValues[] = {"documentLines", "documentWords", "documentCharacters",
-                                       "documentCharactersNoSpaces", "documentBytes", "readingTime", "lineEndings"};
+const char* const kDocumentValues[] = {
+    "documentLines", "documentWords", "documentCharacters", "documentCharactersNoSpaces",
+    "documentBytes", "readingTime",   "lineEndings"};
 const char* const kSelectionValues[] = {"selectionLines", "selectionWords", "selectionCharacters",
                                         "selectionCharactersNoSpaces", "selectionBytes"};
 const char* const kMetricKeys[] = {"statusBar/showWords", "statusBar/showChars", "statusBar/showCharsNoSpaces",

@@ -36,12 +36,9 @@ private slots:
         QTest::addColumn<QByteArray>("expected");
         // Each converts «hello wORLD. readMe» between the brackets of «[...]».
         const std::pair<const char*, const char*> cases[] = {
-            {"UPPERCASE", "[HELLO WORLD. README]"},
-            {"lowercase", "[hello world. readme]"},
-            {"Proper Case", "[Hello World. Readme]"},
-            {"Proper Case (blend)", "[Hello WORLD. ReadMe]"},
-            {"Sentence case", "[Hello world. Readme]"},
-            {"Sentence case (blend)", "[Hello wORLD. ReadMe]"},
+            {"UPPERCASE", "[HELLO WORLD. README]"},     {"lowercase", "[hello world. readme]"},
+            {"Proper Case", "[Hello World. Readme]"},   {"Proper Case (blend)", "[Hello WORLD. ReadMe]"},
+            {"Sentence case", "[Hello world. Readme]"}, {"Sentence case (blend)", "[Hello wORLD. ReadMe]"},
             {"iNVERT cASE", "[HELLO World. READmE]"},
         };
         for (bool palette : {false, true}) {
@@ -88,7 +85,8 @@ private slots:
 
     void upperCaseSelectsTheLongerResult()
     {
-        IEditorView* view = open("x stra\xC3\x9F" "e y");
+        IEditorView* view = open("x stra\xC3\x9F"
+                                 "e y");
         QVERIFY(view);
         view->setSelection({2, 9});
         plugintest::runFromMenu(*window, entry("UPPERCASE"));
@@ -120,7 +118,8 @@ private slots:
     // Each selection is converted where it stands; none receives the text of another.
     void severalSelectionsConvertInPlace()
     {
-        IEditorView* view = open("one stra\xC3\x9F" "e two three");
+        IEditorView* view = open("one stra\xC3\x9F"
+                                 "e two three");
         QVERIFY(view);
         view->setMultipleSelectionEnabled(true);
         view->setSelection({0, 3});

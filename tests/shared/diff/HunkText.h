@@ -38,11 +38,13 @@ inline std::vector<diff::Hunk> hunksFromText(QString const& text)
         const qsizetype close = part.indexOf(QLatin1Char('}'));
         const QStringList n = part.mid(2, close - 2).split(QLatin1Char(','));
         const QChar kind = part.at(0);
-        diff::Hunk h{n.value(0).toLongLong(), n.value(1).toLongLong(), n.value(2).toLongLong(),
+        diff::Hunk h{n.value(0).toLongLong(),
+                     n.value(1).toLongLong(),
+                     n.value(2).toLongLong(),
                      n.value(3).toLongLong(),
                      kind == QLatin1Char('I')   ? diff::HunkKind::Insert
-                         : kind == QLatin1Char('D') ? diff::HunkKind::Delete
-                                                    : diff::HunkKind::Change,
+                     : kind == QLatin1Char('D') ? diff::HunkKind::Delete
+                                                : diff::HunkKind::Change,
                      0};
         if (part.size() > close + 2 && part.at(close + 1) == QLatin1Char('#'))
             h.moveId = part.mid(close + 2).toLongLong();

@@ -68,7 +68,9 @@ void verifyInvariants(std::vector<Hunk> const& hunks, Sequence const& a, Sequenc
     for (Hunk const& h : hunks) {
         QVERIFY(h.oldCount > 0 || h.newCount > 0);
         QVERIFY(h.oldStart >= oldNext && h.newStart >= newNext);
-        const HunkKind kind = h.oldCount == 0 ? HunkKind::Insert : h.newCount == 0 ? HunkKind::Delete : HunkKind::Change;
+        const HunkKind kind = h.oldCount == 0   ? HunkKind::Insert
+                              : h.newCount == 0 ? HunkKind::Delete
+                                                : HunkKind::Change;
         QCOMPARE(int(h.kind), int(kind));
         pairedUpTo(h.oldStart, h.newStart);
         oldNext = h.oldStart + h.oldCount;
@@ -80,7 +82,8 @@ void verifyInvariants(std::vector<Hunk> const& hunks, Sequence const& a, Sequenc
 
 bool insideUtf8Character(std::string const& text, std::int64_t at)
 {
-    return at > 0 && at < std::int64_t(text.size()) && (static_cast<unsigned char>(text[std::size_t(at)]) & 0xC0) == 0x80;
+    return at > 0 && at < std::int64_t(text.size())
+           && (static_cast<unsigned char>(text[std::size_t(at)]) & 0xC0) == 0x80;
 }
 
 } // namespace
@@ -124,54 +127,89 @@ private slots:
         QTest::addColumn<QString>("flags");
         QTest::addColumn<qint64>("bound");
         QTest::addColumn<QString>("hunks");
-        QTest::newRow("two empty texts") << "" << "" << "" << qint64(0) << "";
-        QTest::newRow("equal texts") << "a\nb\n" << "a\nb\n" << "" << qint64(0) << "";
-        QTest::newRow("final break alone") << "a\n" << "a" << "" << qint64(0) << "";
-        QTest::newRow("line added after last") << "a" << "a\nb" << "" << qint64(0) << "I{1,0,1,1}";
-        QTest::newRow("everything inserted") << "" << "a\nb\n" << "" << qint64(0) << "I{0,0,0,2}";
-        QTest::newRow("everything deleted") << "a\nb\n" << "" << "" << qint64(0) << "D{0,2,0,0}";
-        QTest::newRow("trailing spaces differ") << "a  \nb\n" << "a\nb \n" << "" << qint64(0) << "C{0,2,0,2}";
-        QTest::newRow("trailing spaces, ignored") << "a  \nb\n" << "a\nb \n" << "w" << qint64(0) << "";
-        QTest::newRow("tab, VT, FF and CR ignored") << "a\tb\v\fc\n" << "abc\n" << "w" << qint64(0) << "";
-        QTest::newRow("ASCII case ignored") << "Hello World\n" << "hello world\n" << "i" << qint64(0) << "";
-        QTest::newRow("accented case is not folded") << "\xC3\x89t\xC3\xA9\n" << "\xC3\xA9t\xC3\xA9\n" << "i"
-                                                     << qint64(0) << "C{0,1,0,1}";
-        QTest::newRow("case counts without the option") << "A\n" << "a\n" << "w" << qint64(0) << "C{0,1,0,1}";
-        QTest::newRow("bound 1 gives one block") << "a\nb\nc\nd\ne\n" << "a\nB\nc\nD\ne\n" << "" << qint64(1)
-                                                 << "C{1,3,1,3}";
-        QTest::newRow("no bound gives two blocks") << "a\nb\nc\nd\ne\n" << "a\nB\nc\nD\ne\n" << "" << qint64(0)
-                                                   << "C{1,1,1,1} C{3,1,3,1}";
-        QTest::newRow("bound just enough") << "a\nb\nc\nd\ne\n" << "a\nB\nc\nD\ne\n" << "" << qint64(4)
-                                           << "C{1,1,1,1} C{3,1,3,1}";
+        QTest::newRow("two empty texts") << ""
+                                         << ""
+                                         << "" << qint64(0) << "";
+        QTest::newRow("equal texts") << "a\nb\n"
+                                     << "a\nb\n"
+                                     << "" << qint64(0) << "";
+        QTest::newRow("final break alone") << "a\n"
+                                           << "a"
+                                           << "" << qint64(0) << "";
+        QTest::newRow("line added after last") << "a"
+                                               << "a\nb"
+                                               << "" << qint64(0) << "I{1,0,1,1}";
+        QTest::newRow("everything inserted") << ""
+                                             << "a\nb\n"
+                                             << "" << qint64(0) << "I{0,0,0,2}";
+        QTest::newRow("everything deleted") << "a\nb\n"
+                                            << ""
+                                            << "" << qint64(0) << "D{0,2,0,0}";
+        QTest::newRow("trailing spaces differ") << "a  \nb\n"
+                                                << "a\nb \n"
+                                                << "" << qint64(0) << "C{0,2,0,2}";
+        QTest::newRow("trailing spaces, ignored") << "a  \nb\n"
+                                                  << "a\nb \n"
+                                                  << "w" << qint64(0) << "";
+        QTest::newRow("tab, VT, FF and CR ignored") << "a\tb\v\fc\n"
+                                                    << "abc\n"
+                                                    << "w" << qint64(0) << "";
+        QTest::newRow("ASCII case ignored") << "Hello World\n"
+                                            << "hello world\n"
+                                            << "i" << qint64(0) << "";
+        QTest::newRow("accented case is not folded") << "\xC3\x89t\xC3\xA9\n"
+                                                     << "\xC3\xA9t\xC3\xA9\n"
+                                                     << "i" << qint64(0) << "C{0,1,0,1}";
+        QTest::newRow("case counts without the option") << "A\n"
+                                                        << "a\n"
+                                                        << "w" << qint64(0) << "C{0,1,0,1}";
+        QTest::newRow("bound 1 gives one block") << "a\nb\nc\nd\ne\n"
+                                                 << "a\nB\nc\nD\ne\n"
+                                                 << "" << qint64(1) << "C{1,3,1,3}";
+        QTest::newRow("no bound gives two blocks") << "a\nb\nc\nd\ne\n"
+                                                   << "a\nB\nc\nD\ne\n"
+                                                   << "" << qint64(0) << "C{1,1,1,1} C{3,1,3,1}";
+        QTest::newRow("bound just enough") << "a\nb\nc\nd\ne\n"
+                                           << "a\nB\nc\nD\ne\n"
+                                           << "" << qint64(4) << "C{1,1,1,1} C{3,1,3,1}";
         // The search meets cost 2 in its first sweep, which a bound of 1 allows.
-        QTest::newRow("cost one above an odd bound") << "x\na\nb\ny\n" << "x\nb\na\ny\n" << "" << qint64(1)
-                                                    << "D{1,1,1,0} I{3,0,2,1}";
-        QTest::newRow("search gives up at the bound") << "x\na\nb\nc\ny\n" << "x\nc\nb\na\ny\n" << "" << qint64(2)
-                                                      << "C{1,3,1,3}";
-        QTest::newRow("search ends within the bound") << "x\na\nb\nc\ny\n" << "x\nc\nb\na\ny\n" << "" << qint64(3)
-                                                      << "D{1,2,1,0} I{4,0,2,2}";
-        QTest::newRow("bound above the size is no bound") << "a\nb\n" << "a\nc\n" << "" << qint64(1000)
-                                                          << "C{1,1,1,1}";
-        QTest::newRow("an empty side needs no search, whatever the bound")
-            << "x\nq\nx\n" << "x\n" << "" << qint64(1) << "D{1,2,1,0}";
-        QTest::newRow("insertion with blank neighbours")
-            << "int f;\n\nint h;\n" << "int f;\n\nint g;\n\nint h;\n" << "" << qint64(0) << "I{2,0,2,2}";
-        QTest::newRow("moved block") << "a\nb1\nb2\nc\nd\ne\n" << "a\nc\nd\nb1\nb2\ne\n" << "" << qint64(0)
-                                     << "D{1,2,1,0}#1 I{5,0,3,2}#1";
-        QTest::newRow("moved and re-indented")
-            << "a\nb1\nb2\nc\nd\ne\n" << "a\nc\nd\n  b1\n\tb2\ne\n" << "" << qint64(0) << "D{1,2,1,0}#1 I{5,0,3,2}#1";
-        QTest::newRow("moved single line keeps 0") << "a\nb\nc\nd\n" << "a\nc\nd\nb\n" << "" << qint64(0)
-                                                   << "D{1,1,1,0} I{4,0,3,1}";
-        QTest::newRow("blank lines around a move are not counted")
-            << "a\n\nb1\n\nc\nd\ne\nf\ng\n" << "a\nc\nd\ne\nf\n\nb1\n\ng\n" << "" << qint64(0)
-            << "D{1,3,1,0} I{8,0,5,3}";
-        QTest::newRow("inner blank lines are counted")
-            << "a\n\nb1\n\nb2\n\nc\nd\ne\nf\ng\nh\ni\nz\n" << "a\nc\nd\ne\nf\ng\nh\ni\n\nb1\n\nb2\n\nz\n" << ""
-            << qint64(0) << "D{1,5,1,0}#1 I{13,0,8,5}#1";
+        QTest::newRow("cost one above an odd bound") << "x\na\nb\ny\n"
+                                                     << "x\nb\na\ny\n"
+                                                     << "" << qint64(1) << "D{1,1,1,0} I{3,0,2,1}";
+        QTest::newRow("search gives up at the bound") << "x\na\nb\nc\ny\n"
+                                                      << "x\nc\nb\na\ny\n"
+                                                      << "" << qint64(2) << "C{1,3,1,3}";
+        QTest::newRow("search ends within the bound") << "x\na\nb\nc\ny\n"
+                                                      << "x\nc\nb\na\ny\n"
+                                                      << "" << qint64(3) << "D{1,2,1,0} I{4,0,2,2}";
+        QTest::newRow("bound above the size is no bound") << "a\nb\n"
+                                                          << "a\nc\n"
+                                                          << "" << qint64(1000) << "C{1,1,1,1}";
+        QTest::newRow("an empty side needs no search, whatever the bound") << "x\nq\nx\n"
+                                                                           << "x\n"
+                                                                           << "" << qint64(1) << "D{1,2,1,0}";
+        QTest::newRow("insertion with blank neighbours") << "int f;\n\nint h;\n"
+                                                         << "int f;\n\nint g;\n\nint h;\n"
+                                                         << "" << qint64(0) << "I{2,0,2,2}";
+        QTest::newRow("moved block") << "a\nb1\nb2\nc\nd\ne\n"
+                                     << "a\nc\nd\nb1\nb2\ne\n"
+                                     << "" << qint64(0) << "D{1,2,1,0}#1 I{5,0,3,2}#1";
+        QTest::newRow("moved and re-indented") << "a\nb1\nb2\nc\nd\ne\n"
+                                               << "a\nc\nd\n  b1\n\tb2\ne\n"
+                                               << "" << qint64(0) << "D{1,2,1,0}#1 I{5,0,3,2}#1";
+        QTest::newRow("moved single line keeps 0") << "a\nb\nc\nd\n"
+                                                   << "a\nc\nd\nb\n"
+                                                   << "" << qint64(0) << "D{1,1,1,0} I{4,0,3,1}";
+        QTest::newRow("blank lines around a move are not counted") << "a\n\nb1\n\nc\nd\ne\nf\ng\n"
+                                                                   << "a\nc\nd\ne\nf\n\nb1\n\ng\n"
+                                                                   << "" << qint64(0) << "D{1,3,1,0} I{8,0,5,3}";
+        QTest::newRow("inner blank lines are counted") << "a\n\nb1\n\nb2\n\nc\nd\ne\nf\ng\nh\ni\nz\n"
+                                                       << "a\nc\nd\ne\nf\ng\nh\ni\n\nb1\n\nb2\n\nz\n"
+                                                       << "" << qint64(0) << "D{1,5,1,0}#1 I{13,0,8,5}#1";
         QTest::newRow("two moves numbered from 1")
             << "A1\nA2\nm1\nm2\nm3\nm4\ns1\ns2\ns3\nB1\nB2\nn1\nn2\nn3\nn4\n"
-            << "m1\nm2\nm3\nm4\nB1\nB2\ns1\ns2\ns3\nn1\nn2\nn3\nn4\nA1\nA2\n" << "" << qint64(0)
-            << "D{0,2,0,0}#2 I{6,0,4,2}#1 D{9,2,9,0}#1 I{15,0,13,2}#2";
+            << "m1\nm2\nm3\nm4\nB1\nB2\ns1\ns2\ns3\nn1\nn2\nn3\nn4\nA1\nA2\n"
+            << "" << qint64(0) << "D{0,2,0,0}#2 I{6,0,4,2}#1 D{9,2,9,0}#1 I{15,0,13,2}#2";
     }
 
     void lineDiff()
@@ -198,18 +236,21 @@ private slots:
         QTest::addColumn<QString>("before");
         QTest::addColumn<QString>("after");
         QTest::newRow("text end beats the nearer position")
-            << QStringList{"a", "b", "a"} << QStringList{"a", "b", "a", "b", "a"} << "I{2,0,2,2}" << "I{3,0,3,2}";
+            << QStringList{"a", "b", "a"} << QStringList{"a", "b", "a", "b", "a"} << "I{2,0,2,2}"
+            << "I{3,0,3,2}";
         QTest::newRow("equal scores: upwards")
-            << QStringList{"", "a", "a", ""} << QStringList{"", "a", "a", "a", ""} << "I{2,0,2,1}" << "I{1,0,1,1}";
+            << QStringList{"", "a", "a", ""} << QStringList{"", "a", "a", "a", ""} << "I{2,0,2,1}"
+            << "I{1,0,1,1}";
         QTest::newRow("a line of spaces is not blank")
-            << QStringList{" ", "a", "a", ""} << QStringList{" ", "a", "a", "a", ""} << "I{2,0,2,1}" << "I{3,0,3,1}";
+            << QStringList{" ", "a", "a", ""} << QStringList{" ", "a", "a", "a", ""} << "I{2,0,2,1}"
+            << "I{3,0,3,1}";
         QTest::newRow("deletion slides over old lines")
             << QStringList{"x", "", "k", "", "k", "y"} << QStringList{"x", "", "k", "y"} << "D{3,2,3,0}"
             << "D{2,2,2,0}";
         QTest::newRow("no room: stays") << QStringList{"a", "c"} << QStringList{"a", "b", "c"} << "I{1,0,1,1}"
                                         << "I{1,0,1,1}";
-        QTest::newRow("change hunks stay") << QStringList{"a", "a", "b"} << QStringList{"a", "c", "b"}
-                                           << "C{1,1,1,1}" << "C{1,1,1,1}";
+        QTest::newRow("change hunks stay") << QStringList{"a", "a", "b"} << QStringList{"a", "c", "b"} << "C{1,1,1,1}"
+                                           << "C{1,1,1,1}";
         // Unbounded, both would reach the text's end over the other hunk.
         QTest::newRow("stopped by the previous hunk")
             << QStringList{"q", "k", "x"} << QStringList{"k", "k", "k", "x"} << "C{0,1,0,1} I{2,0,2,1}"
@@ -245,19 +286,51 @@ private slots:
         QTest::addColumn<QString>("newText");
         QTest::addColumn<QString>("flags");
         QTest::addColumn<QString>("hunks");
-        QTest::newRow("inserted word") << "foo bar" << "foo xyz bar" << "" << "I{4,0,4,4}";
-        QTest::newRow("equal") << "same" << "same" << "" << "";
-        QTest::newRow("both empty") << "" << "" << "" << "";
-        QTest::newRow("one letter") << "cat" << "cut" << "" << "C{1,1,1,1}";
-        QTest::newRow("capitals, case ignored") << "HELLO" << "hello" << "i" << "";
-        QTest::newRow("capitals, case counts") << "HELLO" << "hello" << "" << "C{0,5,0,5}";
-        QTest::newRow("white space is never ignored") << "a b" << "ab" << "w" << "D{1,1,1,0}";
-        QTest::newRow("slides between spaces") << "x  y" << "x   y" << "" << "I{2,0,2,1}";
+        QTest::newRow("inserted word") << "foo bar"
+                                       << "foo xyz bar"
+                                       << ""
+                                       << "I{4,0,4,4}";
+        QTest::newRow("equal") << "same"
+                               << "same"
+                               << ""
+                               << "";
+        QTest::newRow("both empty") << ""
+                                    << ""
+                                    << ""
+                                    << "";
+        QTest::newRow("one letter") << "cat"
+                                    << "cut"
+                                    << ""
+                                    << "C{1,1,1,1}";
+        QTest::newRow("capitals, case ignored") << "HELLO"
+                                                << "hello"
+                                                << "i"
+                                                << "";
+        QTest::newRow("capitals, case counts") << "HELLO"
+                                               << "hello"
+                                               << ""
+                                               << "C{0,5,0,5}";
+        QTest::newRow("white space is never ignored") << "a b"
+                                                      << "ab"
+                                                      << "w"
+                                                      << "D{1,1,1,0}";
+        QTest::newRow("slides between spaces") << "x  y"
+                                               << "x   y"
+                                               << ""
+                                               << "I{2,0,2,1}";
         // Letters sharing their lead byte: the whole character is the change.
-        QTest::newRow("two-byte letters") << "a\xC3\xA9z" << "a\xC3\xA8z" << "" << "C{1,2,1,2}";
-        QTest::newRow("four-byte characters") << "\xF0\x9F\x98\x80" << "\xF0\x9F\x98\x81" << "" << "C{0,4,0,4}";
-        QTest::newRow("inserted character shares a lead byte")
-            << "\xC3\xA8" << "\xC3\xA9\xC3\xA8" << "" << "I{0,0,0,2}";
+        QTest::newRow("two-byte letters") << "a\xC3\xA9z"
+                                          << "a\xC3\xA8z"
+                                          << ""
+                                          << "C{1,2,1,2}";
+        QTest::newRow("four-byte characters") << "\xF0\x9F\x98\x80"
+                                              << "\xF0\x9F\x98\x81"
+                                              << ""
+                                              << "C{0,4,0,4}";
+        QTest::newRow("inserted character shares a lead byte") << "\xC3\xA8"
+                                                               << "\xC3\xA9\xC3\xA8"
+                                                               << ""
+                                                               << "I{0,0,0,2}";
     }
 
     void charDiff()
@@ -319,8 +392,15 @@ private slots:
     // between the bytes of a character, and the result stays consistent.
     void charDiffKeepsCharactersWhole()
     {
-        const char* alphabet[] = {"a", " ", "\xC3\xA9", "\xC3\xA8", "\xC3\x89", "\xE2\x82\xAC", "\xE2\x82\xAD",
-                                  "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x81"};
+        const char* alphabet[] = {"a",
+                                  " ",
+                                  "\xC3\xA9",
+                                  "\xC3\xA8",
+                                  "\xC3\x89",
+                                  "\xE2\x82\xAC",
+                                  "\xE2\x82\xAD",
+                                  "\xF0\x9F\x98\x80",
+                                  "\xF0\x9F\x98\x81"};
         std::mt19937 random(7);
         auto equalBytes = [](char x, char y) { return x == y; };
         for (int round = 0; round < 3000; ++round) {

@@ -13,8 +13,9 @@ using namespace ZOQ::diff;
 
 namespace {
 
-const char* const words[] = {"if", "else", "return", "value", "count", "{", "}", "int", "x", "y", "=", "+", "0;",
-                             "1;", "Name", "NAME", "caf\xC3\xA9", "CAF\xC3\x89", "//", "end", "loop", "(a)"};
+const char* const words[] = {"if",          "else",        "return", "value", "count", "{",  "}",    "int",
+                             "x",           "y",           "=",      "+",     "0;",    "1;", "Name", "NAME",
+                             "caf\xC3\xA9", "CAF\xC3\x89", "//",     "end",   "loop",  "(a)"};
 
 std::string randomLine(std::mt19937& random)
 {
@@ -210,7 +211,7 @@ private slots:
         QCOMPARE(ours, expected);
         // Only the changes an option hides may leave nothing to count.
         const bool allHidden = (kinds == QLatin1String("whitespace") && flags == QLatin1String("w"))
-            || (kinds == QLatin1String("case") && flags == QLatin1String("i"));
+                               || (kinds == QLatin1String("case") && flags == QLatin1String("i"));
         QCOMPARE(expected == 0, allHidden);
     }
 };

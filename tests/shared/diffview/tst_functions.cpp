@@ -55,13 +55,20 @@ private slots:
         QTest::addColumn<bool>("left");
         QTest::addColumn<QString>("markers");
         QTest::addColumn<QString>("fillers");
-        QTest::newRow("insert at top, left") << "I{0,0,0,3}" << true << "" << "0:3";
-        QTest::newRow("insert at top, right") << "I{0,0,0,3}" << false << "0:0 1:0 2:0" << "";
-        QTest::newRow("insert after line 0") << "I{1,0,1,2}" << true << "" << "0:2";
-        QTest::newRow("insert further down") << "I{4,0,6,2}" << true << "" << "3:2";
-        QTest::newRow("longer change, left") << "C{5,2,5,4}" << true << "5:2 6:2" << "6:2";
-        QTest::newRow("longer change, right") << "C{5,2,5,4}" << false << "5:2 6:2 7:2 8:2" << "";
-        QTest::newRow("deletion, right") << "D{3,2,3,0}" << false << "" << "2:2";
+        QTest::newRow("insert at top, left") << "I{0,0,0,3}" << true << ""
+                                             << "0:3";
+        QTest::newRow("insert at top, right") << "I{0,0,0,3}" << false << "0:0 1:0 2:0"
+                                              << "";
+        QTest::newRow("insert after line 0") << "I{1,0,1,2}" << true << ""
+                                             << "0:2";
+        QTest::newRow("insert further down") << "I{4,0,6,2}" << true << ""
+                                             << "3:2";
+        QTest::newRow("longer change, left") << "C{5,2,5,4}" << true << "5:2 6:2"
+                                             << "6:2";
+        QTest::newRow("longer change, right") << "C{5,2,5,4}" << false << "5:2 6:2 7:2 8:2"
+                                              << "";
+        QTest::newRow("deletion, right") << "D{3,2,3,0}" << false << ""
+                                         << "2:2";
         QTest::newRow("moved kind wins") << "C{1,2,1,1} D{5,1,4,0} I{7,0,5,2}#1" << false << "1:2 5:3 6:3"
                                          << "1:1 3:1";
         QTest::newRow("moved kind wins, left") << "C{1,2,1,1} D{5,1,4,0} I{7,0,5,2}#1" << true << "1:2 2:2 5:1"
@@ -176,24 +183,39 @@ private slots:
         QTest::addColumn<QString>("hunk");
         QTest::addColumn<bool>("leftToRight");
         QTest::addColumn<QString>("result");
-        QTest::newRow("LF lines into a CR LF text") << "a\nX\nY\nb\n" << "a\r\nb\r\n" << "D{1,2,1,0}" << true
-                                                    << "a\r\nX\r\nY\r\nb\r\n";
-        QTest::newRow("last line without break into the middle") << "a\nb\nz" << "a\nb\nq\nc\n" << "C{2,1,2,1}"
-                                                                  << true << "a\nb\nz\nc\n";
-        QTest::newRow("insert copied right removes the lines") << "a\nb\n" << "a\nX\nb\n" << "I{1,0,1,1}" << true
-                                                               << "a\nb\n";
-        QTest::newRow("insert copied left adds them") << "a\nb\n" << "a\nX\nb\n" << "I{1,0,1,1}" << false
-                                                      << "a\nX\nb\n";
-        QTest::newRow("after a last line without break") << "a" << "a\nb\n" << "I{1,0,1,1}" << false << "a\nb\n";
-        QTest::newRow("into an empty text: LF") << "" << "x\r\ny\r\n" << "I{0,0,0,2}" << false << "x\ny\n";
-        QTest::newRow("into a CR text") << "a\rb\r" << "a\nX\nb\n" << "I{1,0,1,1}" << false << "a\rX\rb\r";
-        QTest::newRow("CR LF wins a tie") << "p\r\nq\n" << "p\nN\nq\n" << "I{1,0,1,1}" << false << "p\r\nN\r\nq\n";
-        QTest::newRow("every source break converted") << "a\r\nb\rc\n" << "x\n" << "C{0,3,0,1}" << true
-                                                      << "a\nb\nc\n";
-        QTest::newRow("change at the end keeps no extra break") << "a\nb" << "a\nc" << "C{1,1,1,1}" << true
-                                                                << "a\nb";
-        QTest::newRow("block past the end is the text end") << "a\nb\n" << "a\n" << "D{1,1,9,0}" << true
-                                                            << "a\nb\n";
+        QTest::newRow("LF lines into a CR LF text") << "a\nX\nY\nb\n"
+                                                    << "a\r\nb\r\n"
+                                                    << "D{1,2,1,0}" << true << "a\r\nX\r\nY\r\nb\r\n";
+        QTest::newRow("last line without break into the middle") << "a\nb\nz"
+                                                                 << "a\nb\nq\nc\n"
+                                                                 << "C{2,1,2,1}" << true << "a\nb\nz\nc\n";
+        QTest::newRow("insert copied right removes the lines") << "a\nb\n"
+                                                               << "a\nX\nb\n"
+                                                               << "I{1,0,1,1}" << true << "a\nb\n";
+        QTest::newRow("insert copied left adds them") << "a\nb\n"
+                                                      << "a\nX\nb\n"
+                                                      << "I{1,0,1,1}" << false << "a\nX\nb\n";
+        QTest::newRow("after a last line without break") << "a"
+                                                         << "a\nb\n"
+                                                         << "I{1,0,1,1}" << false << "a\nb\n";
+        QTest::newRow("into an empty text: LF") << ""
+                                                << "x\r\ny\r\n"
+                                                << "I{0,0,0,2}" << false << "x\ny\n";
+        QTest::newRow("into a CR text") << "a\rb\r"
+                                        << "a\nX\nb\n"
+                                        << "I{1,0,1,1}" << false << "a\rX\rb\r";
+        QTest::newRow("CR LF wins a tie") << "p\r\nq\n"
+                                          << "p\nN\nq\n"
+                                          << "I{1,0,1,1}" << false << "p\r\nN\r\nq\n";
+        QTest::newRow("every source break converted") << "a\r\nb\rc\n"
+                                                      << "x\n"
+                                                      << "C{0,3,0,1}" << true << "a\nb\nc\n";
+        QTest::newRow("change at the end keeps no extra break") << "a\nb"
+                                                                << "a\nc"
+                                                                << "C{1,1,1,1}" << true << "a\nb";
+        QTest::newRow("block past the end is the text end") << "a\nb\n"
+                                                            << "a\n"
+                                                            << "D{1,1,9,0}" << true << "a\nb\n";
     }
 
     void applyHunkCopy()
@@ -203,8 +225,8 @@ private slots:
         QFETCH(QString, hunk);
         QFETCH(bool, leftToRight);
         QFETCH(QString, result);
-        const std::string copied =
-            ZOQ::diffview::applyHunkCopy(u8(leftText), u8(rightText), hunksFromText(hunk).front(), leftToRight);
+        const std::string copied = ZOQ::diffview::applyHunkCopy(u8(leftText), u8(rightText),
+                                                                hunksFromText(hunk).front(), leftToRight);
         QCOMPARE(QString::fromStdString(copied), result);
     }
 
@@ -215,16 +237,27 @@ private slots:
         QTest::addColumn<QString>("hunks");
         QTest::addColumn<bool>("ignoreCase");
         QTest::addColumn<QString>("spans");
-        QTest::newRow("one byte differs") << "abc\nhello\n" << "abc\nhallo\n" << "C{1,1,1,1}" << false
-                                          << "L5-6 R5-6";
-        QTest::newRow("insertion inside a line") << "x\r\nfoo bar\r\n" << "x\r\nfoo xyz bar\r\n" << "C{1,1,1,1}"
-                                                 << false << "R7-11";
-        QTest::newRow("lines paired from the start") << "a1\na2\n" << "b1\nb2\nb3\n" << "C{0,2,0,3}" << false
-                                                     << "L0-1 L3-4 R0-1 R3-4";
-        QTest::newRow("case ignored") << "ABC\n" << "abc\n" << "C{0,1,0,1}" << true << "";
-        QTest::newRow("case counts") << "ABC\n" << "abC\n" << "C{0,1,0,1}" << false << "L0-2 R0-2";
-        QTest::newRow("insertions and deletions have none") << "a\n" << "a\nb\n" << "I{1,0,1,1}" << false << "";
-        QTest::newRow("hunk past the text") << "a\n" << "b\n" << "C{5,1,5,1}" << false << "";
+        QTest::newRow("one byte differs") << "abc\nhello\n"
+                                          << "abc\nhallo\n"
+                                          << "C{1,1,1,1}" << false << "L5-6 R5-6";
+        QTest::newRow("insertion inside a line") << "x\r\nfoo bar\r\n"
+                                                 << "x\r\nfoo xyz bar\r\n"
+                                                 << "C{1,1,1,1}" << false << "R7-11";
+        QTest::newRow("lines paired from the start") << "a1\na2\n"
+                                                     << "b1\nb2\nb3\n"
+                                                     << "C{0,2,0,3}" << false << "L0-1 L3-4 R0-1 R3-4";
+        QTest::newRow("case ignored") << "ABC\n"
+                                      << "abc\n"
+                                      << "C{0,1,0,1}" << true << "";
+        QTest::newRow("case counts") << "ABC\n"
+                                     << "abC\n"
+                                     << "C{0,1,0,1}" << false << "L0-2 R0-2";
+        QTest::newRow("insertions and deletions have none") << "a\n"
+                                                            << "a\nb\n"
+                                                            << "I{1,0,1,1}" << false << "";
+        QTest::newRow("hunk past the text") << "a\n"
+                                            << "b\n"
+                                            << "C{5,1,5,1}" << false << "";
     }
 
     void intraLineRanges()
@@ -261,13 +294,13 @@ private slots:
         QTest::addColumn<qint64>("totalLines");
         QTest::addColumn<int>("height");
         QTest::addColumn<QString>("ticks");
-        QTest::newRow("placed by old start") << "C{0,1,0,1} I{50,0,50,2} D{99,1,101,0}#1" << qint64(100) << 200
-                                             << "0:2 100:0 198:3";
+        QTest::newRow("placed by old start")
+            << "C{0,1,0,1} I{50,0,50,2} D{99,1,101,0}#1" << qint64(100) << 200 << "0:2 100:0 198:3";
         QTest::newRow("clamped to the last pixel") << "I{100,0,100,1}" << qint64(100) << 200 << "199:0";
         QTest::newRow("height 0") << "C{0,1,0,1}" << qint64(100) << 0 << "";
         QTest::newRow("no lines") << "C{0,1,0,1}" << qint64(0) << 200 << "";
-        QTest::newRow("huge line numbers") << "C{4000000000000,1,4000000000000,1}" << qint64(8000000000000) << 100
-                                           << "50:2";
+        QTest::newRow("huge line numbers")
+            << "C{4000000000000,1,4000000000000,1}" << qint64(8000000000000) << 100 << "50:2";
     }
 
     void ruler()

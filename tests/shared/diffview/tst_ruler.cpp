@@ -45,8 +45,8 @@ private slots:
     {
         DiffOverviewRuler ruler;
         ruler.resize(14, 200);
-        ruler.setData(hunksFromText(QStringLiteral("C{0,1,0,1} I{25,0,25,2} D{50,3,52,0} I{75,0,74,3}#1 D{90,2,92,0}#1")),
-                      100);
+        ruler.setData(
+            hunksFromText(QStringLiteral("C{0,1,0,1} I{25,0,25,2} D{50,3,52,0} I{75,0,74,3}#1 D{90,2,92,0}#1")), 100);
         const QImage image = ruler.grab().toImage();
         const QColor background = ruler.palette().color(QPalette::Window).darker(110);
         const QColor frame = ruler.palette().color(QPalette::Mid);

@@ -24,7 +24,10 @@ using Entries = std::map<std::string, bool, std::less<>>;
 // Counts the writes that reach the settings file.
 class CountingSettings final : public ZOQ::plugin::ISettings {
 public:
-    explicit CountingSettings(ZOQ::plugin::ISettings& inner) : inner_(inner) {}
+    explicit CountingSettings(ZOQ::plugin::ISettings& inner)
+        : inner_(inner)
+    {
+    }
     bool contains(std::string_view key) const override { return inner_.contains(key); }
     void remove(std::string_view key) override { inner_.remove(key); }
     bool getBool(std::string_view key, bool fallback) const override { return inner_.getBool(key, fallback); }

@@ -11,11 +11,11 @@
 #include "shared/search/SearchController.h"
 
 using namespace ZOQ;
-using search::SearchController;
-using search::SearchOutcome;
 using plugin::MatchRange;
 using plugin::SearchMode;
 using plugin::SearchOptions;
+using search::SearchController;
+using search::SearchOutcome;
 
 Q_DECLARE_METATYPE(std::string)
 
@@ -239,16 +239,14 @@ private slots:
                                 << std::string("baz") << 3LL << std::string("baz bar baz\nbaz\n");
         QTest::newRow("grows") << std::string("aaa") << std::string("a") << 0 << false << std::string("aa") << 3LL
                                << std::string("aaaaaa");
-        QTest::newRow("nothing") << std::string("abc") << std::string("zzz") << 0 << false << std::string("y")
-                                 << 0LL << std::string("abc");
-        QTest::newRow("extended") << std::string("a\tb\tc") << std::string("\\t") << 1 << false
-                                  << std::string("\\n") << 2LL << std::string("a\nb\nc");
-        QTest::newRow("empty matches step on")
-            << std::string("ab\xC3\xA9") << std::string("x*") << 2 << false << std::string("-") << 3LL
-            << std::string("-a-b-\xC3\xA9");
-        QTest::newRow("dot-all over the buffer")
-            << std::string("a1\nb a2\nb") << std::string("a(.).b") << 2 << true << std::string("<$1>") << 2LL
-            << std::string("<1> <2>");
+        QTest::newRow("nothing") << std::string("abc") << std::string("zzz") << 0 << false << std::string("y") << 0LL
+                                 << std::string("abc");
+        QTest::newRow("extended") << std::string("a\tb\tc") << std::string("\\t") << 1 << false << std::string("\\n")
+                                  << 2LL << std::string("a\nb\nc");
+        QTest::newRow("empty matches step on") << std::string("ab\xC3\xA9") << std::string("x*") << 2 << false
+                                               << std::string("-") << 3LL << std::string("-a-b-\xC3\xA9");
+        QTest::newRow("dot-all over the buffer") << std::string("a1\nb a2\nb") << std::string("a(.).b") << 2 << true
+                                                 << std::string("<$1>") << 2LL << std::string("<1> <2>");
         QTest::newRow("line ends") << std::string("x\r\ny\r\n") << std::string("\\r\\n") << 2 << false
                                    << std::string("\\n") << 2LL << std::string("x\\ny\\n");
     }

@@ -140,10 +140,10 @@ private slots:
                                      << 3LL << 5LL;
         QTest::newRow("backward is the last of the forward scan")
             << std::string("aaa") << std::string("aa") << 0LL << 3LL << false << true << 0LL << 2LL;
-        QTest::newRow("bad pattern") << std::string("(((") << std::string("(") << 0LL << 3LL << false << false
-                                     << -1LL << -1LL;
-        QTest::newRow("empty range") << std::string("abc") << std::string("x*") << 1LL << 1LL << false << false
-                                     << -1LL << -1LL;
+        QTest::newRow("bad pattern") << std::string("(((") << std::string("(") << 0LL << 3LL << false << false << -1LL
+                                     << -1LL;
+        QTest::newRow("empty range") << std::string("abc") << std::string("x*") << 1LL << 1LL << false << false << -1LL
+                                     << -1LL;
         QTest::newRow("match past the range end")
             << std::string("abcdef") << std::string("cde") << 0LL << 4LL << false << false << -1LL << -1LL;
         QTest::newRow("clamped range") << std::string("abc") << std::string("c") << -5LL << 99LL << false << false
@@ -163,13 +163,15 @@ private slots:
         QTest::newRow("whole word not after underscore")
             << std::string("_cat") << std::string("cat") << 0LL << 4LL << true << false << -1LL << -1LL;
         QTest::newRow("whole word not after a multi-byte letter")
-            << std::string("\xC3\xA9" "cat") << std::string("cat") << 0LL << 5LL << true << false << -1LL << -1LL;
+            << std::string("\xC3\xA9"
+                           "cat")
+            << std::string("cat") << 0LL << 5LL << true << false << -1LL << -1LL;
         QTest::newRow("whole word at both text ends")
             << std::string("cat") << std::string("cat") << 0LL << 3LL << true << false << 0LL << 3LL;
         QTest::newRow("whole word skips to the next")
             << std::string("cats cat") << std::string("cat") << 0LL << 8LL << true << false << 5LL << 8LL;
-        QTest::newRow("ECMAScript escapes") << std::string("x\tyA") << std::string("\\x09y\\u0041") << 0LL << 4LL
-                                            << false << false << 1LL << 4LL;
+        QTest::newRow("ECMAScript escapes")
+            << std::string("x\tyA") << std::string("\\x09y\\u0041") << 0LL << 4LL << false << false << 1LL << 4LL;
     }
     void findsInRange()
     {
@@ -212,10 +214,10 @@ private slots:
                                         << std::string("b2");
         QTest::newRow("doubled dollar") << std::string("b") << std::string("b") << std::string("$$")
                                         << std::string("$");
-        QTest::newRow("doubled backslash") << std::string("b") << std::string("b") << std::string("\\\\")
-                                           << std::string("\\");
-        QTest::newRow("trailing backslash") << std::string("b") << std::string("b") << std::string("a\\")
-                                            << std::string("a\\");
+        QTest::newRow("doubled backslash")
+            << std::string("b") << std::string("b") << std::string("\\\\") << std::string("\\");
+        QTest::newRow("trailing backslash")
+            << std::string("b") << std::string("b") << std::string("a\\") << std::string("a\\");
         QTest::newRow("backslash group") << std::string("xy") << std::string("(x)(y)") << std::string("\\2\\1")
                                          << std::string("yx");
         QTest::newRow("no escapes") << std::string("b") << std::string("b") << std::string("\\n\\t")
@@ -231,8 +233,7 @@ private slots:
         QFETCH(std::string, expanded);
         const MatchRange found = regexFindInRange(text, pattern, 0, static_cast<qint64>(text.size()), regex());
         QVERIFY(found.start >= 0);
-        QCOMPARE(regexExpandReplacement(text, pattern, found.start, found.end, replacementTemplate, regex()),
-                 expanded);
+        QCOMPARE(regexExpandReplacement(text, pattern, found.start, found.end, replacementTemplate, regex()), expanded);
         const auto all = regexFindAll(text, pattern, replacementTemplate, regex());
         QCOMPARE(all.size(), std::size_t(1));
         QCOMPARE(all.front().replacement, expanded);
@@ -278,7 +279,11 @@ private slots:
         QVERIFY(regexFindAll("abc", "", {}, regex()).empty());
         QVERIFY(regexFindAll("abc", "(", {}, regex()).empty());
         // Invalid UTF-8 in the text does not stop the scan.
-        QCOMPARE(regexFindAll("a\xFF" "a", "a", {}, regex()).size(), std::size_t(2));
+        QCOMPARE(regexFindAll("a\xFF"
+                              "a",
+                              "a", {}, regex())
+                     .size(),
+                 std::size_t(2));
     }
 
     void dotAllMatchesAcrossLineEnds()

@@ -25,7 +25,8 @@ private slots:
             QSettings file(path, QSettings::IniFormat);
             plugin_host::detail::QSettingsStore store(file, "plugins/org.zoq.findreplace");
             search::saveHistory(store, "history/find", {"b\xC3\xA9", "a b", "x=y;z"});
-            store.setString("history/raw", std::string("a\x1F\x1F" "b\x1F"));
+            store.setString("history/raw", std::string("a\x1F\x1F"
+                                                       "b\x1F"));
             store.sync();
         }
         QSettings file(path, QSettings::IniFormat);

@@ -110,8 +110,10 @@ public:
             context_->settings().setBool("previewed", context_->themeService().previewTheme(kPreviewTheme));
             context_->settings().setString("activeTheme", context_->themeService().activeThemeId());
         });
-        command("endPreview", "End Preview", "Service Tools/End Preview", [this] { context_->themeService().endPreview(); });
-        command("withdrawLanguage", "Withdraw Language", "Service Tools/Withdraw Language", [this] { language_.reset(); });
+        command("endPreview", "End Preview", "Service Tools/End Preview",
+                [this] { context_->themeService().endPreview(); });
+        command("withdrawLanguage", "Withdraw Language", "Service Tools/Withdraw Language",
+                [this] { language_.reset(); });
         command("reportLanguage", "Report Language", "Service Tools/Report Language", [this] {
             IEditorService& editor = context_->editorService();
             context_->settings().setString("activeLanguage", editor.colorizerId(editor.activeDocument()));
@@ -172,7 +174,8 @@ private:
         ISettings& own = context_->settings();
         own.setInt("tabId", static_cast<std::int64_t>(tabId_));
         own.setBool("tabOpen", context_->documentTypeRegistry().isTabOpen(tabId_));
-        own.setInt("snapshotCount", static_cast<std::int64_t>(context_->documentTypeRegistry().openTabsSnapshot().size()));
+        own.setInt("snapshotCount",
+                   static_cast<std::int64_t>(context_->documentTypeRegistry().openTabsSnapshot().size()));
         own.sync();
     }
 

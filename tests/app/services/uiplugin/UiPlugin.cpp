@@ -80,14 +80,18 @@ public:
             marker_ = context_->lineMarkerService().addMarker(kinds_.at(0).id(), doc, 2);
             settings().setInt("marker", static_cast<std::int64_t>(marker_));
         });
-        command("reportMarker", [this] { settings().setInt("markerLine", context_->lineMarkerService().lineOf(marker_)); });
+        command("reportMarker",
+                [this] { settings().setInt("markerLine", context_->lineMarkerService().lineOf(marker_)); });
         command("publishDiagnostics", [this] {
             const std::uint64_t doc = context_->editorService().activeDocument();
-            context_->diagnosticsSink().publishDiagnostics(doc, "first", {Diagnostic{10, 12, DiagnosticSeverity::Warning, "", "w"}});
-            context_->diagnosticsSink().publishDiagnostics(doc, "second", {Diagnostic{2, 4, DiagnosticSeverity::Error, "E1", "e"}});
+            context_->diagnosticsSink().publishDiagnostics(doc, "first",
+                                                           {Diagnostic{10, 12, DiagnosticSeverity::Warning, "", "w"}});
+            context_->diagnosticsSink().publishDiagnostics(doc, "second",
+                                                           {Diagnostic{2, 4, DiagnosticSeverity::Error, "E1", "e"}});
         });
         command("answerHover", [this] { hover_.answerAll(context_->settings().getString("hoverText", "")); });
-        command("answerSignature", [this] { signature_.answerAll(context_->settings().getString("signatureText", "")); });
+        command("answerSignature",
+                [this] { signature_.answerAll(context_->settings().getString("signatureText", "")); });
         command("status", [this] {
             segment_ = context_->statusBar().addSegment("ui.segment", 3);
             segment_->setText("UI plug-in segment");
@@ -95,9 +99,8 @@ public:
             context_->statusBar().showMessage("info from the plug-in", 0, StatusLevel::Info);
         });
         command("dropSegment", [this] { segment_.reset(); });
-        command("readFormSetting", [this] {
-            settings().setString("seenServer", context_->settings().getString("server", "(none)"));
-        });
+        command("readFormSetting",
+                [this] { settings().setString("seenServer", context_->settings().getString("server", "(none)")); });
         hoverToken_ = context.hoverRegistry().registerProvider(hover_, 10);
         signatureToken_ = context.signatureHelpRegistry().registerProvider(signature_);
         return true;
