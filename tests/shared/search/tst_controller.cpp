@@ -2,6 +2,7 @@
 // views of a real main window, started without plug-ins.
 #include <QtTest>
 
+#include <cstring>
 #include <string>
 
 #include "mainwindow/MainWindow.h"
@@ -20,6 +21,25 @@ using search::SearchOutcome;
 Q_DECLARE_METATYPE(std::string)
 
 namespace {
+
+// The process's resident size or its peak ("VmRSS:", "VmHWM:") in KiB.
+long residentKilobytes(char const* field)
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (QByteArray const& line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(int(std::strlen(field))).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+// Makes the peak resident size start again from the current one.
+bool resetPeakResident()
+{
+    QFile refs("/proc/self/clear_refs");
+    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
+}
 
 SearchOptions optionsFor(SearchMode mode, bool wrap = true, bool dotAll = false)
 {
@@ -161,6 +181,24 @@ private slots:
         search("a\\r\\nb", optionsFor(SearchMode::Regex));
         QCOMPARE(controller->findNext().range, (MatchRange{9, 13}));
         QCOMPARE(controller->findPrevious().range, (MatchRange{9, 13}));
+    }
+
+    // A search across line breaks reads the view's own buffer: a copy of a
+    // 64 MiB document per press would show in the peak resident size.
+    void wholeDocumentSearchDoesNotCopyTheDocument()
+    {
+        std::string content(64 << 20, 'x');
+        for (std::size_t at = 80; at < content.size(); at += 81)
+            content[at] = '\n';
+        content.replace(content.size() - 4, 3, "a\nb");
+        open(content);
+        content = {};
+        search("a.b", optionsFor(SearchMode::Regex, true, true));
+        QVERIFY(resetPeakResident());
+        const long before = residentKilobytes("VmRSS:");
+        QCOMPARE(controller->findNext().range, (MatchRange{std::int64_t(64 << 20) - 4, std::int64_t(64 << 20) - 1}));
+        const long grown = residentKilobytes("VmHWM:") - before;
+        QVERIFY2(grown < 16 * 1024, qPrintable(QStringLiteral("peak grew by %1 KiB").arg(grown)));
     }
 
     void selectAndFindTakesTheWordAtTheCaret()
