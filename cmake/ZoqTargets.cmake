@@ -1,5 +1,10 @@
 # Helpers shared by every folder of the tree.
 
+# The installed tree: the program in bin/, its private libraries (zoq_plugin)
+# in lib/tarnwick/, the plug-ins in share/tarnwick/Plugins/. Each finds the
+# libraries through its RPATH, relative to where it lies.
+set(ZOQ_INSTALL_LIBDIR "lib/tarnwick")
+
 # Warnings for our own code; third-party code is built with -w.
 function(zoq_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
@@ -98,6 +103,7 @@ function(zoq_plugin)
   set_target_properties(${P_NAME} PROPERTIES
     LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/Plugins"
     PREFIX "lib"
+    INSTALL_RPATH "$ORIGIN/../../../${ZOQ_INSTALL_LIBDIR}"
     AUTOMOC_DEPEND_FILTERS "Q_PLUGIN_METADATA;\"([^\"]+)\"")
   zoq_warnings(${P_NAME})
   # An installed program finds its plug-ins in the "Plugins" folder of its

@@ -43,10 +43,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static QuietLogger logger;
     static const host::QtPluginLoaderBackend backend(logger);
     static const host::LibzipArchiveExtractor extractor;
-    static const int cleanup = std::atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove_all(workFolder(), ignored);
-    });
+    // The folder is made before the clean-up is registered, so that it is
+    // destroyed only after the clean-up has run at exit.
+    static const int cleanup = (workFolder(), std::atexit([] {
+                                    std::error_code ignored;
+                                    std::filesystem::remove_all(workFolder(), ignored);
+                                }));
     (void)cleanup;
 
     const std::filesystem::path package = workFolder() / "package.zip";
