@@ -74,6 +74,11 @@ private slots:
         QCOMPARE(menuCommands.size(), 39);
         for (const QString& id : menuCommands)
             QVERIFY2(known.contains(id), qPrintable(id));
+        // The shipped plug-ins load from where the program finds them: the
+        // Search menu's find, replace and mark commands are there.
+        for (const char* id : {"findreplace.find", "findreplace.replace", "findreplace.findNext",
+                               "mark.markAllSelection", "mark.clearAll"})
+            QVERIFY2(known.contains(QLatin1String(id)), id);
         QCOMPARE(settings.value("shortcuts/overrides/core.file.saveAll").toString(),
                  QStringLiteral("Ctrl+Alt+Shift+F9"));
         QCOMPARE(settings.value("shortcuts/overrides/tools%2Fformat.run").toString(), QStringLiteral("Ctrl+Alt+J"));
