@@ -4,6 +4,11 @@
 #include <cctype>
 #include <cstring>
 #include <optional>
+#include <tuple>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include <QFile>
 #include <QStringDecoder>
@@ -99,16 +104,156 @@ bool hasRegexLineBreakers(std::string const& pattern)
     return false;
 }
 
-void foldAscii(std::string_view text, std::string& out)
+char lowerAscii(char c)
 {
-    out.resize(text.size());
-    const char* in = text.data();
-    char* to = out.data();
-    const std::size_t n = text.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        const auto byte = static_cast<unsigned char>(in[i]);
-        to[i] = static_cast<char>(byte + (unsigned(byte - 'A') < 26u ? 32 : 0));
+    return unsigned(static_cast<unsigned char>(c) - 'A') < 26u ? char(c + 32) : c;
+}
+
+// The first byte in [p, end) that is a or b.
+const char* findEither(const char* p, const char* end, char a, char b)
+{
+    if (p >= end)
+        return nullptr;
+    if (a == b) {
+        const void* found = std::memchr(p, a, std::size_t(end - p));
+        return static_cast<const char*>(found);
     }
+#ifdef __SSE2__
+    const __m128i va = _mm_set1_epi8(a);
+    const __m128i vb = _mm_set1_epi8(b);
+    while (end - p >= 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, va), _mm_cmpeq_epi8(x, vb)));
+        if (mask != 0)
+            return p + __builtin_ctz(unsigned(mask));
+        p += 16;
+    }
+#endif
+    for (; p < end; ++p) {
+        if (*p == a || *p == b)
+            return p;
+    }
+    return nullptr;
+}
+
+std::size_t countFeeds(const char* p, const char* end)
+{
+    std::size_t count = 0;
+#ifdef __SSE2__
+    const __m128i feed = _mm_set1_epi8('\n');
+    while (end - p >= 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        count += std::size_t(__builtin_popcount(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(x, feed)))));
+        p += 16;
+    }
+#endif
+    for (; p < end; ++p)
+        count += *p == '\n' ? 1 : 0;
+    return count;
+}
+
+// A guess at how often a byte occurs in source text; the needle's least
+// frequent byte is searched for first.
+int frequency(unsigned char byte)
+{
+    static constexpr std::string_view kLetters = "etaoinsrhldcumfpgwybvkxjqz";
+    if (byte == ' ')
+        return 100;
+    const char lower = lowerAscii(char(byte));
+    const auto at = kLetters.find(lower);
+    if (at != std::string_view::npos)
+        return (byte == static_cast<unsigned char>(lower) ? 90 : 40) - int(at);
+    if (byte >= '0' && byte <= '9')
+        return 45;
+    if (std::strchr("_;()=,.\t*/-\"", byte) && byte != 0)
+        return 60;
+    return byte >= 0x80 ? 30 : 20;
+}
+
+// A run of plain characters that every match of the expression contains:
+// taken outside groups and classes only, and none at all when the
+// expression has alternatives.
+std::string requiredLiteral(std::string const& pattern)
+{
+    if (pattern.find('|') != std::string::npos)
+        return {};
+    std::string best;
+    std::string run;
+    int depth = 0;
+    const auto endRun = [&] {
+        if (run.size() > best.size())
+            best = run;
+        run.clear();
+    };
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        const char c = pattern[i];
+        if (c == '\\') {
+            endRun();
+            ++i;
+            continue;
+        }
+        if (c == '[') {
+            endRun();
+            std::size_t j = i + 1;
+            if (j < pattern.size() && pattern[j] == '^')
+                ++j;
+            if (j < pattern.size() && pattern[j] == ']')
+                ++j;
+            while (j < pattern.size() && pattern[j] != ']') {
+                if (pattern[j] == '\\')
+                    ++j;
+                ++j;
+            }
+            i = j;
+            continue;
+        }
+        if (c == '(') {
+            endRun();
+            ++depth;
+            continue;
+        }
+        if (c == ')') {
+            endRun();
+            --depth;
+            continue;
+        }
+        if (c == '?' || c == '*' || c == '{') {
+            if (!run.empty())
+                run.pop_back(); // the character before may be absent
+            endRun();
+            if (c == '{') {
+                const std::size_t close = pattern.find('}', i);
+                if (close == std::string::npos)
+                    return {};
+                i = close;
+            }
+            continue;
+        }
+        // After "+" the character before is there at least once, but what
+        // follows need not come right after it.
+        if (c == '+' || c == '.' || c == '^' || c == '$' || c == '}' || c == '\n' || c == '\r' || depth > 0
+            || static_cast<unsigned char>(c) >= 0x80) {
+            endRun();
+            continue;
+        }
+        run.push_back(c);
+    }
+    endRun();
+    return best;
+}
+
+// Characters whose case folding is ASCII ("K" Kelvin, long "s", dotted "I")
+// make a byte test of a lower-case needle miss what the text test finds.
+bool foldsIntoNeedle(std::string_view text, std::string_view needle)
+{
+    static constexpr std::pair<char, std::string_view> kFoldsToAscii[] = {
+        {'k', "\xE2\x84\xAA"}, {'s', "\xC5\xBF"}, {'i', "\xC4\xB0"}};
+    for (auto const& [letter, special] : kFoldsToAscii) {
+        if (needle.find(letter) != std::string_view::npos
+            && memmem(text.data(), text.size(), special.data(), special.size()) != nullptr)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -118,7 +263,14 @@ BufferScanner::BufferScanner(LineMatcher matcher)
 {
     if (matcher_.regex) {
         strategy_ = Strategy::RegexLines;
-        if (!hasRegexLineBreakers(matcher_.pattern)) {
+        std::string literal = requiredLiteral(matcher_.pattern);
+        bool ascii = true;
+        for (char c : literal)
+            ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+        if (literal.size() >= 2 && ascii) {
+            setNeedle(std::move(literal), !matcher_.matchCase);
+            strategy_ = Strategy::RegexLiteral;
+        } else if (!hasRegexLineBreakers(matcher_.pattern)) {
             search::Pcre2Regex::Syntax syntax;
             syntax.matchCase = matcher_.matchCase;
             syntax.multiLine = true;
@@ -133,30 +285,64 @@ BufferScanner::BufferScanner(LineMatcher matcher)
     const bool exactBytes = std::string_view(roundTrip.constData(), std::size_t(roundTrip.size())) == matcher_.pattern
                             && !matcher_.literal.contains(QChar(0xFFFD));
     if (matcher_.matchCase && exactBytes) {
-        strategy_ = Strategy::Bytes;
-        needle_ = matcher_.pattern;
+        setNeedle(matcher_.pattern, false);
+        strategy_ = Strategy::Literal;
     } else if (!matcher_.matchCase && matcher_.literalIsAscii()) {
-        strategy_ = Strategy::FoldedBytes;
-        foldAscii(matcher_.pattern, needle_);
+        setNeedle(matcher_.pattern, true);
+        strategy_ = Strategy::Literal;
     }
+}
+
+void BufferScanner::setNeedle(std::string needle, bool caseless)
+{
+    caseless_ = caseless;
+    if (caseless)
+        std::transform(needle.begin(), needle.end(), needle.begin(), lowerAscii);
+    needle_ = std::move(needle);
+    int rarest = 1000;
+    for (std::size_t i = 0; i < needle_.size(); ++i) {
+        const int score = frequency(static_cast<unsigned char>(needle_[i]));
+        if (score < rarest) {
+            rarest = score;
+            anchor_ = i;
+        }
+    }
+    anchorLow_ = needle_[anchor_];
+    anchorHigh_ = caseless && anchorLow_ >= 'a' && anchorLow_ <= 'z' ? char(anchorLow_ - 32) : anchorLow_;
+}
+
+std::size_t BufferScanner::findNeedle(std::string_view text, std::size_t from) const
+{
+    const std::size_t len = needle_.size();
+    const char* base = text.data();
+    const char* end = base + text.size();
+    while (from + len <= text.size()) {
+        const char* hit = findEither(base + from + anchor_, end - (len - anchor_ - 1), anchorLow_, anchorHigh_);
+        if (!hit)
+            return std::string_view::npos;
+        const std::size_t at = std::size_t(hit - base) - anchor_;
+        bool equal = true;
+        if (caseless_) {
+            for (std::size_t i = 0; i < len && equal; ++i)
+                equal = lowerAscii(base[at + i]) == needle_[i];
+        } else {
+            equal = std::memcmp(base + at, needle_.data(), len) == 0;
+        }
+        if (equal)
+            return at;
+        from = at + 1;
+    }
+    return std::string_view::npos;
 }
 
 bool BufferScanner::scan(std::string_view text, std::int64_t firstLine, HitSink const& sink)
 {
     switch (strategy_) {
-    case Strategy::Bytes:
-        return scanLiteral(text, text, firstLine, sink);
-    case Strategy::FoldedBytes: {
-        // Characters whose case folding is ASCII ("K" Kelvin, long "s",
-        // dotted "I") make the byte test miss what the text test finds.
-        static constexpr std::string_view kFoldsToAscii[] = {"\xE2\x84\xAA", "\xC5\xBF", "\xC4\xB0"};
-        for (std::string_view special : kFoldsToAscii) {
-            if (std::search(text.begin(), text.end(), special.begin(), special.end()) != text.end())
-                return scanLines(text, firstLine, sink);
-        }
-        foldAscii(text, folded_);
-        return scanLiteral(text, folded_, firstLine, sink);
-    }
+    case Strategy::Literal:
+    case Strategy::RegexLiteral:
+        if (caseless_ && foldsIntoNeedle(text, needle_))
+            return scanLines(text, firstLine, sink);
+        return scanLiteral(text, firstLine, sink);
     case Strategy::RegexCandidates:
         return scanRegexCandidates(text, firstLine, sink);
     case Strategy::Lines:
@@ -177,18 +363,15 @@ struct LineCursor {
 
     void moveTo(std::size_t at)
     {
+        if (at <= counted)
+            return;
         const char* base = text.data();
-        std::size_t from = counted;
-        while (from < at) {
-            const void* found = std::memchr(base + from, '\n', at - from);
-            if (!found)
-                break;
-            const std::size_t feed = std::size_t(static_cast<const char*>(found) - base);
-            ++line;
-            lineStart = feed + 1;
-            from = feed + 1;
+        const void* last = memrchr(base + counted, '\n', at - counted);
+        if (last) {
+            line += std::int64_t(countFeeds(base + counted, base + at));
+            lineStart = std::size_t(static_cast<const char*>(last) - base) + 1;
         }
-        counted = std::max(counted, at);
+        counted = at;
     }
     // End of the current line's content (before CR LF or LF) and of the line (its LF or the text's end).
     std::pair<std::size_t, std::size_t> ends(std::size_t from) const
@@ -210,28 +393,41 @@ struct LineCursor {
 
 } // namespace
 
-bool BufferScanner::scanLiteral(std::string_view text, std::string_view haystack, std::int64_t firstLine,
-                                HitSink const& sink)
+bool BufferScanner::scanLiteral(std::string_view text, std::int64_t firstLine, HitSink const& sink)
 {
     LineCursor cursor{text, 0, 0, firstLine};
     const std::size_t n = text.size();
     const std::size_t len = needle_.size();
+    const bool verify = strategy_ == Strategy::RegexLiteral;
     std::size_t pos = 0;
     while (pos + len <= n) {
-        const void* found = memmem(haystack.data() + pos, n - pos, needle_.data(), len);
-        if (!found)
+        const std::size_t at = findNeedle(text, pos);
+        if (at == std::string_view::npos)
             break;
-        const std::size_t at = std::size_t(static_cast<const char*>(found) - haystack.data());
         cursor.moveTo(at);
         const auto [content, feed] = cursor.ends(at);
         const std::string_view line = text.substr(cursor.lineStart, content - cursor.lineStart);
-        const std::size_t inLine = at - cursor.lineStart;
-        const bool inside = at + len <= content;
-        if (!inside || (matcher_.wholeWord && (wordBefore(line, inLine) || wordAfter(line, inLine + len)))) {
-            pos = at + 1;
-            continue;
+        std::int64_t start = std::int64_t(at - cursor.lineStart);
+        std::int64_t length = std::int64_t(len);
+        if (verify) {
+            // The line holds the expression's literal: try the expression on it.
+            std::tie(start, length) = matcher_.firstMatchUtf8(line);
+            if (start < 0) {
+                if (feed >= n)
+                    break;
+                cursor.nextLine(feed);
+                pos = feed + 1;
+                continue;
+            }
+        } else {
+            const bool inside = at + len <= content;
+            const std::size_t inLine = at - cursor.lineStart;
+            if (!inside || (matcher_.wholeWord && (wordBefore(line, inLine) || wordAfter(line, inLine + len)))) {
+                pos = at + 1;
+                continue;
+            }
         }
-        if (!sink(cursor.line, line, std::int64_t(inLine), std::int64_t(len)))
+        if (!sink(cursor.line, line, start, length))
             return false;
         if (feed >= n)
             break;
@@ -364,7 +560,7 @@ FileScanOutcome scanFile(QString const& path, BufferScanner& scanner, std::atomi
             return 0;
         const std::string_view chunk = text.substr(0, end);
         ok = scanner.scan(chunk, nextLine, sink);
-        nextLine += std::count(chunk.begin(), chunk.end(), '\n');
+        nextLine += std::int64_t(countFeeds(chunk.data(), chunk.data() + chunk.size()));
         return end;
     };
 

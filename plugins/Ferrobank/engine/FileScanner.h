@@ -40,15 +40,22 @@ public:
     LineMatcher const& matcher() const { return matcher_; }
 
 private:
-    enum class Strategy { Bytes, FoldedBytes, Lines, RegexCandidates, RegexLines };
-    bool scanLiteral(std::string_view text, std::string_view haystack, std::int64_t firstLine, HitSink const& sink);
+    enum class Strategy { Literal, Lines, RegexLiteral, RegexCandidates, RegexLines };
+    bool scanLiteral(std::string_view text, std::int64_t firstLine, HitSink const& sink);
+    void setNeedle(std::string needle, bool caseless);
+    std::size_t findNeedle(std::string_view text, std::size_t from) const;
     bool scanLines(std::string_view text, std::int64_t firstLine, HitSink const& sink);
     bool scanRegexCandidates(std::string_view text, std::int64_t firstLine, HitSink const& sink);
 
     LineMatcher matcher_;
     Strategy strategy_ = Strategy::Lines;
+    // The literal to look for (in lower case when case does not matter) and
+    // its rarest byte, found first with a fast byte search.
     std::string needle_;
-    std::string folded_; // the block folded to lower case (ASCII)
+    bool caseless_ = false;
+    std::size_t anchor_ = 0;
+    char anchorLow_ = 0;
+    char anchorHigh_ = 0;
     std::shared_ptr<search::Pcre2Regex> candidates_;
 };
 

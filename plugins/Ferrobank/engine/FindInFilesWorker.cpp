@@ -8,7 +8,10 @@
 #include <thread>
 #include <vector>
 
-#include <QDirIterator>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QRegularExpression>
 #include <QElapsedTimer>
 
@@ -116,6 +119,105 @@ private:
     std::vector<std::thread> threads_;
 };
 
+// The folder walk: files only, readable ones that pass the filters (a
+// wildcard on the whole name, letter case ignored); hidden entries are
+// skipped, special files and broken links are not listed, a link to a file
+// is listed, a link to a folder is not entered. Depth first, each folder
+// entered where its entry comes, entries in the order the file system gives.
+class FolderWalk {
+public:
+    FolderWalk(QString const& root, QStringList const& filters, bool recurse)
+        : recurse_(recurse)
+    {
+        for (QString const& filter : filters)
+            filters_.append(QRegularExpression(QRegularExpression::wildcardToRegularExpression(
+                                                   filter, QRegularExpression::UnanchoredWildcardConversion),
+                                               QRegularExpression::CaseInsensitiveOption));
+        for (QRegularExpression& filter : filters_) {
+            filter.setPattern(QStringLiteral("\\A(?:") + filter.pattern() + QStringLiteral(")\\z"));
+            filter.optimize();
+        }
+        QString top = root;
+        while (top.size() > 1 && top.endsWith(QLatin1Char('/')))
+            top.chop(1);
+        push(top.toStdString());
+    }
+    ~FolderWalk()
+    {
+        for (Level& level : stack_)
+            closedir(level.dir);
+    }
+    FolderWalk(FolderWalk const&) = delete;
+    FolderWalk& operator=(FolderWalk const&) = delete;
+
+    bool next(QString& path)
+    {
+        while (!stack_.empty()) {
+            Level& top = stack_.back();
+            dirent* entry = readdir(top.dir);
+            if (!entry) {
+                closedir(top.dir);
+                stack_.pop_back();
+                continue;
+            }
+            const char* name = entry->d_name;
+            if (name[0] == '.')
+                continue; // ".", ".." and hidden entries
+            std::string full = top.path == "/" ? "/" + std::string(name) : top.path + "/" + name;
+            bool isDir = entry->d_type == DT_DIR;
+            bool isFile = entry->d_type == DT_REG;
+            const bool isLink = entry->d_type == DT_LNK;
+            if (isLink || entry->d_type == DT_UNKNOWN) {
+                struct stat info {};
+                if (stat(full.c_str(), &info) != 0)
+                    continue; // a broken link
+                isDir = S_ISDIR(info.st_mode);
+                isFile = S_ISREG(info.st_mode);
+                if (entry->d_type == DT_UNKNOWN && isDir) {
+                    struct stat own {};
+                    if (lstat(full.c_str(), &own) != 0 || S_ISLNK(own.st_mode))
+                        continue;
+                }
+            }
+            if (isDir) {
+                if (recurse_ && !isLink)
+                    push(std::move(full));
+                continue;
+            }
+            if (!isFile)
+                continue;
+            const QString fileName = QString::fromUtf8(name);
+            bool matches = false;
+            for (QRegularExpression const& filter : filters_) {
+                if (filter.match(fileName).hasMatch()) {
+                    matches = true;
+                    break;
+                }
+            }
+            if (!matches || access(full.c_str(), R_OK) != 0)
+                continue;
+            path = QString::fromStdString(full);
+            return true;
+        }
+        return false;
+    }
+
+private:
+    struct Level {
+        DIR* dir;
+        std::string path;
+    };
+    void push(std::string path)
+    {
+        if (DIR* dir = opendir(path.c_str()))
+            stack_.push_back({dir, std::move(path)});
+    }
+
+    bool recurse_;
+    QList<QRegularExpression> filters_;
+    std::vector<Level> stack_;
+};
+
 } // namespace
 
 void registerHitMetaType()
@@ -157,8 +259,7 @@ void FindInFilesWorker::run()
         emit finished(0, 0, false, false);
         return;
     }
-    QDirIterator it(request.directory, nameFilters(request.filters), QDir::Files | QDir::Readable,
-                    request.recurse ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
+    FolderWalk walk(request.directory, nameFilters(request.filters), request.recurse);
 
     int readers = readers_;
     if (readers <= 0)
@@ -180,12 +281,11 @@ void FindInFilesWorker::run()
         if (isCanceled())
             break;
         while (!walkEnded && pending.size() < window) {
-            if (!it.hasNext()) {
+            auto job = std::make_shared<Job>();
+            if (!walk.next(job->path)) {
                 walkEnded = true;
                 break;
             }
-            auto job = std::make_shared<Job>();
-            job->path = it.next();
             pending.push_back(job);
             pool->push(std::move(job));
         }

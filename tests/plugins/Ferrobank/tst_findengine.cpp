@@ -235,6 +235,12 @@ private slots:
         QTest::newRow("regex class with line feed") << "t[^x]c" << 2 << false << false;
         QTest::newRow("regex empty") << "q*" << 2 << false << false;
         QTest::newRow("regex word") << "\\bcat\\b" << 2 << true << false;
+        QTest::newRow("regex literal inside") << "co(n)cat ca" << 2 << false << false;
+        QTest::newRow("regex literal needs its line") << "ncat.*ca" << 2 << false << false;
+        QTest::newRow("regex optional letter") << "tails? cat" << 2 << false << false;
+        QTest::newRow("regex counted") << "cat{1} t{1,2}" << 2 << false << false;
+        QTest::newRow("regex literal caseless Kelvin") << "KAT" << 2 << false << false;
+        QTest::newRow("regex literal case kept") << "Cat" << 2 << true << false;
     }
     void scannerAgreesWithTheMatcherLineByLine()
     {
