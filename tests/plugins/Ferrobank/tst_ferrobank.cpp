@@ -195,7 +195,10 @@ private slots:
             for (int b = 0; b < 2; ++b)
                 QVERIFY(file.write(block) == block.size());
         }
-        plugintest::write(big.path() + "/only.txt", "second\n");
+        QByteArray seconds;
+        for (int i = 0; i < 5000; ++i)
+            seconds += "second\n";
+        plugintest::write(big.path() + "/only.txt", seconds); // many batches: the new search needs its flow
         QDialog* d = openDialog();
         QVERIFY(d);
         auto* regex = d->findChild<QRadioButton*>("regexRadio");
@@ -207,10 +210,12 @@ private slots:
         normal->setChecked(true);
         findAll(d, "second", "*.txt", big.path());
         QVERIFY(waitDone());
+        QCOMPARE(panelStatus(), QStringLiteral("Done. Scanned 101 file(s), 5000 match(es)."));
         QTest::qWait(300); // anything the first search still had queued
         QCOMPARE(files(results(), big.path()), QStringList{"only.txt"});
-        QCOMPARE(panelStatus(), QStringLiteral("Done. Scanned 101 file(s), 1 match(es)."));
-        QCOMPARE(window->status(), QStringLiteral("Found 1 match(es) in 101 file(s)."));
+        QCOMPARE(results()->topLevelItem(0)->childCount(), 5000);
+        QCOMPARE(panelStatus(), QStringLiteral("Done. Scanned 101 file(s), 5000 match(es)."));
+        QCOMPARE(window->status(), QStringLiteral("Found 5000 match(es) in 101 file(s)."));
 
         // Stop ends a long search at once, with its line and message.
         regex->setChecked(true);
@@ -224,6 +229,14 @@ private slots:
         QVERIFY(waitDone(2000));
         QVERIFY(panelStatus().startsWith("Canceled. Scanned "));
         QCOMPARE(window->status(), QStringLiteral("Find in Files canceled."));
+
+        // Closing the window during a search: the plug-in goes first, and
+        // nothing the worker still sends may reach it.
+        findAll(d, "\\s(first|q)z", "*.txt", big.path());
+        QTest::qWait(50);
+        QVERIFY(searching());
+        window.reset();
+        QTest::qWait(100);
     }
 
     void aLargeTreeEndsWithTheTruncationLine()
