@@ -4,9 +4,10 @@
 // case-insensitive and a regular-expression query, beside `rg -n` and
 // `grep -rn` with the same filters, warm cache, in the same run.
 //
-//   bench_findinfiles [--size-mb N] [--real DIR] [--keep-tree DIR]
+//   bench_findinfiles [--size-mb N] [--real DIR]
 //
-// The generated tree goes under /tmp and is deleted at the end.
+// The generated tree goes under /tmp and is deleted at the end. It also
+// times 25000 matching lines arriving in the results panel.
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -18,10 +19,15 @@
 #include <string>
 #include <vector>
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QTimer>
+#include <QTreeWidget>
 
 #include "MeasuredRun.h"
 #include "plugins/Ferrobank/engine/FindInFilesWorker.h"
+#include "plugins/Ferrobank/ui/FindInFilesResultsPanel.h"
 
 namespace fs = std::filesystem;
 using ZOQ::findinfiles::FileHit;
@@ -199,11 +205,80 @@ void compare(fs::path const& root, std::vector<Query> const& queries, std::strin
     fs::remove(out);
 }
 
+// 25000 matching lines arriving in the results panel from the worker thread,
+// as the plug-in wires them; the longest gap between ticks of a 5 ms timer
+// is how long the window could not answer.
+void rowsArriving()
+{
+    char pattern[] = "/tmp/tarnwick-bench-fif-rows-XXXXXX";
+    const fs::path root = mkdtemp(pattern);
+    for (int f = 0; f < 10; ++f) {
+        std::ofstream out(root / ("f" + std::to_string(f) + ".txt"));
+        for (int i = 0; i < 2500; ++i)
+            out << "    value = match_" << i << " + offset; // a line of source\n";
+    }
+    ZOQ::findinfiles::FindInFilesResultsPanel panel;
+    panel.resize(900, 300);
+    panel.show();
+    FindRequest request;
+    request.query = QStringLiteral("match_");
+    request.directory = QString::fromStdString(root.string());
+    auto flow = std::make_shared<ZOQ::findinfiles::BatchFlow>();
+    panel.flow = flow;
+    panel.beginSearch(request.query, request.directory);
+    auto* thread = new QThread;
+    auto* worker = new FindInFilesWorker(request, flow);
+    worker->moveToThread(thread);
+    QObject::connect(thread, &QThread::started, worker, &FindInFilesWorker::run);
+    qint64 slowestBatch = 0;
+    QObject::connect(
+        worker, &FindInFilesWorker::hits, &panel,
+        [&](QList<FileHit> const& batch) {
+            QElapsedTimer one;
+            one.start();
+            panel.appendHits(batch);
+            slowestBatch = std::max(slowestBatch, one.elapsed());
+        },
+        Qt::QueuedConnection);
+    bool done = false;
+    QObject::connect(worker, &FindInFilesWorker::finished, &panel, [&](int files, int matches, bool c, bool t) {
+        panel.endSearch(files, matches, c, t);
+        done = true;
+    });
+    QObject::connect(worker, &FindInFilesWorker::finished, thread, &QThread::quit, Qt::DirectConnection);
+    QElapsedTimer gap;
+    qint64 longest = 0;
+    QTimer tick;
+    tick.setInterval(5);
+    QObject::connect(&tick, &QTimer::timeout, [&] { longest = std::max(longest, gap.restart()); });
+    QElapsedTimer total;
+    total.start();
+    gap.start();
+    tick.start();
+    thread->start();
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    tick.stop();
+    thread->wait();
+    delete worker;
+    delete thread;
+    int rows = 0;
+    for (int i = 0; i < panel.treeWidget()->topLevelItemCount(); ++i)
+        rows += panel.treeWidget()->topLevelItem(i)->childCount();
+    std::printf("\n== 25000 matching lines into the results panel\n%d rows in %.3f s; longest time the window did not "
+                "answer: %lld ms (aim: 50 ms), slowest batch %lld ms; %s\n",
+                rows, double(total.elapsed()) / 1000.0, longest, slowestBatch, panel.statusText().toUtf8().constData());
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     std::size_t megabytes = 1024;
     std::string real = "/usr/include";
     for (int i = 1; i + 1 < argc; i += 2) {
@@ -215,6 +290,8 @@ int main(int argc, char** argv)
     }
     std::printf("Machine is shared and loaded: prefer the CPU figures. Best of 2 warm runs each. (-N hits: "
                 "the worker stopped at its 20000 limit)\n");
+
+    rowsArriving();
 
     long planted = 0;
     const fs::path tree = generateTree(megabytes, planted);
