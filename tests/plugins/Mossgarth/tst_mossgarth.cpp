@@ -55,7 +55,9 @@ private slots:
     {
         QVERIFY(window->isLoaded("org.zoq.mark"));
         const QStringList texts = window->menuTexts("Search");
-        QCOMPARE(texts.mid(7), (QStringList{"Mark...", "Mark All Selection", "Clear All Marks", "-"}));
+        // Find in files (item priority 200) sits between find and replace and mark.
+        QCOMPARE(texts.mid(7), (QStringList{"Find in Files...", "Show Find Results", "-", "Mark...",
+                                            "Mark All Selection", "Clear All Marks", "-"}));
         ZOQ::plugin_host::IPluginHost& host = *(*window)->privateState()->pluginHost;
         QCOMPARE(host.commandShortcut("mark.markAllSelection"), std::string("Ctrl+Alt+M"));
         QCOMPARE(host.commandShortcut("mark.clearAll"), std::string("Ctrl+Alt+Shift+M"));
