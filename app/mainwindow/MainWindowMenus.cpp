@@ -261,6 +261,7 @@ void MainWindow::createMenus()
             d->menus.hooks.preferences();
     });
     m.hooks.preferences = [this] { onEditPreferences(); };
+    installCompareHooks();
     m.editMenu->addSeparator();
 
     // Compare

@@ -15,23 +15,6 @@
 
 namespace ZOQ {
 
-namespace {
-
-// Reads a comparison side; a side that cannot be read is reported once, by name.
-bool readCompareSide(MainWindow& window, const QString& path, QString& text)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        window.showWarning("compareOpenFailed", MainWindow::tr("Compare"),
-                           MainWindow::tr("Could not open '%1': %2").arg(path, file.errorString()));
-        return false;
-    }
-    text = QString::fromUtf8(file.readAll());
-    return true;
-}
-
-} // namespace
-
 void MainWindow::initFileWatching()
 {
     d->fileWatch = std::make_unique<FileWatchController>(*d, &d->logger);
@@ -101,13 +84,11 @@ void MainWindow::openStartupDiff(const StartupOptions::DiffRequest& request)
 {
     const QString left = QFileInfo(request.left).absoluteFilePath();
     const QString right = QFileInfo(request.right).absoluteFilePath();
-    QString leftText;
-    QString rightText;
-    if (!readCompareSide(*this, left, leftText) || !readCompareSide(*this, right, rightText))
+    std::string leftText;
+    std::string rightText;
+    if (!readFileUtf8(left, leftText) || !readFileUtf8(right, rightText))
         return;
-    // Until the compare view exists, the two sides open as read-only tabs.
-    openStartupFile(left, true);
-    openStartupFile(right, true);
+    openCompareWindow(left, right, std::move(leftText), std::move(rightText), right, left, right, false, false);
 }
 
 namespace {
