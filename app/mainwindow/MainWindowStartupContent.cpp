@@ -8,6 +8,7 @@
 #include <QShortcut>
 #include <QTimer>
 
+#include "compare/DiffCompareView.h"
 #include "documents/EditorTabWidget.h"
 #include "mainwindow/MainWindowImpl.h"
 #include "commands/ShortcutRegistry.h"
@@ -74,6 +75,15 @@ void MainWindow::openStartupContent(const StartupOptions& options)
                           .arg(caret.column + 1)
                           .arg(tab->view->isReadOnly() ? QStringLiteral(", read-only") : QString())
                           .toStdString());
+    }
+    for (DiffCompareView* compare : compareViews()) {
+        EditorGroup* group = nullptr;
+        int index = -1;
+        if (!locateTabPage(compare, &group, &index))
+            continue;
+        d->logger.log(plugin::LogLevel::Info, QStringLiteral("MainWindow: start-up comparison '%1' (%2).")
+                                                  .arg(group->tabWidget->tabText(index), compare->summaryText())
+                                                  .toStdString());
     }
     updateWindowTitleForCurrent();
     // Asked once the window is up: what an interrupted save left behind.
