@@ -13,6 +13,7 @@
 #include "mainwindow/MainWindowCompareService.h"
 #include "mainwindow/MainWindowImpl.h"
 #include "prompts/PromptProvider.h"
+#include "syntax/SyntaxController.h"
 
 namespace ZOQ {
 
@@ -331,9 +332,15 @@ void MainWindow::reapplyChromeToCompareTabs()
 {
     for (DiffCompareView* view : compareViews()) {
         if (d && d->syntaxController) {
-            for (IEditorView* pane : {view->leftView(), view->rightView()})
-                if (pane)
-                    d->syntaxController->applyChrome(*pane);
+            for (IEditorView* pane : {view->leftView(), view->rightView()}) {
+                if (!pane)
+                    continue;
+                d->syntaxController->applyChrome(*pane);
+                // The pane's language again, coloured by the new theme.
+                const std::string language = pane->colorizerId();
+                if (!language.empty() && d->syntaxController->catalog().findById(language))
+                    d->syntaxController->applyById(*pane, QString::fromStdString(language));
+            }
         }
         view->refreshChrome();
     }

@@ -223,6 +223,22 @@ private slots:
         w->privateState()->menus.viewWhitespace->trigger();
     }
 
+    // A theme change recolours the panes' difference markers, which the ruler follows.
+    void aThemeChangeReachesTheComparePanes()
+    {
+        DocumentsWindow w;
+        w->openCompareWindow("l", "r", "a\n", "b\n", {}, {}, {}, false, false);
+        DiffCompareView* view = w->currentCompareView();
+        QVERIFY(view);
+        QVERIFY(w->privateState()->themeService);
+        QVERIFY(w->privateState()->themeService->previewTheme(
+            R"({"id": "compare-preview", "name": "Compare Preview", "variant": "dark", "diffAddedBack": "#123456",
+                "diffChangedBack": "#654321"})"));
+        QCOMPARE(view->leftView()->decorationColors().diffAddedBack, std::optional<std::uint32_t>(0x123456));
+        QCOMPARE(view->rightView()->decorationColors().diffChangedBack, std::optional<std::uint32_t>(0x654321));
+        w->privateState()->themeService->endPreview();
+    }
+
     void theReloadQuestionComparesDiskAndEditor()
     {
         DocumentsWindow w;
@@ -268,6 +284,26 @@ private slots:
         w->closeTab(w->activeTabs()->currentIndex());
         QTRY_VERIFY(w->compareViews().empty());
         QCOMPARE(readAll(b), QByteArray("2\n"));
+    }
+
+    // Quitting asks about a comparison's unsaved copies as it asks about documents.
+    void quittingAsksAboutUnsavedCopies()
+    {
+        DocumentsWindow w;
+        const QString a = file("quit-a.txt");
+        const QString b = file("quit-b.txt");
+        writeBytes(a, "1\n");
+        writeBytes(b, "2\n");
+        w.prompts->openPaths = {{a, b}};
+        w->onFileCompareTwoFiles();
+        QVERIFY(w->closeAllDocumentsForQuit());
+        QVERIFY(w.prompts->asked.empty()); // nothing copied: nothing to ask
+        w->currentCompareView()->copyHunk(0, false);
+        w.prompts->answers = {Button::Cancel};
+        QVERIFY(!w->closeAllDocumentsForQuit());
+        QCOMPARE(w.prompts->askedIds(), QStringList{"compareDiscardCopies"});
+        w.prompts->answers = {Button::Discard};
+        QVERIFY(w->closeAllDocumentsForQuit());
     }
 
     void diffAtStartOpensOneCompareTab()
