@@ -134,7 +134,7 @@ std::unique_ptr<plugin::IDocumentTab> DiffCompareTabFactory::create(plugin::Docu
                                      std::move(rightText), ignoreWhitespace, ignoreCase, leftFile, rightFile,
                                      shortcuts_, nullptr);
     if (prompts_)
-        view->setPromptProvider(prompts_());
+        view->setPromptSource(prompts_);
     if (onViewPair_)
         onViewPair_(leftView, rightView, syntaxPath);
 

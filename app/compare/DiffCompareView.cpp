@@ -164,15 +164,22 @@ DiffCompareView::~DiffCompareView()
     left.reset();
 }
 
+void DiffCompareView::setPromptSource(std::function<prompt::IProvider*()> source)
+{
+    promptSource_ = std::move(source);
+}
+
 void DiffCompareView::setPromptProvider(prompt::IProvider* provider)
 {
-    prompts_ = provider;
+    promptSource_ = [provider] { return provider; };
 }
 
 prompt::IProvider* DiffCompareView::prompts()
 {
-    if (prompts_)
-        return prompts_;
+    if (promptSource_) {
+        if (prompt::IProvider* provider = promptSource_())
+            return provider;
+    }
     if (!ownPrompts_)
         ownPrompts_ = std::make_unique<prompt::QtPromptProvider>();
     return ownPrompts_.get();

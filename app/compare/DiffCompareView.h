@@ -1,7 +1,9 @@
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,7 +50,10 @@ public:
                     ShortcutRegistry* shortcuts, QWidget* parent = nullptr);
     ~DiffCompareView() override;
 
-    // Where the view's questions and messages go; Qt's message boxes when unset.
+    // Where the view's questions and messages go; Qt's message boxes when unset
+    // or when the source gives null. The source is asked at every question, so
+    // a provider the window replaces later is never used after it is gone.
+    void setPromptSource(std::function<prompt::IProvider*()> source);
     void setPromptProvider(prompt::IProvider* provider);
     prompt::IProvider* prompts();
 
@@ -144,7 +149,7 @@ private:
     // Set when the running worker's result is no longer wanted.
     std::shared_ptr<std::atomic<bool>> workerCancel_;
     ShortcutRegistry* shortcuts_ = nullptr;
-    prompt::IProvider* prompts_ = nullptr;
+    std::function<prompt::IProvider*()> promptSource_;
     std::unique_ptr<prompt::IProvider> ownPrompts_;
 
     QPushButton* previousButton_ = nullptr;

@@ -9,6 +9,7 @@
 #include "DocumentsFixture.h"
 #include "compare/DiffCompareView.h"
 #include "mainwindow/MainWindowCompareService.h"
+#include "support/FilePermissions.h"
 #include "syntax/SyntaxController.h"
 
 using namespace ZOQ;
@@ -61,6 +62,42 @@ private slots:
         QVERIFY2(w.warnings.front().startsWith(QStringLiteral("compareOpenFailed|Could not open '%1':\n").arg(missing)),
                  qPrintable(w.warnings.front()));
         QVERIFY(w->compareViews().empty());
+    }
+
+    void anUnreadableFileIsReportedAndNothingOpens()
+    {
+        QVERIFY(test::enforceFilePermissions());
+        DocumentsWindow w;
+        const QString a = file("readable.txt");
+        const QString locked = file("locked.txt");
+        writeBytes(a, "a\n");
+        writeBytes(locked, "secret\n");
+        QVERIFY(QFile::setPermissions(locked, QFileDevice::WriteOwner));
+        w.prompts->openPaths = {{a, locked}};
+        w->onFileCompareTwoFiles();
+        QCOMPARE(w.warnings.size(), 1);
+        QVERIFY(w.warnings.front().startsWith(QStringLiteral("compareOpenFailed|Could not open '%1':\n").arg(locked)));
+        QVERIFY(w->compareViews().empty());
+    }
+
+    // Each file is decoded from its own encoding: a UTF-16 file and a UTF-8 file of one text are identical.
+    void filesAreComparedAsText()
+    {
+        DocumentsWindow w;
+        const QString utf8 = file("text-utf8.txt");
+        const QString utf16 = file("text-utf16.txt");
+        const QString text = QStringLiteral("caf\u00e9\nna\u00efve \u2192 done\n");
+        writeBytes(utf8, text.toUtf8());
+        QByteArray le("\xFF\xFE");
+        for (const char16_t unit : text.toStdU16String())
+            le.append(char(unit & 0xFF)).append(char(unit >> 8));
+        writeBytes(utf16, le);
+        w.prompts->openPaths = {{utf8, utf16}};
+        w->onFileCompareTwoFiles();
+        DiffCompareView* view = w->currentCompareView();
+        QVERIFY(view);
+        QCOMPARE(view->summaryText(), QStringLiteral("Files are identical"));
+        QCOMPARE(QString::fromStdString(view->sideText(false)), text);
     }
 
     void threeFilesCompareTheFirstTwoAndOneAsksForAnother()
