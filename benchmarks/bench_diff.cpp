@@ -3,10 +3,25 @@
 //   bench_diff [folder for the generated files]
 // Each run is a process of its own (ours re-runs this program), so that wall
 // time and peak memory are measured the same way for all three.
+// Then the compare tab as a user waits for it, beside GNU diff on the same
+// files: the GUI thread's time for one compare at the synchronous limit, and
+// the time from openCompareWindow to the shown result for two files of
+// 100 000 lines (compared on the worker).
 
 #include "MeasuredRun.h"
+#include "compare/DiffCompareView.h"
+#include "editor/EditorViewFactory.h"
+#include "mainwindow/MainWindow.h"
 #include "shared/diff/Diff.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QString>
+#include <QTimer>
+#include <time.h>
+
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <cstdio>
@@ -288,6 +303,137 @@ int makePair(int which, fs::path const& folder)
     return 0;
 }
 
+// The calling thread's CPU time, in seconds.
+double threadCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+std::string readWhole(char const* path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The child of the compare-tab rows: a Qt application of its own, offscreen,
+// with its settings and plug-ins kept out of the user's.
+int runCompareCase(char const* mode, char const* oldPath, char const* newPath, char const* home)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    setenv("HOME", home, 1);
+    setenv("XDG_CONFIG_HOME", (std::string(home) + "/config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (std::string(home) + "/data").c_str(), 1);
+    setenv("ZOQ_PLUGIN_DIR", (std::string(home) + "/no-plugins").c_str(), 1);
+    int argc = 1;
+    char name[] = "bench_diff";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    if (std::strcmp(mode, "--gui-compare") == 0) {
+        std::string oldText = readWhole(oldPath);
+        std::string newText = readWhole(newPath);
+        const double cpuStart = threadCpuSeconds();
+        QElapsedTimer wall;
+        wall.start();
+        ZOQ::DiffCompareView view(ZOQ::createEditorView(), ZOQ::createEditorView(), QStringLiteral("old"),
+                                  QStringLiteral("new"), std::move(oldText), std::move(newText), false, false, {}, {},
+                                  nullptr);
+        const double cpu = threadCpuSeconds() - cpuStart;
+        std::printf("%zu %.6f %.6f %d\n", view.hunks().size(), cpu, double(wall.nsecsElapsed()) / 1e9,
+                    view.isComputing() ? 1 : 0);
+        return 0;
+    }
+    ZOQ::MainWindow window;
+    window.show();
+    QCoreApplication::processEvents();
+    const double cpuStart = threadCpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    std::string oldText;
+    std::string newText;
+    if (!window.readFileUtf8(QString::fromLocal8Bit(oldPath), oldText)
+        || !window.readFileUtf8(QString::fromLocal8Bit(newPath), newText))
+        return 3;
+    window.openCompareWindow(QString::fromLocal8Bit(oldPath), QString::fromLocal8Bit(newPath), std::move(oldText),
+                             std::move(newText), QString::fromLocal8Bit(newPath), {}, {}, false, false);
+    ZOQ::DiffCompareView* view = window.currentCompareView();
+    if (!view)
+        return 4;
+    // The longest stretch the GUI thread was busy while the worker ran.
+    double longestStall = 0;
+    if (view->isComputing()) {
+        QEventLoop loop;
+        QObject::connect(view, &ZOQ::DiffCompareView::diffApplied, &loop, &QEventLoop::quit);
+        QElapsedTimer tick;
+        tick.start();
+        QTimer heartbeat;
+        QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+            longestStall = std::max(longestStall, double(tick.nsecsElapsed()) / 1e9);
+            tick.restart();
+        });
+        heartbeat.start(10);
+        loop.exec();
+    }
+    QCoreApplication::processEvents();
+    const double seconds = double(wall.nsecsElapsed()) / 1e9;
+    std::printf("%zu %.6f %.6f %.6f\n", view->hunks().size(), threadCpuSeconds() - cpuStart, seconds, longestStall);
+    return 0;
+}
+
+void runComparePair(char const* name, char const* mode, fs::path const& self, fs::path const& oldPath,
+                    fs::path const& newPath, fs::path const& folder)
+{
+    const fs::path ours = folder / "ours.out";
+    const fs::path gnu = folder / "gnu.out";
+    fs::create_directories(folder / "home");
+    const Measured our = bench::runMeasured(
+        {self.string(), mode, oldPath.string(), newPath.string(), (folder / "home").string()}, ours, 0);
+    std::size_t hunks = 0;
+    double cpu = 0;
+    double wall = 0;
+    double extra = 0;
+    {
+        std::ifstream in(ours);
+        in >> hunks >> cpu >> wall >> extra;
+    }
+    const Measured plain = bench::runMeasured({"diff", oldPath.string(), newPath.string()}, gnu, 1);
+    long plainHunks = 0;
+    long plainChanged = 0;
+    countGnuOutput(gnu, plainHunks, plainChanged);
+    std::printf("\n%s (%.2f MB + %.2f MB)%s\n", name, double(fs::file_size(oldPath)) / 1e6,
+                double(fs::file_size(newPath)) / 1e6, our.ok ? "" : "  FAILED");
+    if (std::strcmp(mode, "--gui-compare") == 0) {
+        std::printf("  compare view: %zu hunks, GUI thread %.3fs cpu, %.3fs wall%s\n", hunks, cpu, wall,
+                    extra != 0 ? " (on the worker: above the limit)" : "");
+    } else {
+        std::printf("  openCompareWindow to the shown result: %zu hunks, %.3fs wall, GUI thread %.3fs cpu, "
+                    "longest GUI stall %.3fs\n",
+                    hunks, wall, cpu, extra);
+    }
+    std::printf("  diff: %ld hunks, %.3fs wall, %.3fs cpu\n", plainHunks, plain.seconds, plain.cpuSeconds);
+    std::printf("  ratio ours/diff: %.2fx (ours' GUI-thread cpu against diff's cpu), %.2fx wall\n",
+                cpu / plain.cpuSeconds, wall / plain.seconds);
+}
+
+// At the synchronous limit: two very different texts of 524 288 bytes each,
+// cut at a line end.
+int makeLimitPair(fs::path const& folder)
+{
+    std::mt19937 random(77);
+    for (auto [file, flavour] : {std::pair{"old.txt", "left"}, std::pair{"new.txt", "right"}}) {
+        std::string text;
+        for (std::string const& line : shortLines(600000, random, flavour))
+            text += line + "\n";
+        const std::size_t half = std::size_t(ZOQ::DiffCompareView::kSynchronousLimit / 2);
+        text.resize(text.rfind('\n', half - 1) + 1);
+        std::ofstream(folder / file, std::ios::binary) << text;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -296,6 +442,10 @@ int main(int argc, char** argv)
         return runCase(argv[2], argv[3], argv[4]);
     if (argc == 4 && std::strcmp(argv[1], "--make") == 0)
         return makePair(std::atoi(argv[2]), argv[3]);
+    if (argc == 3 && std::strcmp(argv[1], "--make-limit") == 0)
+        return makeLimitPair(argv[2]);
+    if (argc == 5 && (std::strcmp(argv[1], "--gui-compare") == 0 || std::strcmp(argv[1], "--open-compare") == 0))
+        return runCompareCase(argv[1], argv[2], argv[3], argv[4]);
 
     const fs::path self = fs::canonical("/proc/self/exe");
     const fs::path base = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path();
@@ -309,6 +459,14 @@ int main(int argc, char** argv)
         }
         runPair(pairs[i].name, self, folder / "old.txt", folder / "new.txt", pairs[i].bound, folder);
     }
+
+    std::printf("\nThe compare tab\n");
+    if (bench::runMeasured({self.string(), "--make-limit", folder.string()}, folder / "make.out", 1).ok)
+        runComparePair("one compare at the 1 MiB limit, two very different texts", "--gui-compare", self,
+                       folder / "old.txt", folder / "new.txt", folder);
+    if (bench::runMeasured({self.string(), "--make", "0", folder.string()}, folder / "make.out", 1).ok)
+        runComparePair("two files of 100 000 lines, 0.1 % scattered changes", "--open-compare", self,
+                       folder / "old.txt", folder / "new.txt", folder);
     fs::remove_all(folder);
     return 0;
 }

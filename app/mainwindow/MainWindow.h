@@ -22,6 +22,7 @@
 #include "editor/CompletionProviders.h"
 #include "plugin/DocumentTypes.h"
 #include "plugin/ICompletionRegistry.h"
+#include "plugin/ICompareService.h"
 #include "plugin/IContextMenuRegistry.h"
 #include "plugin/IDocumentTypeRegistry.h"
 #include "plugin/IStatusBar.h"
@@ -34,6 +35,7 @@ class QSplitter;
 namespace ZOQ {
 
 class CommandPalette;
+class DiffCompareView;
 class GeneralSettingsPage;
 class PluginsSettingsPage;
 class ShortcutSettingsPage;
@@ -211,6 +213,27 @@ public:
     void populateMoveToPaneMenu(QMenu* menu, int index);
     void dropRedundantSharedViews(EditorGroup* group);
 
+    // Comparing (MainWindowCompare.cpp). Every way of comparing ends in
+    // openCompareWindow, which opens a "diff-compare" tab.
+    bool readFileUtf8(const QString& path, std::string& out);
+    void openCompareWindow(const QString& leftTitle, const QString& rightTitle, std::string leftText,
+                           std::string rightText, const QString& syntaxPath, const QString& leftPath,
+                           const QString& rightPath, bool ignoreWhitespace, bool ignoreCase);
+    bool launchCompare(const plugin::CompareSource& left, const plugin::CompareSource& right,
+                       const plugin::CompareOptions& options);
+    void onFileCompareTwoFiles();
+    void onFileCompareWithSaved();
+    void onFileCompareWithFile();
+    void compareTabWithFile(int tabIndex);
+    void populateCompareWithMenu(QMenu* menu);
+    void compareTabWithDocument(std::uint64_t documentId);
+    void reapplyChromeToCompareTabs();
+    void pushViewAidsToCompareTabs();
+    // The compare view of the active group's current tab, or null.
+    DiffCompareView* currentCompareView() const;
+    std::vector<DiffCompareView*> compareViews() const;
+    // "leftPath" and "rightPath" of the current compare tab; empty without one.
+    std::pair<QString, QString> activeDiffPaths() const;
     // Start-up: the two files of `--diff`, compared
     void openStartupDiff(const StartupOptions::DiffRequest& request);
 
@@ -457,6 +480,9 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // Points the menus' compare hooks at the commands above.
+    void installCompareHooks();
+    void registerBuiltinCompareType();
     template <typename Event>
     void publish(const Event& event);
 

@@ -97,6 +97,7 @@ void MainWindow::reapplySyntaxToAllTabs()
             resolveEffectiveIndent(tab->documentId);
     }
     populateLanguageMenu(languageMenu);
+    reapplyChromeToCompareTabs();
     publishActiveThemePalette();
 }
 

@@ -88,8 +88,7 @@ std::unique_ptr<QMenu> MainWindow::buildTabContextMenu(int index)
     add(tr("Save"), editable, [this, index] { saveTabAt(index); });
     add(tr("Save As..."), editable, [this, index] { saveTabAsAt(index); });
     menu->addSeparator();
-    // Comparing needs the compare view, which this build does not have yet.
-    add(tr("Compare with File..."), false, [] {});
+    add(tr("Compare with File..."), editable, [this, index] { compareTabWithFile(index); });
     menu->addSeparator();
     add(tr("Copy Full Path"), !path.isEmpty(), [this, path] { clipboard()->setText(QDir::toNativeSeparators(path)); });
     add(tr("Copy File Name"), !path.isEmpty(), [this, path] { clipboard()->setText(QFileInfo(path).fileName()); });

@@ -114,6 +114,7 @@ struct MainWindow::Impl final : public ITabAccess, public IFileWatchHost {
     std::unique_ptr<PluginsSettingsPage> pluginsPage; // over the host, gone before it
     plugin::DocumentTypeToken editorTabTypeToken;
     plugin::DocumentTypeToken compareTabTypeToken;
+    std::unique_ptr<plugin::ICompareService> compareService;
     std::unique_ptr<plugin::ISettings> pluginManagerSettings;
     std::unique_ptr<SafeModeController> safeMode;
     std::vector<plugin::events::WorkspaceFileEntry> workspaceFiles;

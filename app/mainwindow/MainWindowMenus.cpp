@@ -261,6 +261,7 @@ void MainWindow::createMenus()
             d->menus.hooks.preferences();
     });
     m.hooks.preferences = [this] { onEditPreferences(); };
+    installCompareHooks();
     m.editMenu->addSeparator();
 
     // Compare
@@ -464,8 +465,12 @@ void MainWindow::updateCompareMenuState()
     const EditorTab* tab = editorTabAt(group, index);
     if (d->menus.compareWithSaved)
         d->menus.compareWithSaved->setEnabled(tab && !tab->path.isEmpty() && !viewerMode);
-    if (d->menus.compareWithMenu)
+    if (d->menus.compareWithMenu) {
         d->menus.compareWithMenu->setEnabled(tab && !viewerMode);
+        d->menus.compareWithMenu->menuAction()->setEnabled(tab && !viewerMode);
+    }
+    if (d->menus.compareWithFile)
+        d->menus.compareWithFile->setEnabled(tab && !viewerMode);
 }
 
 void MainWindow::updateViewMenuState()

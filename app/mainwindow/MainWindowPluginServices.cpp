@@ -8,6 +8,7 @@
 #include <QTabWidget>
 
 #include "documents/EditorTabWidget.h"
+#include "mainwindow/MainWindowCompareService.h"
 #include "mainwindow/MainWindowImpl.h"
 #include "pluginhost/PluginHostServices.h"
 
@@ -66,6 +67,7 @@ void MainWindow::createPluginServices()
             d->dockBridge->retranslateUi();
     });
 
+    d->compareService = std::make_unique<MainWindowCompareService>(*this);
     d->documentTabBridge = std::make_unique<MainWindowDocumentTabBridge>(d->logger);
     d->documentTabBridge->placeTab = [this](const std::string& type, std::uint64_t tabId,
                                             std::unique_ptr<plugin::IDocumentTab>& tab) {
@@ -105,6 +107,7 @@ void MainWindow::fillPluginServices(plugin_host::PluginHostServices& services)
     services.languageBridge = d->languageBridge.get();
     services.settingsBackend = d->settingsBackend.get();
     services.themeService = d->themeService.get();
+    services.compare = d->compareService.get();
 }
 
 std::vector<plugin::OpenDocumentTabState> MainWindow::openPluginTabStates() const

@@ -129,14 +129,14 @@ void MainWindow::subscribeToHostEvents()
 void MainWindow::onHostThemeChanged()
 {
     refreshLineMarkerColours();
+    reapplyChromeToCompareTabs();
 }
 
 void MainWindow::registerBuiltinTabTypes()
 {
     plugin::IDocumentTypeRegistry& registry = d->pluginHost->documentTypeRegistry();
     d->editorTabTypeToken = registry.registerType({"editor", "Editor", 0}, std::make_unique<NoTabFactory>());
-    d->compareTabTypeToken = registry.registerType({"diff-compare", "Diff Compare", 0},
-                                                   std::make_unique<NoTabFactory>());
+    registerBuiltinCompareType();
 }
 
 void MainWindow::initializePlugins()

@@ -147,7 +147,9 @@ void MainWindow::promptReloadDocument(std::uint64_t documentId)
                                   "your changes?")
                                    .arg(fileNameOf(path))
                              : tr("'%1' has changed on disk.\nReload it?").arg(fileNameOf(path));
-    question.buttons = {{prompt::Button::Yes, QString()}, {prompt::Button::No, QString()}};
+    question.buttons = {{prompt::Button::Yes, QString()},
+                        {prompt::Button::No, QString()},
+                        {prompt::Button::Custom3, tr("&Compare...")}};
     question.defaultButton = modified ? prompt::Button::No : prompt::Button::Yes;
     if (d)
         d->reloadPromptOpen.insert(documentId);
@@ -166,6 +168,18 @@ void MainWindow::promptReloadDocument(std::uint64_t documentId)
         d->reloadDeclined.insert(documentId);
         if (d->fileWatch)
             d->fileWatch->watch(documentId, path);
+    }
+    if (answer == prompt::Button::Custom3) {
+        // The file on disk beside the editor's text; neither side is saved from there.
+        std::string onDisk;
+        if (!readFileUtf8(path, onDisk))
+            return;
+        tab = tabForDocument(documentId);
+        if (!tab || !tab->view)
+            return;
+        const QString name = fileNameOf(path);
+        openCompareWindow(tr("%1 (on disk)").arg(name), tr("%1 (in editor)").arg(name), std::move(onDisk),
+                          tab->view->text(), path, QString(), QString(), false, false);
     }
 }
 

@@ -464,6 +464,10 @@ bool MainWindow::closeAllDocumentsForQuit()
         int index = -1;
         if (!locateTabPage(page, &group, &index))
             continue;
+        // A comparison's copied changes are the user's work too: its tab asks before they go.
+        if (const PluginTab* record = pluginTabForPage(page);
+            record && record->typeId == "diff-compare" && record->tab && !record->tab->canClose())
+            return false;
         const EditorTab* tab = editorTabAt(group, index);
         if (!tab || !asked.insert(tab->documentId).second)
             continue;

@@ -8,29 +8,13 @@
 #include <QShortcut>
 #include <QTimer>
 
+#include "compare/DiffCompareView.h"
 #include "documents/EditorTabWidget.h"
 #include "mainwindow/MainWindowImpl.h"
 #include "commands/ShortcutRegistry.h"
 #include "editor/IEditorView.h"
 
 namespace ZOQ {
-
-namespace {
-
-// Reads a comparison side; a side that cannot be read is reported once, by name.
-bool readCompareSide(MainWindow& window, const QString& path, QString& text)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        window.showWarning("compareOpenFailed", MainWindow::tr("Compare"),
-                           MainWindow::tr("Could not open '%1': %2").arg(path, file.errorString()));
-        return false;
-    }
-    text = QString::fromUtf8(file.readAll());
-    return true;
-}
-
-} // namespace
 
 void MainWindow::initFileWatching()
 {
@@ -92,6 +76,15 @@ void MainWindow::openStartupContent(const StartupOptions& options)
                           .arg(tab->view->isReadOnly() ? QStringLiteral(", read-only") : QString())
                           .toStdString());
     }
+    for (DiffCompareView* compare : compareViews()) {
+        EditorGroup* group = nullptr;
+        int index = -1;
+        if (!locateTabPage(compare, &group, &index))
+            continue;
+        d->logger.log(plugin::LogLevel::Info, QStringLiteral("MainWindow: start-up comparison '%1' (%2).")
+                                                  .arg(group->tabWidget->tabText(index), compare->summaryText())
+                                                  .toStdString());
+    }
     updateWindowTitleForCurrent();
     // Asked once the window is up: what an interrupted save left behind.
     QTimer::singleShot(0, this, [this] { offerLeftRecoveryCopies(); });
@@ -101,13 +94,11 @@ void MainWindow::openStartupDiff(const StartupOptions::DiffRequest& request)
 {
     const QString left = QFileInfo(request.left).absoluteFilePath();
     const QString right = QFileInfo(request.right).absoluteFilePath();
-    QString leftText;
-    QString rightText;
-    if (!readCompareSide(*this, left, leftText) || !readCompareSide(*this, right, rightText))
+    std::string leftText;
+    std::string rightText;
+    if (!readFileUtf8(left, leftText) || !readFileUtf8(right, rightText))
         return;
-    // Until the compare view exists, the two sides open as read-only tabs.
-    openStartupFile(left, true);
-    openStartupFile(right, true);
+    openCompareWindow(left, right, std::move(leftText), std::move(rightText), right, left, right, false, false);
 }
 
 namespace {

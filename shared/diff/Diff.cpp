@@ -3,6 +3,7 @@
 #include "shared/AsciiCase.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -83,6 +84,7 @@ private:
 struct SnakeArrays {
     DiagonalArray forward;
     DiagonalArray backward;
+    std::atomic<bool> const* cancel = nullptr; // checked before every sweep
 };
 
 // One diagonal of a sweep: the furthest-reaching path of diagonal k after d
@@ -190,6 +192,8 @@ bool collectMatches(Equal const& equal, Index aLo, Index aHi, Index bLo, Index b
     Index px = 0, py = 0, qx = 0, qy = 0, ex = 0, ey = 0;
 
     for (Index d = 0; d <= lastD && !found; ++d) {
+        if (arrays.cancel && arrays.cancel->load(std::memory_order_relaxed))
+            return false;
         fwd.cover(d + 1, lastD + 1);
         bwd.cover(d + 1, lastD + 1);
         for (Index k = -d; k <= d; k += 2) {
@@ -273,7 +277,8 @@ Middle trimCommonEnds(Sequence const& a, Sequence const& b)
 // exceeds the bound by more than one: then, and when nothing can pair, the
 // answer is known at once.
 template <typename Equal>
-std::vector<Hunk> searchMiddle(Middle const& mid, Equal const& equal, Index pairable, Index maxEditCost, bool& bounded)
+std::vector<Hunk> searchMiddle(Middle const& mid, Equal const& equal, Index pairable, Index maxEditCost, bool& bounded,
+                               std::atomic<bool> const* cancel = nullptr)
 {
     const Index p = mid.p;
     const Index n = mid.n;
@@ -284,6 +289,7 @@ std::vector<Hunk> searchMiddle(Middle const& mid, Equal const& equal, Index pair
     const Index bound = (maxEditCost > 0 && maxEditCost < n + m) ? maxEditCost : n + m;
     HunksFromMatches matches(p, p);
     SnakeArrays arrays;
+    arrays.cancel = cancel;
     const bool hopeless = n > 0 && m > 0 && n + m - 2 * pairable > bound + 1;
     bounded = hopeless || !collectMatches(equal, p, p + n, p, p + m, bound, matches, arrays);
     if (bounded) {
@@ -355,14 +361,15 @@ LineClasses classifyLines(Sequence const& a, Sequence const& b, Middle const& mi
 }
 
 template <typename Sequence>
-std::vector<Hunk> diffLineSequences(Sequence const& a, Sequence const& b, Index maxEditCost, bool& bounded)
+std::vector<Hunk> diffLineSequences(Sequence const& a, Sequence const& b, Index maxEditCost, bool& bounded,
+                                    std::atomic<bool> const* cancel)
 {
     const Middle mid = trimCommonEnds(a, b);
     const LineClasses classes = classifyLines(a, b, mid);
     std::uint32_t const* oldIds = classes.oldIds.data() - mid.p;
     std::uint32_t const* newIds = classes.newIds.data() - mid.p;
     auto equal = [oldIds, newIds](Index i, Index j) { return oldIds[i] == newIds[j]; };
-    return searchMiddle(mid, equal, classes.pairable, maxEditCost, bounded);
+    return searchMiddle(mid, equal, classes.pairable, maxEditCost, bounded, cancel);
 }
 
 std::vector<Hunk> diffBytes(std::string_view a, std::string_view b, Index maxEditCost, bool& bounded)
@@ -586,9 +593,9 @@ std::vector<Hunk> diffLines(Lines const& oldLines, Lines const& newLines, DiffOp
             oldNormalized.push_back(normalizeLine(line, options));
         for (std::string_view line : newLines)
             newNormalized.push_back(normalizeLine(line, options));
-        hunks = diffLineSequences(oldNormalized, newNormalized, options.maxEditCost, bounded);
+        hunks = diffLineSequences(oldNormalized, newNormalized, options.maxEditCost, bounded, options.cancel);
     } else {
-        hunks = diffLineSequences(oldLines, newLines, options.maxEditCost, bounded);
+        hunks = diffLineSequences(oldLines, newLines, options.maxEditCost, bounded, options.cancel);
     }
     if (bounded)
         return hunks;

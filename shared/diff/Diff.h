@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,10 @@ struct DiffOptions {
     bool ignoreCase = false;
     // Bound on the edit cost the search may spend; 0 or below: none.
     std::int64_t maxEditCost = 0;
+    // When set and true, diffLines stops searching and answers one block, as
+    // if the bound were reached: a caller that no longer wants the result
+    // sets it from another thread. charDiff ignores it.
+    std::atomic<bool> const* cancel = nullptr;
 };
 
 enum class HunkKind : std::int32_t {

@@ -376,7 +376,17 @@ void TestMenus::viewMenuEnabling()
 
     emit m.compareMenu->aboutToShow();
     QVERIFY(!m.compareWithSaved->isEnabled());
-    QVERIFY(!m.compareWithMenu->menuAction()->isEnabled()); // not built yet
+    QVERIFY(m.compareWithMenu->menuAction()->isEnabled()); // the untitled document is current
+    QVERIFY(m.compareWithFile->isEnabled());
+    {
+        MainWindow comparing;
+        const ZOQ::BuiltinMenus& c = comparing.privateState()->menus;
+        comparing.openCompareWindow("l", "r", "a\n", "b\n", {}, {}, {}, false, false);
+        emit c.compareMenu->aboutToShow();
+        QVERIFY(!c.compareWithMenu->menuAction()->isEnabled()); // a comparison is current
+        QVERIFY(!c.compareWithFile->isEnabled());
+        QVERIFY(c.compareTwoFiles->isEnabled());
+    }
 
     window.addEditorGroup();
     emit m.viewMenu->aboutToShow();
@@ -385,7 +395,7 @@ void TestMenus::viewMenuEnabling()
     QVERIFY(m.moveToPaneMenu->isEnabled());
 }
 
-// Print, Page Setup and Compare are shown but cannot run before
+// Print and Page Setup are shown but cannot run before
 // their feature exists: not from the menu, the window's updates, the palette
 // or their keys.
 void TestMenus::commandsNotBuiltYetStayDisabled()
@@ -397,13 +407,7 @@ void TestMenus::commandsNotBuiltYetStayDisabled()
     ZOQ::BuiltinMenus& m = window.privateState()->menus;
     int ran = 0;
     m.hooks.print = [&ran] { ++ran; };
-    const QList<QAction*> held{m.filePrint,
-                               m.filePrintPreview,
-                               m.filePageSetup,
-                               m.compareTwoFiles,
-                               m.compareWithSaved,
-                               m.compareWithFile,
-                               m.compareWithMenu->menuAction()};
+    const QList<QAction*> held{m.filePrint, m.filePrintPreview, m.filePageSetup};
     window.updateEditActionsForActiveDoc(); // enables Print for an editor, but not now
     emit m.compareMenu->aboutToShow();
     emit m.fileMenu->aboutToShow();
@@ -412,7 +416,10 @@ void TestMenus::commandsNotBuiltYetStayDisabled()
         action->setEnabled(true);
         QVERIFY2(!action->isEnabled(), qPrintable(action->objectName()));
     }
-    QVERIFY(m.compareMenu->menuAction()->isEnabled()); // the menu itself opens, and shows them
+    // The compare commands are built: live, in the menu and the palette.
+    QVERIFY(m.compareMenu->menuAction()->isEnabled());
+    for (QAction* action : {m.compareTwoFiles, m.compareWithFile, m.compareWithMenu->menuAction()})
+        QVERIFY2(action->isEnabled(), qPrintable(action->objectName()));
     QVERIFY(m.fileSave->isEnabled());
 
     QWidget* editor = currentView(window).nativeHost();
@@ -431,7 +438,7 @@ void TestMenus::commandsNotBuiltYetStayDisabled()
             QVERIFY2(!entry.enabled, qPrintable(entry.label));
         }
     }
-    QVERIFY(listed >= 6);
+    QVERIFY(listed >= 3);
 }
 
 void TestMenus::viewTogglesWriteTheirSettings()

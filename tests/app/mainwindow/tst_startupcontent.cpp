@@ -6,6 +6,7 @@
 #include "app/MainWindowFixture.h"
 #include "app/ProgramRun.h"
 #include "documents/EditorTabWidget.h"
+#include "compare/DiffCompareView.h"
 #include "mainwindow/MainWindowImpl.h"
 #include "editor/IEditorView.h"
 
@@ -86,6 +87,19 @@ private slots:
         run.stop();
     }
 
+    // `--diff` with three separated changes: one compare tab, its summary in the log.
+    void programComparesTheDiffPair()
+    {
+        writeTextFile(file("left.txt"), "1\nsame\n2\nsame\nsame\n3\n");
+        writeTextFile(file("right.txt"), "one\nsame\ntwo\nsame\nsame\nthree\n");
+        ProgramRun run;
+        run.start({"--log", "info", "--diff", "left.txt", "right.txt"}, dir.path());
+        QVERIFY2(run.waitForStderr("start-up comparison 'Compare: left.txt ↔ right.txt' (3 differences)."),
+                 run.stderrText().constData());
+        QVERIFY(!run.stderrText().contains("start-up document"));
+        run.stop();
+    }
+
     void caretGoesWhereTheFirstTargetAsks()
     {
         StartupOptions options;
@@ -138,7 +152,8 @@ private slots:
         options.diff = StartupOptions::DiffRequest{a, b};
         MainWindow window(options);
         const int tabs = static_cast<int>(window.allTabs().size());
-        QVERIFY(tabs >= 1);
+        QCOMPARE(window.compareViews().size(), std::size_t(1)); // the comparison, and no editor tab
+        QCOMPARE(tabs, 0);
         for (const MainWindow::EditorTab* tab : window.allTabs())
             QVERIFY(tab->view->isReadOnly());
         StartupOptions later;

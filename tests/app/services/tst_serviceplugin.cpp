@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include "app/ProgramRun.h"
+#include "compare/DiffCompareView.h"
 #include "documents/EditorTabWidget.h"
 #include "services/MainWindowMenuBridge.h"
 #include "serviceplugin/ServiceTestSupport.h"
@@ -130,6 +131,37 @@ private slots:
             order << MainWindowMenuBridge::logicalKeyOf(action);
         QVERIFY(order.indexOf("Service Tools") > order.indexOf("Compare"));
         QVERIFY(order.indexOf("Service Tools") < order.indexOf("About"));
+    }
+
+    // The compare service opens a compare tab from texts and from paths.
+    void itsComparisonsOpenCompareTabs()
+    {
+        run("Service Tools", "Compare Content");
+        QVERIFY(setting("compareContentOpened").toBool());
+        DiffCompareView* view = window->currentCompareView();
+        QVERIFY(view);
+        QCOMPARE(view->sideText(true), std::string("alpha\nbeta\n"));
+        QCOMPARE(view->sideTitle(false), QStringLiteral("Plug-in Right"));
+        QCOMPARE(int(view->hunks().size()), 1);
+        QVERIFY(view->sidePath(true).isEmpty());
+
+        const QString left = writeFile("service-left.txt", "one\ntwo\n");
+        const QString right = writeFile("service-right.txt", "one\n2\n");
+        QSettings& settings = *window->privateState()->settings;
+        settings.setValue(QString::fromLatin1(kScope) + "compareLeft", left);
+        settings.setValue(QString::fromLatin1(kScope) + "compareRight", right);
+        run("Service Tools", "Compare Paths");
+        QVERIFY(setting("comparePathsOpened").toBool());
+        view = window->currentCompareView();
+        QVERIFY(view);
+        QCOMPARE(view->sidePath(true), left);
+        QCOMPARE(view->sideText(false), std::string("one\n2\n"));
+
+        // A side with neither text nor file opens nothing.
+        const std::size_t open = window->compareViews().size();
+        run("Service Tools", "Compare Nothing");
+        QVERIFY(!setting("compareNothingOpened").toBool());
+        QCOMPARE(window->compareViews().size(), open);
     }
 
     void itsDocumentTabOpensIsListedAndCloses()

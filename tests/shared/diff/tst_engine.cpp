@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <atomic>
 #include <random>
 #include <string>
 #include <vector>
@@ -452,6 +453,20 @@ private slots:
             b += "right " + std::to_string(i) + "\n";
         }
         QCOMPARE(hunkText(diff(a, b, {false, false, 50000})), "C{0,200000,0,200000}");
+    }
+
+    // A caller that no longer wants the answer stops the search: one block
+    // over the middle, as at the bound. An unset flag changes nothing.
+    void aCancelledSearchEndsAsOneBlock()
+    {
+        const std::string a = "keep\nx\na\nb\nkeep\n";
+        const std::string b = "keep\na\ny\nb\nkeep\n";
+        std::atomic<bool> cancel{false};
+        DiffOptions options;
+        options.cancel = &cancel;
+        QCOMPARE(hunkText(diff(a, b, options)), hunkText(diff(a, b)));
+        cancel = true;
+        QCOMPARE(hunkText(diff(a, b, options)), "C{1,2,1,2}");
     }
 };
 

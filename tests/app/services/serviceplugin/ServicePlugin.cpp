@@ -1,7 +1,9 @@
 // A native plug-in that uses each main-window service through its plug-in
 // context, so that a test can drive them inside the real window. It writes
 // what it sees into its own settings, where the test reads it.
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include <QtGlobal>
 
 #include "plugin/Events.h"
+#include "plugin/ICompareService.h"
 #include "plugin/IPlugin.h"
 #include "plugin/IPluginContext.h"
 #include "plugin/IPluginFactory.h"
@@ -114,6 +117,23 @@ public:
                 [this] { context_->themeService().endPreview(); });
         command("withdrawLanguage", "Withdraw Language", "Service Tools/Withdraw Language",
                 [this] { language_.reset(); });
+        // Compares two texts, or the two files named in its settings.
+        command("compareContent", "Compare Content", "Service Tools/Compare Content", [this] {
+            CompareSource left{"Plug-in Left", std::nullopt, std::string("alpha\nbeta\n")};
+            CompareSource right{"Plug-in Right", std::nullopt, std::string("alpha\ngamma\n")};
+            context_->settings().setBool("compareContentOpened",
+                                         context_->compareService().openCompare(left, right, CompareOptions{}));
+        });
+        command("comparePaths", "Compare Paths", "Service Tools/Compare Paths", [this] {
+            ISettings& own = context_->settings();
+            CompareSource left{"", std::filesystem::path(own.getString("compareLeft", "")), std::nullopt};
+            CompareSource right{"", std::filesystem::path(own.getString("compareRight", "")), std::nullopt};
+            own.setBool("comparePathsOpened", context_->compareService().openCompare(left, right, CompareOptions{}));
+        });
+        command("compareNothing", "Compare Nothing", "Service Tools/Compare Nothing", [this] {
+            context_->settings().setBool("compareNothingOpened",
+                                         context_->compareService().openCompare({}, {}, CompareOptions{}));
+        });
         command("reportLanguage", "Report Language", "Service Tools/Report Language", [this] {
             IEditorService& editor = context_->editorService();
             context_->settings().setString("activeLanguage", editor.colorizerId(editor.activeDocument()));
