@@ -18,8 +18,10 @@ namespace ZOQ {
 // program yet: shown, but disabled for good, in the menus, the palette and
 // for their keys. Whoever builds one of them deletes its line.
 inline constexpr std::string_view kCommandsNotBuiltYet[] = {
-    "core.file.print",  "core.file.printPreview", "core.file.pageSetup", "compareTwoFiles",
-    "compareWithSaved", "compareWithFile",        "compareWithMenu",
+    "compareTwoFiles",
+    "compareWithSaved",
+    "compareWithFile",
+    "compareWithMenu",
 };
 
 // Disables the actions and menus of kCommandsNotBuiltYet below `root` and

@@ -385,8 +385,8 @@ void TestMenus::viewMenuEnabling()
     QVERIFY(m.moveToPaneMenu->isEnabled());
 }
 
-// Print, Page Setup and Compare are shown but cannot run before
-// their feature exists: not from the menu, the window's updates, the palette
+// Compare is shown but cannot run before
+// its feature exists: not from the menu, the window's updates, the palette
 // or their keys.
 void TestMenus::commandsNotBuiltYetStayDisabled()
 {
@@ -396,15 +396,10 @@ void TestMenus::commandsNotBuiltYetStayDisabled()
     QVERIFY(QTest::qWaitForWindowActive(&window));
     ZOQ::BuiltinMenus& m = window.privateState()->menus;
     int ran = 0;
-    m.hooks.print = [&ran] { ++ran; };
-    const QList<QAction*> held{m.filePrint,
-                               m.filePrintPreview,
-                               m.filePageSetup,
-                               m.compareTwoFiles,
-                               m.compareWithSaved,
-                               m.compareWithFile,
+    m.hooks.compareTwoFiles = [&ran] { ++ran; };
+    const QList<QAction*> held{m.compareTwoFiles, m.compareWithSaved, m.compareWithFile,
                                m.compareWithMenu->menuAction()};
-    window.updateEditActionsForActiveDoc(); // enables Print for an editor, but not now
+    window.updateEditActionsForActiveDoc();
     emit m.compareMenu->aboutToShow();
     emit m.fileMenu->aboutToShow();
     for (QAction* action : held) {
@@ -418,9 +413,9 @@ void TestMenus::commandsNotBuiltYetStayDisabled()
     QWidget* editor = currentView(window).nativeHost();
     editor->setFocus();
     // None of them has a default key; one a user gave it does nothing either.
-    m.filePrint->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F12));
-    QTest::keySequence(editor, m.filePrint->shortcut());
-    m.filePrint->trigger();
+    m.compareTwoFiles->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F12));
+    QTest::keySequence(editor, m.compareTwoFiles->shortcut());
+    m.compareTwoFiles->trigger();
     QCoreApplication::processEvents();
     QCOMPARE(ran, 0);
 
@@ -431,7 +426,7 @@ void TestMenus::commandsNotBuiltYetStayDisabled()
             QVERIFY2(!entry.enabled, qPrintable(entry.label));
         }
     }
-    QVERIFY(listed >= 6);
+    QVERIFY(listed >= 3);
 }
 
 void TestMenus::viewTogglesWriteTheirSettings()
