@@ -119,8 +119,7 @@ void MainWindow::onFilePrint()
     print::applyTo(printer, settings);
 
     const plugin::MatchRange selection = view->selectionRange();
-    const bool hasSelection = selection.start >= 0 && selection.end >= selection.start
-                              && selection.end > selection.start;
+    const bool hasSelection = selection.start >= 0 && selection.end > selection.start;
     print::Request request;
     request.id = hasSelection ? "printSelection" : "printDocument";
     request.allowSelection = hasSelection;

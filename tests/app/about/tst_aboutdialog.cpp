@@ -7,6 +7,9 @@
 
 #include "about/AboutDialog.h"
 #include "about/AboutEffectCanvas.h"
+#include "commands/BuiltinMenus.h"
+#include "mainwindow/MainWindow.h"
+#include "mainwindow/MainWindowImpl.h"
 
 using ZOQ::AboutDialog;
 using ZOQ::AboutEffectCanvas;
@@ -131,6 +134,25 @@ private slots:
         QVERIFY(dialog.isVisible()); // the dialog stays
         dialog.reject();
         QVERIFY(!dialog.isVisible());
+    }
+
+    void helpAboutOpensTheDialogOverTheWindow()
+    {
+        ZOQ::MainWindow window;
+        QString credits;
+        QWidget* parent = nullptr;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<AboutDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            credits = dialog->findChild<QLabel*>("aboutCredits")->text();
+            parent = dialog->parentWidget();
+            dialog->reject();
+        });
+        window.privateState()->menus.helpAbout->trigger();
+        QVERIFY(credits.contains(QStringLiteral("Qt</a> %1").arg(qVersion())));
+        QVERIFY(credits.contains(QStringLiteral("Scintilla</a> %1").arg(ZOQ_SCINTILLA_VERSION)));
+        QCOMPARE(parent, &window);
     }
 
     void smallCanvasShowsNoEffect()
