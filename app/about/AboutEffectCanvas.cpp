@@ -14,9 +14,12 @@ AboutEffectCanvas::AboutEffectCanvas(QWidget* parent)
     setFocusPolicy(Qt::NoFocus);
     frameTimer.setInterval(kFrameMs);
     connect(&frameTimer, &QTimer::timeout, this, &AboutEffectCanvas::onFrame);
+    // Precise: a coarse timer may fire up to 5% early, before the 7 s are up.
+    startTimer.setTimerType(Qt::PreciseTimer);
     startTimer.setInterval(kStartDelayMs);
     startTimer.setSingleShot(true);
     connect(&startTimer, &QTimer::timeout, this, &AboutEffectCanvas::onStartTimer);
+    leaveTimer.setTimerType(Qt::PreciseTimer);
     leaveTimer.setInterval(kLeaveDelayMs);
     leaveTimer.setSingleShot(true);
     connect(&leaveTimer, &QTimer::timeout, this, &AboutEffectCanvas::onLeaveTimer);

@@ -120,8 +120,8 @@ private slots:
     {
         AboutDialog dialog;
         QElapsedTimer clock;
-        dialog.show();
         clock.start();
+        dialog.show();
         AboutEffectCanvas* canvas = dialog.effectCanvas();
         QTest::qWait(6700);
         QVERIFY(!canvas->hasEffect());
