@@ -31,3 +31,22 @@ target_compile_options(lexilla_static PRIVATE -w)
 # exports the complete Lexilla interface for the plug-ins.
 add_library(lexilla INTERFACE)
 target_link_libraries(lexilla INTERFACE "$<LINK_LIBRARY:WHOLE_ARCHIVE,lexilla_static>")
+
+# The versions compiled in, from the version.txt files of the sources that
+# bootstrap.sh checked ("533" is 5.3.3), for the About dialog's credits.
+function(zoq_third_party_version file out)
+  file(STRINGS "${file}" _digits LIMIT_COUNT 1 REGEX "^[0-9]+")
+  string(STRIP "${_digits}" _digits)
+  string(LENGTH "${_digits}" _n)
+  if(_n LESS 3)
+    message(FATAL_ERROR "Unexpected version text '${_digits}' in ${file}")
+  endif()
+  string(SUBSTRING "${_digits}" 0 1 _major)
+  string(SUBSTRING "${_digits}" 1 1 _minor)
+  string(SUBSTRING "${_digits}" 2 -1 _patch)
+  set(${out} "${_major}.${_minor}.${_patch}" PARENT_SCOPE)
+endfunction()
+zoq_third_party_version("${_sci}/version.txt" ZOQ_SCINTILLA_VERSION)
+zoq_third_party_version("${_lex}/version.txt" ZOQ_LEXILLA_VERSION)
+set(ZOQ_SCINTILLA_VERSION "${ZOQ_SCINTILLA_VERSION}" CACHE INTERNAL "Scintilla version compiled in")
+set(ZOQ_LEXILLA_VERSION "${ZOQ_LEXILLA_VERSION}" CACHE INTERNAL "Lexilla version compiled in")

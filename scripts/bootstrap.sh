@@ -19,7 +19,7 @@ packages=(
   python3 python3-venv
   editorconfig
   fonts-dejavu-core xauth xvfb
-  poppler-utils
+  poppler-utils enscript ghostscript
   clangd jq patch
   diffutils
   cmark

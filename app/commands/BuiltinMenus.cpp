@@ -1,7 +1,6 @@
 #include "commands/BuiltinMenus.h"
 
 #include <algorithm>
-#include <iterator>
 
 #include <QAction>
 #include <QMenu>
@@ -9,12 +8,11 @@
 namespace ZOQ {
 namespace {
 
-bool notBuiltYet(const QString& name)
+bool named(const QString& name, std::span<const std::string_view> ids)
 {
-    return !name.isEmpty()
-           && std::any_of(
-               std::begin(kCommandsNotBuiltYet), std::end(kCommandsNotBuiltYet),
-               [&name](std::string_view id) { return name == QLatin1String(id.data(), qsizetype(id.size())); });
+    return !name.isEmpty() && std::any_of(ids.begin(), ids.end(), [&name](std::string_view id) {
+        return name == QLatin1String(id.data(), qsizetype(id.size()));
+    });
 }
 
 // Whatever enables the action later (the window's own state updates) is undone at once.
@@ -29,16 +27,16 @@ void holdDisabled(QAction* action)
 
 } // namespace
 
-void holdCommandsNotBuiltYet(QWidget* root)
+void holdCommandsNotBuiltYet(QWidget* root, std::span<const std::string_view> ids)
 {
     if (!root)
         return;
     for (QAction* action : root->findChildren<QAction*>()) {
-        if (notBuiltYet(action->objectName()))
+        if (named(action->objectName(), ids))
             holdDisabled(action);
     }
     for (QMenu* menu : root->findChildren<QMenu*>()) {
-        if (notBuiltYet(menu->objectName()))
+        if (named(menu->objectName(), ids))
             holdDisabled(menu->menuAction());
     }
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string_view>
 
 #include <QList>
@@ -17,15 +19,12 @@ namespace ZOQ {
 // Menu commands (action or menu object names) whose feature is not in the
 // program yet: shown, but disabled for good, in the menus, the palette and
 // for their keys. Whoever builds one of them deletes its line.
-inline constexpr std::string_view kCommandsNotBuiltYet[] = {
-    "core.file.print",
-    "core.file.printPreview",
-    "core.file.pageSetup",
-};
+// Empty while every menu command is built.
+inline constexpr std::array<std::string_view, 0> kCommandsNotBuiltYet{};
 
-// Disables the actions and menus of kCommandsNotBuiltYet below `root` and
-// keeps them disabled whatever enables them later.
-void holdCommandsNotBuiltYet(QWidget* root);
+// Disables the actions and menus named in `ids` below `root` and keeps them
+// disabled whatever enables them later.
+void holdCommandsNotBuiltYet(QWidget* root, std::span<const std::string_view> ids = kCommandsNotBuiltYet);
 
 // The main window's own menus and actions, null until createMenus has run,
 // plus the hooks through which actions reach parts of the window that are

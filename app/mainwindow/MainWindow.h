@@ -29,6 +29,7 @@
 
 class QAction;
 class QMenu;
+class QPrinter;
 class QShortcut;
 class QSplitter;
 
@@ -38,6 +39,7 @@ class CommandPalette;
 class DiffCompareView;
 class GeneralSettingsPage;
 class PluginsSettingsPage;
+class PrintSettingsPage;
 class ShortcutSettingsPage;
 class EditorTabWidget;
 class MinimapOverlay;
@@ -64,6 +66,11 @@ struct PluginHostServices;
 namespace prompt {
 class IProvider;
 }
+namespace print {
+class IProvider;
+struct Job;
+struct Settings;
+} // namespace print
 namespace triage {
 struct TriageDecision;
 }
@@ -350,6 +357,19 @@ public:
     // Offers to restart now; the flag stays set only when the window really closes.
     void promptRestartFor(const QString& reason);
 
+    // Printing (MainWindowPrinting.cpp). The print dialogs are Qt's unless
+    // another provider was set; never null.
+    std::shared_ptr<print::IProvider> prints();
+    void setPrintProvider(std::shared_ptr<print::IProvider> provider);
+    void onFilePrint();
+    void onFilePrintPreview();
+    void onFilePageSetup();
+    // True when the page setup was accepted and stored.
+    bool runPageSetup(QWidget* parent);
+    PrintSettingsPage* printSettingsPage() const;
+    // The most pages one print lays out (tests lower it).
+    void setPrintPageCap(int pages) { printPageCap = pages; }
+
     // Command palette and its sources (MainWindowPalette.cpp)
     CommandPalette* ensurePalette();
     void onViewCommandPalette();
@@ -495,6 +515,11 @@ private:
     void createShortcutRegistry();
     void createGeneralSettingsPage();
     void createPluginsSettingsPage();
+    void createPrintSettingsPage();
+    QString printDocumentName() const;
+    print::Job printJobFor(const print::Settings& settings) const;
+    bool confirmLargePrint(const QString& name, int pageCount, bool truncated);
+    void logPrinter(const char* what, const QPrinter& printer);
     bool askYes(const char* promptId, const QString& title, const QString& text, const QString& details = {});
     void createMenus();
     void createLanguageMenu();
@@ -577,6 +602,8 @@ private:
     MessageSink messageSink;
     std::shared_ptr<prompt::IProvider> promptProvider;
     std::shared_ptr<IClipboard> clipboardService;
+    std::shared_ptr<print::IProvider> printProvider;
+    int printPageCap = 100000;
     long long occurrenceCount = 0;
     QShortcut* completionShortcut = nullptr;
     bool colourSchemeRecolourPending = false;

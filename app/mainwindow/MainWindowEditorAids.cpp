@@ -93,6 +93,7 @@ void MainWindow::initEditorAids()
         d->completionController->setOptions(completion::loadOptions(*d->settings));
         d->completionPage = std::make_unique<CompletionSettingsPage>(*d->settings);
     }
+    createPrintSettingsPage();
 
     // Normally made with the plug-in host; a window without one still expands
     // the snippets its completion offers.

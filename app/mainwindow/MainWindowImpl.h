@@ -37,6 +37,7 @@
 #include "mainwindow/MainWindowPluginHost.h"
 #include "preferences/GeneralSettingsPage.h"
 #include "preferences/PluginsSettingsPage.h"
+#include "preferences/PrintSettingsPage.h"
 #include "prompts/PluginPromptService.h"
 #include "crash/PreCrashRecord.h"
 #include "shell/QtLogger.h"
@@ -131,6 +132,7 @@ struct MainWindow::Impl final : public ITabAccess, public IFileWatchHost {
     std::unique_ptr<SignatureHelpController> signatureHelpController;
     std::unique_ptr<SmartHighlightController> smartHighlight;
     std::unique_ptr<SmartHighlightSettingsPage> smartHighlightPage;
+    std::unique_ptr<PrintSettingsPage> printPage; // over settings
     std::unique_ptr<PairHighlightController> pairHighlight;
     std::unique_ptr<TranslationManager> translations;
     std::unique_ptr<FileWatchController> fileWatch;

@@ -9,6 +9,7 @@
 
 #include "documents/EditorTabWidget.h"
 #include "mainwindow/MainWindowImpl.h"
+#include "about/AboutDialog.h"
 #include "services/MainWindowMenuBridge.h"
 #include "commands/ShortcutRegistry.h"
 #include "editor/IEditorView.h"
@@ -118,6 +119,24 @@ QKeySequence zenModeDefault()
 #else
     return QKeySequence(Qt::Key_F11);
 #endif
+}
+
+// One attribution for each discovered plug-in that declares components of other projects.
+QList<AboutDialog::PluginAttribution> aboutAttributionsOf(const plugin_host::IPluginHost& host)
+{
+    QList<AboutDialog::PluginAttribution> attributions;
+    for (const plugin_host::DiscoveredPluginInfo& info : host.discoveredPlugins()) {
+        if (info.thirdParty.empty())
+            continue;
+        AboutDialog::PluginAttribution attribution;
+        attribution.pluginId = QString::fromStdString(info.id);
+        attribution.pluginName = info.name.empty() ? attribution.pluginId : QString::fromStdString(info.name);
+        for (const auto& notice : info.thirdParty)
+            attribution.components.append({QString::fromStdString(notice.name), QString::fromStdString(notice.license),
+                                           QString::fromStdString(notice.url)});
+        attributions.append(std::move(attribution));
+    }
+    return attributions;
 }
 
 } // namespace
@@ -262,6 +281,9 @@ void MainWindow::createMenus()
     });
     m.hooks.preferences = [this] { onEditPreferences(); };
     installCompareHooks();
+    m.hooks.print = [this] { onFilePrint(); };
+    m.hooks.printPreview = [this] { onFilePrintPreview(); };
+    m.hooks.pageSetup = [this] { onFilePageSetup(); };
     m.editMenu->addSeparator();
 
     // Compare
@@ -516,9 +538,10 @@ void MainWindow::onHelpAbout()
         d->menus.hooks.about();
         return;
     }
-    QMessageBox::about(
-        this, tr("About Tarnwick"),
-        tr("Tarnwick %1\n\nA modular, plugin-based text editor.").arg(QCoreApplication::applicationVersion()));
+    AboutDialog dialog(this);
+    if (d && d->pluginHost)
+        dialog.setPluginAttributions(aboutAttributionsOf(*d->pluginHost));
+    dialog.exec();
 }
 
 void MainWindow::showShortcutSuppressions()

@@ -65,10 +65,10 @@ void MainWindow::onEditPreferences()
     std::vector<plugin::ISettingsPage*> pages;
     plugin_host::IPluginHost* host = nullptr;
     if (d) {
-        // Printing and the assistant add their pages here once they exist.
+        // The assistant adds its page here once it exists.
         for (plugin::ISettingsPage* page : std::initializer_list<plugin::ISettingsPage*>{
                  d->generalPage.get(), d->shortcutPage.get(), d->syntaxPage.get(), d->completionPage.get(),
-                 d->smartHighlightPage.get(), d->pluginsPage.get()}) {
+                 d->smartHighlightPage.get(), d->printPage.get(), d->pluginsPage.get()}) {
             if (page)
                 pages.push_back(page);
         }

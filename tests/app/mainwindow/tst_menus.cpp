@@ -395,9 +395,9 @@ void TestMenus::viewMenuEnabling()
     QVERIFY(m.moveToPaneMenu->isEnabled());
 }
 
-// Print and Page Setup are shown but cannot run before
-// their feature exists: not from the menu, the window's updates, the palette
-// or their keys.
+// A command held as not built yet is shown but cannot run: not from the menu,
+// the window's updates, the palette or its keys. Every command is built now, so
+// the test holds the print commands itself.
 void TestMenus::commandsNotBuiltYetStayDisabled()
 {
     MainWindow window;
@@ -406,6 +406,9 @@ void TestMenus::commandsNotBuiltYetStayDisabled()
     QVERIFY(QTest::qWaitForWindowActive(&window));
     ZOQ::BuiltinMenus& m = window.privateState()->menus;
     int ran = 0;
+    QVERIFY(ZOQ::kCommandsNotBuiltYet.empty());
+    constexpr std::string_view printCommands[] = {"core.file.print", "core.file.printPreview", "core.file.pageSetup"};
+    ZOQ::holdCommandsNotBuiltYet(window.menuBar(), printCommands);
     m.hooks.print = [&ran] { ++ran; };
     const QList<QAction*> held{m.filePrint, m.filePrintPreview, m.filePageSetup};
     window.updateEditActionsForActiveDoc(); // enables Print for an editor, but not now
@@ -424,7 +427,7 @@ void TestMenus::commandsNotBuiltYetStayDisabled()
 
     QWidget* editor = currentView(window).nativeHost();
     editor->setFocus();
-    // None of them has a default key; one a user gave it does nothing either.
+    // A key a user gave one does nothing either.
     m.filePrint->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F12));
     QTest::keySequence(editor, m.filePrint->shortcut());
     m.filePrint->trigger();

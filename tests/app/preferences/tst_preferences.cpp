@@ -234,8 +234,8 @@ private slots:
         whenDialogShows([&](SettingsDialog& dialog) {
             QTreeWidget* tree = dialog.categoryTree();
             const QStringList top = topLevelTexts(tree);
-            QCOMPARE(top.mid(0, 6), (QStringList{"General", "Shortcuts", "Syntax Colouring", "Auto-Completion",
-                                                 "Smart Highlight", "Plugins"}));
+            QCOMPARE(top.mid(0, 7), (QStringList{"General", "Shortcuts", "Syntax Colouring", "Auto-Completion",
+                                                 "Smart Highlight", "Printing", "Plugins"}));
             QVERIFY(top.contains("Other"));
             QVERIFY(!top.contains("Hidden"));
             QTreeWidgetItem* syntax = topLevel(tree, "Syntax Colouring");
