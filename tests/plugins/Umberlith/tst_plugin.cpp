@@ -114,7 +114,13 @@ private slots:
         view->setSelection({0, 0});
         view->addSelectionRange({2, 2});
         view->addSelectionRange({4, 4});
-        QVERIFY(runWith([](QDialog& dialog) { QTest::keyClicks(dialog.findChild<QLineEdit*>("textEdit"), "x"); }));
+        // Typed where the dialog puts the focus: its line edit.
+        bool focused = false;
+        QVERIFY(runWith([&focused](QDialog& dialog) {
+            focused = dialog.focusWidget() == dialog.findChild<QLineEdit*>("textEdit");
+            QTest::keyClicks(dialog.focusWidget(), "x");
+        }));
+        QVERIFY(focused);
         QCOMPARE(plugintest::textOf(*view), QByteArray("xa\nxb\nxc\n"));
         QCOMPARE(plugintest::statusMessage(*window), QStringLiteral("Column Editor: inserted 3 row(s)."));
     }
