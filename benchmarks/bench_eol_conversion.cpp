@@ -2,7 +2,8 @@
 // line-ending engine of the EOL Conversion plug-in, beside dos2unix and
 // unix2dos on the same file in the same run. Each side runs as a child
 // process that reads the file, converts it and writes the result, measured
-// from outside (wall and CPU time, peak). Prints the times and the ratios.
+// from outside (wall and CPU time, peak); ours streams the file through the
+// engine in chunks as the peers do. Prints the times and the ratios.
 //   bench_eol_conversion [megabytes, default 500]
 //   bench_eol_conversion --convert <in> <out> <lf|crlf>   (the measured child)
 #include <cstdio>
@@ -21,20 +22,39 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Streams the file through the engine in chunks of 4 MB, as the peers
+// stream theirs; a CR at the end of a chunk waits for the next one, so a
+// CR LF split between two chunks stays one break.
 int convertFile(const char* in, const char* out, const char* target)
 {
-    std::ifstream input(in, std::ios::binary);
-    if (!input)
+    const zoq::eol::Target to = std::strcmp(target, "crlf") == 0 ? zoq::eol::Target::Windows : zoq::eol::Target::Linux;
+    std::FILE* input = std::fopen(in, "rb");
+    std::FILE* output = std::fopen(out, "wb");
+    if (!input || !output)
         return 2;
-    input.seekg(0, std::ios::end);
-    std::string text(static_cast<std::size_t>(input.tellg()), '\0');
-    input.seekg(0);
-    input.read(text.data(), static_cast<std::streamsize>(text.size()));
-    const std::string converted = zoq::eol::convert(text, std::strcmp(target, "crlf") == 0 ? zoq::eol::Target::Windows
-                                                                                           : zoq::eol::Target::Linux);
-    std::ofstream output(out, std::ios::binary | std::ios::trunc);
-    output.write(converted.data(), static_cast<std::streamsize>(converted.size()));
-    return output ? 0 : 3;
+    constexpr std::size_t kChunk = 4u << 20;
+    std::string chunk(kChunk + 1, '\0');
+    std::size_t carried = 0;
+    for (;;) {
+        const std::size_t got = std::fread(chunk.data() + carried, 1, kChunk, input);
+        std::size_t size = carried + got;
+        if (size == 0)
+            break;
+        carried = 0;
+        if (got != 0 && chunk[size - 1] == '\r') {
+            carried = 1;
+            --size;
+        }
+        const std::string converted = zoq::eol::convert(std::string_view(chunk.data(), size), to);
+        if (std::fwrite(converted.data(), 1, converted.size(), output) != converted.size())
+            return 3;
+        if (carried)
+            chunk[0] = '\r';
+        if (got == 0)
+            break;
+    }
+    std::fclose(input);
+    return std::fclose(output) == 0 ? 0 : 3;
 }
 
 // Lines of 20 to 120 printable bytes, each ending in CR LF.

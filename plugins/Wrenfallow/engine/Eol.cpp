@@ -1,7 +1,5 @@
 #include "plugins/Wrenfallow/engine/Eol.h"
 
-#include <cstring>
-
 namespace zoq::eol {
 
 using ZOQ::plugin::LineEnding;
@@ -48,61 +46,53 @@ Target targetOf(LineEnding ending) noexcept
 
 namespace {
 
-// Finds CR and LF with memchr, each looked for again only once passed, so a
-// text with few breaks of one kind is not walked byte by byte.
-class BreakFinder {
-public:
-    BreakFinder(const char* begin, const char* end) noexcept
-        : end_(end)
-        , cr_(find(begin, '\r'))
-        , lf_(find(begin, '\n'))
-    {
+// The size of the converted text: every break counted once, at its new length.
+std::size_t convertedSize(std::string_view text, std::size_t eolSize) noexcept
+{
+    std::size_t size = text.size();
+    const std::size_t n = text.size();
+    const char* p = text.data();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (p[i] == '\n') {
+            size = size - 1 + eolSize;
+        } else if (p[i] == '\r') {
+            const bool pair = i + 1 < n && p[i + 1] == '\n';
+            size = size - (pair ? 2 : 1) + eolSize;
+            i += pair ? 1 : 0;
+        }
     }
-
-    // The first CR or LF at or after from, or the end.
-    const char* next(const char* from) noexcept
-    {
-        if (cr_ < from)
-            cr_ = find(from, '\r');
-        if (lf_ < from)
-            lf_ = find(from, '\n');
-        return cr_ < lf_ ? cr_ : lf_;
-    }
-
-private:
-    const char* find(const char* from, char byte) const noexcept
-    {
-        const void* hit = std::memchr(from, byte, static_cast<std::size_t>(end_ - from));
-        return hit ? static_cast<const char*>(hit) : end_;
-    }
-
-    const char* end_;
-    const char* cr_;
-    const char* lf_;
-};
+    return size;
+}
 
 } // namespace
 
+// One pass to size the result when it can grow, one to write it through a
+// pointer: no reallocation, no per-line appends.
 std::string convert(std::string_view text, Target target)
 {
     std::string out;
     if (text.empty())
         return out;
     const std::string_view eol = sequence(target);
-    out.reserve(text.size());
-    const char* at = text.data();
-    const char* const end = at + text.size();
-    BreakFinder breaks(at, end);
-    while (at < end) {
-        const char* brk = breaks.next(at);
-        out.append(at, static_cast<std::size_t>(brk - at));
-        if (brk == end)
-            break;
-        out.append(eol);
-        at = brk + 1;
-        if (*brk == '\r' && at < end && *at == '\n')
-            ++at;
+    out.resize(eol.size() == 2 ? convertedSize(text, 2) : text.size());
+    const char* p = text.data();
+    const std::size_t n = text.size();
+    char* w = out.data();
+    const char first = eol[0];
+    const bool two = eol.size() == 2;
+    for (std::size_t i = 0; i < n; ++i) {
+        const char c = p[i];
+        if (c != '\n' && c != '\r') {
+            *w++ = c;
+            continue;
+        }
+        if (c == '\r' && i + 1 < n && p[i + 1] == '\n')
+            ++i;
+        *w++ = first;
+        if (two)
+            *w++ = '\n';
     }
+    out.resize(static_cast<std::size_t>(w - out.data()));
     return out;
 }
 
