@@ -1,6 +1,7 @@
 #pragma once
 
 #include "plugin/DocumentTypes.h"
+#include "shared/CodecLookup.h"
 #include "shared/EncodingTable.h"
 
 #include <QByteArray>
@@ -90,6 +91,6 @@ private:
 plugin::LineEnding detectLineEnding(std::string_view text, std::size_t maxLines);
 
 // The legacy codec for an encoding, tried by its aliases left to right; null when none.
-QTextCodec* resolveCodec(encoding::EncodingId id);
+using encoding::resolveCodec;
 
 } // namespace ZOQ::encread

@@ -1,6 +1,7 @@
 #pragma once
 
-// What the editing-command plug-ins (comment, lines, convert case) share: the
+// What the editing-command plug-ins (comment, lines, convert case, line
+// endings, encoding, indentation, column editor) share: the
 // services they take from their context, their commands with menu entries
 // under one menu, the registrations released in order, and the status-bar
 // warnings in the plug-in's own translation context. Compiled into each.
@@ -56,10 +57,21 @@ protected:
         engine.seed(device());
     }
 
-    // A command that needs a writable editor, with its entry menu/title.
-    void addCommand(ZOQ::plugin::ICommandRegistry& commands, ZOQ::plugin::IMenuRegistry& menus, std::string const& id,
-                    std::string const& title, std::string const& shortcut,
-                    std::map<std::string, std::string> platformShortcuts, std::function<void()> callback)
+    // A command that needs a writable editor, with its entry menu/title;
+    // returns the id of the menu entry.
+    std::uint64_t addCommand(ZOQ::plugin::ICommandRegistry& commands, ZOQ::plugin::IMenuRegistry& menus,
+                             std::string const& id, std::string const& title, std::string const& shortcut,
+                             std::map<std::string, std::string> platformShortcuts, std::function<void()> callback)
+    {
+        return addCommandAt(commands, menus, id, title, menu_ + "/" + title, shortcut, std::move(platformShortcuts),
+                            std::move(callback));
+    }
+
+    // The same with the entry at a menu path of its own.
+    std::uint64_t addCommandAt(ZOQ::plugin::ICommandRegistry& commands, ZOQ::plugin::IMenuRegistry& menus,
+                               std::string const& id, std::string const& title, std::string const& menuPath,
+                               std::string const& shortcut, std::map<std::string, std::string> platformShortcuts,
+                               std::function<void()> callback)
     {
         ZOQ::plugin::CommandDescriptor descriptor;
         descriptor.id = id;
@@ -70,7 +82,8 @@ protected:
         descriptor.requiresEditor = true;
         descriptor.requiresWritableEditor = true;
         commandTokens.push_back(commands.registerCommand(std::move(descriptor), std::move(callback)));
-        menuItemTokens.push_back(menus.addItem(menu_ + "/" + title, id));
+        menuItemTokens.push_back(menus.addItem(menuPath, id));
+        return menuItemTokens.back().id();
     }
 
     void addSeparator(ZOQ::plugin::IMenuRegistry& menus) { separatorTokens.push_back(menus.addSeparator(menu_)); }

@@ -27,6 +27,7 @@ packages=(
   clang libclang-rt-14-dev
   locales
   scite libxtst-dev
+  dos2unix
 )
 
 as_root() {
