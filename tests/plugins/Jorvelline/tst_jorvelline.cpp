@@ -71,9 +71,10 @@ private slots:
     {
         window->open("foo foo");
         window->editor().setSelection(window->doc(), {1, 2});
+        window->clearStatus(); // the encoding plug-in names the opened document's encoding
         window->press(Qt::Key_F3);
         QCOMPARE(window->selection(), (MatchRange{1, 2}));
-        QVERIFY(window->status().isEmpty());
+        QVERIFY2(window->status().isEmpty(), qPrintable(window->status()));
     }
 
     void findNextWalksTheMatchesAndWraps()
