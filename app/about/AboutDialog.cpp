@@ -127,8 +127,8 @@ QString AboutDialog::creditsHtml() const
            "<li><a href='https://www.qt.io/'>Qt</a> %1 (LGPL version 3)</li>"
            "<li><a href='https://www.scintilla.org/'>Scintilla</a> %2 and "
            "<a href='https://www.scintilla.org/Lexilla.html'>Lexilla</a> %3</li>"
-           "<li><a href='https://github.com/Neargye/magic_enum'>magic_enum</a> (MIT) and "
-           "<a href='https://github.com/richgel999/miniz'>miniz</a> (MIT)</li></ul>"
+           "<li><a href='https://www.pcre.org/'>PCRE2</a> (BSD), <a href='https://zlib.net/'>zlib</a> (zlib "
+           "licence) and <a href='https://libzip.org/'>libzip</a> (BSD)</li></ul>"
            "<p>Licence texts for these components are in the <i>Licenses</i> folder next to the application.</p>")
             .arg(QString::fromLatin1(qVersion()), QStringLiteral(ZOQ_SCINTILLA_VERSION),
                  QStringLiteral(ZOQ_LEXILLA_VERSION), QString::fromLatin1(kProductName));

@@ -10,6 +10,9 @@
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
+#include <QApplication>
+#include <QTimer>
+#include <QLabel>
 #include <QTemporaryDir>
 
 #include "app/ProgramRun.h"
@@ -108,6 +111,30 @@ private slots:
         QVERIFY(loaded);
         QVERIFY(setting("initialized").toBool());
         QVERIFY(setting("languageRegistered").toBool());
+    }
+
+    // Help › About credits the components the plug-in's manifest declares,
+    // as text, and links only web addresses.
+    void aboutCreditsThePluginsComponentsEscaped()
+    {
+        QString credits;
+        QTimer::singleShot(0, window.get(), [&credits] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            if (!dialog)
+                return;
+            if (auto* label = dialog->findChild<QLabel*>(QStringLiteral("aboutCredits")))
+                credits = label->text();
+            dialog->close();
+        });
+        window->privateState()->menus.helpAbout->trigger();
+        QVERIFY2(credits.contains(QStringLiteral("Service test plug-in")), qPrintable(credits.right(600)));
+        QVERIFY2(credits.contains(QStringLiteral("Tiny &lt;b&gt;Parser&lt;/b&gt; (MIT &amp; more)")),
+                 qPrintable(credits));
+        QVERIFY(!credits.contains(QStringLiteral("<b>Parser")));
+        QVERIFY(credits.contains(QStringLiteral("<a href='https://example.org/tiny?a=1&amp;b=&#39;x&#39;'>")));
+        QVERIFY(credits.contains(QStringLiteral("Local Helper (BSD)")));
+        QVERIFY(!credits.contains(QStringLiteral("file:///etc/passwd")));
+        QVERIFY(credits.contains(QString::fromLatin1(qVersion())));
     }
 
     void itsCommandStandsInItsMenuByPriorityAndRuns()
