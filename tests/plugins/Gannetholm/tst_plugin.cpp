@@ -1,13 +1,14 @@
 // Gannetholm as users run it: the real plug-in module, loaded by the real
 // plug-in host into the real main window, comparing real folders. GNU diff
-// judges the tree; the compare service is a recording one until the window
-// offers its own.
+// judges the tree; the compare service is a recording one, except where a
+// test opens the window's own compare tab.
 #include <QtTest>
 
 #include <QCheckBox>
 #include <QDir>
 #include <QDockWidget>
 #include <QLabel>
+#include <QTabBar>
 #include <QLocale>
 #include <QMenuBar>
 #include <QPushButton>
@@ -121,6 +122,7 @@ class TestPlugin : public QObject {
     QString left;
     QString right;
     RecordingCompare compare;
+    bool recordCompares = true;
     RecordingStatusBar status;
     RecordingLogger logger;
     std::unique_ptr<MainWindow> window;
@@ -192,6 +194,7 @@ class TestPlugin : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(script.done(), kWaitMs);
         waitForAnotherResult(before);
     }
+    void openWindow();
     void activate(QStringList const& names)
     {
         tree()->setFocus();
@@ -211,6 +214,7 @@ private slots:
     void reportsAreExported();
     void binaryPairShowsBothSizes();
     void textPairGoesToTheCompareService();
+    void textPairOpensTheWindowsCompareTab();
     void copyRespectsReadOnlyTargetsAndComparesAgain();
     void optionToggledDuringALongComparisonKeepsTheWindowResponsive();
 };
@@ -227,10 +231,17 @@ void TestPlugin::init()
 {
     QVERIFY(fixture::makeSides(sandbox, left, right));
     compare.calls.clear();
+    recordCompares = true;
+    openWindow();
+}
+
+void TestPlugin::openWindow()
+{
     status.messages.clear();
     auto journal = std::make_shared<QStringList>();
     PluginHostMaker maker = [this, journal](MainWindow&, plugin_host::PluginHostServices services) {
-        services.compare = &compare;
+        if (recordCompares)
+            services.compare = &compare;
         status.inner = services.statusBar;
         services.statusBar = &status;
         logger.inner = services.logger;
@@ -437,6 +448,30 @@ void TestPlugin::textPairGoesToTheCompareService()
     QVERIFY(call.options.ignoreCase);
     QVERIFY(!call.options.ignoreWhitespace);
     QVERIFY(!call.options.ignoreEol);
+}
+
+// With the window's own service, activating a text pair opens a compare tab.
+void TestPlugin::textPairOpensTheWindowsCompareTab()
+{
+    window.reset();
+    recordCompares = false;
+    openWindow();
+    plugintest::write(left + "/notes.txt", "one\ntwo\n");
+    plugintest::write(right + "/notes.txt", "one\nthree\n");
+    compareFromTheMenu(left, right);
+    const auto compareTabs = [this] {
+        QStringList titles;
+        for (QTabBar* bar : window->findChildren<QTabBar*>())
+            for (int i = 0; i < bar->count(); ++i)
+                if (bar->tabText(i).startsWith(QStringLiteral("Compare: ")))
+                    titles << bar->tabText(i);
+        return titles;
+    };
+    QVERIFY(compareTabs().isEmpty());
+    activate({"notes.txt"});
+    QTRY_COMPARE_WITH_TIMEOUT(compareTabs(), QStringList{QString::fromUtf8("Compare: notes.txt \u2194 notes.txt")},
+                              kWaitMs);
+    QVERIFY(compare.calls.empty());
 }
 
 void TestPlugin::copyRespectsReadOnlyTargetsAndComparesAgain()
