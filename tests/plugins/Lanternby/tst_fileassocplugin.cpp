@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -15,6 +16,7 @@
 #include "XdgSandbox.h"
 #include "app/MainWindowFixture.h"
 #include "app/UiServiceTestSupport.h"
+#include "preferences/SettingsDialog.h"
 
 using namespace ZOQ;
 using xdgtest::XdgSandbox;
@@ -244,6 +246,34 @@ private slots:
         QCOMPARE(leaf(".md")->text(2), QStringLiteral("Default"));
         QCOMPARE(leaf(".md")->checkState(0), Qt::Unchecked);
         QCOMPARE(leaf(".txt")->checkState(0), Qt::Checked);
+    }
+
+    // Edit › Preferences lists the page and shows it when chosen.
+    void preferencesShowsThePage()
+    {
+        dialog.reset();
+        QStringList categories;
+        bool shown = false;
+        auto* timer = new QTimer;
+        QObject::connect(timer, &QTimer::timeout, timer, [&, timer] {
+            auto* preferences = qobject_cast<SettingsDialog*>(QApplication::activeModalWidget());
+            if (!preferences)
+                return;
+            timer->stop();
+            timer->deleteLater();
+            for (QTreeWidgetItemIterator it(preferences->categoryTree()); *it; ++it) {
+                categories << (*it)->text(0);
+                if ((*it)->text(0) == QLatin1String("File Associations"))
+                    preferences->categoryTree()->setCurrentItem(*it);
+            }
+            QWidget* current = preferences->pageStack()->currentWidget();
+            shown = current && current->findChild<QLineEdit*>(QStringLiteral("customExtensionEdit"));
+            preferences->reject();
+        });
+        timer->start(10);
+        window->privateState()->menus.editPreferences->trigger();
+        QVERIFY2(categories.contains(QStringLiteral("File Associations")), qPrintable(categories.join(", ")));
+        QVERIFY(shown);
     }
 
     void thePageOutlivesItsWidgetAndTheWidgetItsPage()
