@@ -81,7 +81,7 @@ const std::vector<std::string>& searchDirsFor(const ServerConfig& config, HostPl
 // folder expanded; folders that name an unset variable are left out.
 ServerSpec toServerSpec(const ServerConfig& config, const VarLookup& lookup, HostPlatform platform);
 
-// An explicit path is only tested; otherwise the search path, the spec's
+// An explicit path is only tested; otherwise the search path, the definition's
 // folders and the ecosystem folders are searched, each name with each suffix.
 ServerResolution resolveServer(const ServerSpec& spec, const std::string& explicitPath, const DiscoveryEnv& env);
 
