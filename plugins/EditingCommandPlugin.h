@@ -16,6 +16,8 @@
 
 #include <QCoreApplication>
 
+#include "plugin/Events.h"
+#include "plugin/IEventBus.h"
 #include "plugin/IPlugin.h"
 #include "plugin/IPluginContext.h"
 
@@ -121,6 +123,21 @@ protected:
         return options;
     }
 
+    // Follows the active document: `activated` runs for each document that
+    // becomes active, `touched` for a document that opens or for which
+    // `Changed` is published (the plug-in checks whether it is the active one).
+    template <typename Changed>
+    void followActiveDocument(ZOQ::plugin::IEventBus& bus, std::function<void(std::uint64_t)> activated,
+                              std::function<void(std::uint64_t)> touched)
+    {
+        followTokens.clear();
+        followTokens.push_back(bus.subscribe<ZOQ::plugin::events::ActiveDocumentChanged>(
+            [activated](auto const& event) { activated(event.doc); }));
+        followTokens.push_back(bus.subscribe<Changed>([touched](auto const& event) { touched(event.doc); }));
+        followTokens.push_back(
+            bus.subscribe<ZOQ::plugin::events::DocumentOpened>([touched](auto const& event) { touched(event.doc); }));
+    }
+
     ZOQ::plugin::IEditorService* editor = nullptr;
     ZOQ::plugin::ILogger* logger = nullptr;
     ZOQ::plugin::IStatusBar* statusBar = nullptr;
@@ -129,6 +146,7 @@ private:
     // Separators, then menu entries, then commands, each from the last to the first.
     void releaseTokens()
     {
+        followTokens.clear();
         while (!separatorTokens.empty())
             separatorTokens.pop_back();
         while (!menuItemTokens.empty())
@@ -137,6 +155,7 @@ private:
             commandTokens.pop_back();
     }
 
+    std::vector<ZOQ::plugin::SubscriptionToken> followTokens;
     const char* context_;
     std::string category_;
     std::string menu_;

@@ -172,8 +172,6 @@ public:
     {
     }
 
-    ~Sallowmere() override { releaseSubscriptions(); }
-
     PluginInfo info() const override { return {"org.zoq.encoding", "Encoding", "1.0.1", "ZOQ", kDescription, 1, 0}; }
 
     bool initialize(IPluginContext& context) override
@@ -214,12 +212,8 @@ public:
                          "Encoding/" + title, "", {}, [this, id] { convertTo(id); });
         }
         IEventBus& bus = context.eventBus();
-        activeDocumentSubscription = bus.subscribe<events::ActiveDocumentChanged>(
-            [this](auto const& event) { activeChanged(event.doc); });
-        encodingSubscription = bus.subscribe<events::DocumentEncodingChanged>(
-            [this](auto const& event) { syncIfActive(event.doc); });
-        documentOpenedSubscription = bus.subscribe<events::DocumentOpened>(
-            [this](auto const& event) { syncIfActive(event.doc); });
+        followActiveDocument<events::DocumentEncodingChanged>(
+            bus, [this](std::uint64_t doc) { activeChanged(doc); }, [this](std::uint64_t doc) { syncIfActive(doc); });
         sync(editor ? editor->activeDocument() : 0);
         logInitialised("Encoding plugin initialised.");
         return true;
@@ -227,7 +221,6 @@ public:
 
     void shutdown() override
     {
-        releaseSubscriptions();
         markers.clear();
         EditingCommandPlugin::shutdown();
         menuRegistry = nullptr;
@@ -239,13 +232,6 @@ private:
         EncodingId encoding;
         std::uint64_t menuItemId;
     };
-
-    void releaseSubscriptions()
-    {
-        activeDocumentSubscription = {};
-        encodingSubscription = {};
-        documentOpenedSubscription = {};
-    }
 
     void warnAndLog(QString const& message) const
     {
@@ -388,9 +374,6 @@ private:
     IMenuRegistry* menuRegistry = nullptr;
     IPromptService* prompts = nullptr;
     std::vector<Marker> markers;
-    SubscriptionToken activeDocumentSubscription;
-    SubscriptionToken encodingSubscription;
-    SubscriptionToken documentOpenedSubscription;
 };
 
 } // namespace

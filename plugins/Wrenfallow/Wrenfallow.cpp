@@ -40,8 +40,6 @@ public:
     {
     }
 
-    ~Wrenfallow() override { releaseSubscriptions(); }
-
     PluginInfo info() const override
     {
         return {"org.zoq.eolconversion", "EOL Conversion", "1.0.1", "ZOQ", kDescription, 1, 0};
@@ -56,12 +54,8 @@ public:
         registerOp(commands, *menuRegistry, "eol.macos", "macOS (CR)", eol::Target::MacOS);
         registerOp(commands, *menuRegistry, "eol.linux", "Linux (LF)", eol::Target::Linux);
         IEventBus& bus = context.eventBus();
-        activeDocumentSubscription = bus.subscribe<events::ActiveDocumentChanged>(
-            [this](auto const& event) { refresh(event.doc); });
-        lineEndingSubscription = bus.subscribe<events::DocumentLineEndingChanged>(
-            [this](auto const& event) { refreshIfActive(event.doc); });
-        documentOpenedSubscription = bus.subscribe<events::DocumentOpened>(
-            [this](auto const& event) { refreshIfActive(event.doc); });
+        followActiveDocument<events::DocumentLineEndingChanged>(
+            bus, [this](std::uint64_t doc) { refresh(doc); }, [this](std::uint64_t doc) { refreshIfActive(doc); });
         refresh(editor ? editor->activeDocument() : 0);
         logInitialised("EOL Conversion plugin initialised.");
         return true;
@@ -69,7 +63,6 @@ public:
 
     void shutdown() override
     {
-        releaseSubscriptions();
         markers.clear();
         EditingCommandPlugin::shutdown();
         menuRegistry = nullptr;
@@ -87,13 +80,6 @@ private:
         const std::uint64_t item = addCommand(commands, menus, id, title, "", {},
                                               [this, target, title] { convert(target, title); });
         markers.push_back({eol::lineEndingOf(target), item});
-    }
-
-    void releaseSubscriptions()
-    {
-        activeDocumentSubscription = {};
-        lineEndingSubscription = {};
-        documentOpenedSubscription = {};
     }
 
     void refresh(std::uint64_t doc)
@@ -146,9 +132,6 @@ private:
 
     IMenuRegistry* menuRegistry = nullptr;
     std::vector<Marker> markers;
-    SubscriptionToken activeDocumentSubscription;
-    SubscriptionToken lineEndingSubscription;
-    SubscriptionToken documentOpenedSubscription;
 };
 
 } // namespace
