@@ -19,6 +19,7 @@
 #endif
 
 #include "shell/ApplicationStyle.h"
+#include "crash/AbandonedLocks.h"
 #include "crash/CrashHandler.h"
 #include "shell/CommandLine.h"
 #include "shell/FileOpenForwarder.h"
@@ -216,6 +217,9 @@ int main(int argc, char* argv[])
     const QStringList launchArguments = rawArguments(argc, argv).mid(1);
     probeSharedOpenGL();
     QSettings::setDefaultFormat(QSettings::IniFormat);
+    // Before the first save: what a killed run left would stall it.
+    if (const int removed = crash::clearAbandonedSettingsLocks(QFileInfo(QSettings().fileName()).absolutePath()))
+        qInfo("settings: removed %d lock file(s) a stopped run left behind", removed);
     chooseWindowComposition(argc, argv);
 
     // The short commands must also work where no display can be opened (a terminal

@@ -11,6 +11,7 @@
 #include <QSet>
 #include <QSettings>
 #include <QShortcut>
+#include <QTimer>
 
 namespace ZOQ {
 
@@ -63,7 +64,11 @@ ShortcutRegistry::ShortcutRegistry(QSettings& store, QObject* parent)
     map.loadOverrides(stored);
 }
 
-ShortcutRegistry::~ShortcutRegistry() = default;
+ShortcutRegistry::~ShortcutRegistry()
+{
+    if (knownCommandsSyncPending)
+        settings.sync();
+}
 
 QString ShortcutRegistry::normalise(const QString& sequence)
 {
@@ -569,7 +574,14 @@ void ShortcutRegistry::persistKnownCommands()
     for (const std::string& id : map.knownCommands())
         ids.append(QString::fromStdString(id));
     settings.setValue(kKnownCommandsKey, ids);
-    settings.sync();
+    // The window registers its commands one by one at start; one write serves them all.
+    if (knownCommandsSyncPending)
+        return;
+    knownCommandsSyncPending = true;
+    QTimer::singleShot(0, this, [this] {
+        knownCommandsSyncPending = false;
+        settings.sync();
+    });
 }
 
 } // namespace ZOQ

@@ -138,6 +138,7 @@ private:
     void afterOverridesChanged();
 
     QSettings& settings;
+    bool knownCommandsSyncPending = false;
     ShortcutMap map;
     std::map<std::string, Target> targets;
     std::map<std::string, QString> appliedSequences;

@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include <QDir>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include "app/MainWindowFixture.h"
@@ -97,6 +98,23 @@ private slots:
         QVERIFY2(run.waitForStderr("start-up comparison 'Compare: left.txt ↔ right.txt' (3 differences)."),
                  run.stderrText().constData());
         QVERIFY(!run.stderrText().contains("start-up document"));
+        run.stop();
+    }
+
+    // A run killed while saving its settings leaves an empty lock file, which
+    // held the next run's first save for half a minute.
+    void programStartsPastTheLockOfAKilledRun()
+    {
+        const QString lock = QSettings().fileName() + QStringLiteral(".lock");
+        QDir().mkpath(QFileInfo(lock).absolutePath());
+        writeTextFile(lock, QByteArray());
+        writeTextFile(file("left.txt"), "1\nsame\n2\nsame\nsame\n3\n");
+        writeTextFile(file("right.txt"), "one\nsame\ntwo\nsame\nsame\nthree\n");
+        ProgramRun run;
+        run.start({"--log", "info", "--diff", "left.txt", "right.txt"}, dir.path());
+        QVERIFY2(run.waitForStderr("start-up comparison 'Compare: left.txt ↔ right.txt' (3 differences).", 10000),
+                 run.stderrText().constData());
+        QVERIFY(run.stderrText().contains("settings: removed 1 lock file(s) a stopped run left behind"));
         run.stop();
     }
 
