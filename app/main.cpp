@@ -241,6 +241,7 @@ int main(int argc, char* argv[])
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/app.png")));
 
     StartupOptions options = parseCommandLine(QCoreApplication::arguments());
+    options.restoreSession = !options.viewer && !options.diffRequested;
 
     if (const auto status = runShortCommand(options))
         return *status;

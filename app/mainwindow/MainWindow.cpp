@@ -40,6 +40,7 @@ MainWindow::MainWindow(StartupOptions options, PluginHostMaker makeHost, QWidget
     , d(std::make_unique<Impl>(*this))
 {
     viewerMode = options.viewer;
+    keepsDocumentTabSession = options.restoreSession && !options.viewer;
     setAcceptDrops(!viewerMode);
     setWindowTitle(QStringLiteral("Tarnwick"));
 
@@ -57,6 +58,7 @@ MainWindow::MainWindow(StartupOptions options, PluginHostMaker makeHost, QWidget
     openStartupContent(options);
     initGlobalShortcuts();
     initializePlugins();
+    restoreDocumentTabSession();
     restoreWindowLayout();
 }
 

@@ -555,6 +555,9 @@ private:
     // Window state and closing (MainWindowWindowState.cpp)
     void scheduleLateDockStateRestore();
     void closeAuxiliaryWindows();
+    // Plug-in tabs across runs (MainWindowSession.cpp)
+    void saveDocumentTabSession();
+    void restoreDocumentTabSession();
     // Per view: what the editing aids and services attach when a tab is made.
     void attachEditorAids(EditorTab& tab);
     void attachSyntax(EditorTab& tab);
@@ -592,6 +595,7 @@ private:
     std::vector<std::unique_ptr<EditorGroup>> groups;
     QSplitter* groupSplitter = nullptr;
     bool viewerMode = false;
+    bool keepsDocumentTabSession = false;
     bool viewerLocked = false;
     bool firstFrameWaitPending = false;
     bool windowShownPublished = false;

@@ -75,6 +75,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
         d->settings->setValue(QStringLiteral("window/state"), saveState(0));
         if (d->dockProportions)
             d->dockProportions->saveShares();
+        saveDocumentTabSession();
         d->settings->sync();
     }
     noteHealthyRun();

@@ -35,6 +35,9 @@ struct StartupOptions {
     bool viewer = false;
     bool readOnly = false;
     QString rendering;
+    // The program's own start (not a viewer or a difftool run): the plug-in
+    // tabs open when the last such run closed are opened again.
+    bool restoreSession = false;
 };
 
 } // namespace ZOQ

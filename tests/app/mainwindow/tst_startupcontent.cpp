@@ -118,6 +118,71 @@ private slots:
         run.stop();
     }
 
+    // A compare tab open when the program closed comes back at its next start,
+    // from both files as they are then; windows that do not keep the session
+    // (viewers, difftool runs, these tests' other windows) neither store nor reopen.
+    void compareTabComesBackAtTheNextStart()
+    {
+        const QString left = file("session-left.txt");
+        const QString right = file("session-right.txt");
+        writeTextFile(left, "a\nb\n");
+        writeTextFile(right, "a\nc\n");
+        StartupOptions keeping;
+        keeping.restoreSession = true;
+        {
+            MainWindow window(keeping);
+            window.openStartupDiff(StartupOptions::DiffRequest{left, right});
+            QCOMPARE(window.compareViews().size(), std::size_t(1));
+            QVERIFY(window.close());
+        }
+        QVERIFY(!QSettings().value("session/documentTabs").toString().isEmpty());
+        {
+            MainWindow plain;
+            QCOMPARE(plain.compareViews().size(), std::size_t(0));
+            QVERIFY(plain.close());
+        }
+        writeTextFile(right, "a\nc\nd\n");
+        {
+            MainWindow window(keeping);
+            QCOMPARE(window.compareViews().size(), std::size_t(1));
+            DiffCompareView* view = window.compareViews().front();
+            QCOMPARE(view->sideTitle(true), QFileInfo(left).absoluteFilePath());
+            QCOMPARE(view->summaryText(), QStringLiteral("1 difference"));
+        }
+        // The files gone, nothing comes back and nothing is in the way.
+        QFile::remove(left);
+        {
+            MainWindow window(keeping);
+            QCOMPARE(window.compareViews().size(), std::size_t(0));
+        }
+        QSettings().setValue("session/documentTabs", "[{\"type\": \"diff-compare\", \"params\": 7}, oops");
+        {
+            MainWindow window(keeping);
+            QCOMPARE(window.compareViews().size(), std::size_t(0));
+            QVERIFY(window.close());
+        }
+        QVERIFY(QSettings().value("session/documentTabs").toString().isEmpty());
+    }
+
+    // The real program reopens what the last run stored.
+    void programReopensTheStoredCompareTab()
+    {
+        writeTextFile(file("left.txt"), "1\nsame\n2\nsame\nsame\n3\n");
+        writeTextFile(file("right.txt"), "one\nsame\ntwo\nsame\nsame\nthree\n");
+        const QString stored =
+            QStringLiteral("[{\"type\":\"diff-compare\",\"params\":{\"leftPath\":\"%1\",\"rightPath\":\"%2\"}}]")
+                .arg(QFileInfo(file("left.txt")).absoluteFilePath(), QFileInfo(file("right.txt")).absoluteFilePath());
+        {
+            QSettings settings;
+            settings.setValue("session/documentTabs", stored);
+        }
+        ProgramRun run;
+        run.start({"--log", "info"}, dir.path());
+        QVERIFY2(run.waitForStderr("reopened 1 tab(s) of the last session."), run.stderrText().constData());
+        run.stop();
+        QSettings().remove("session/documentTabs");
+    }
+
     void caretGoesWhereTheFirstTargetAsks()
     {
         StartupOptions options;
