@@ -218,7 +218,8 @@ void updateAfterCaretMove(const QTemporaryDir& dir, int repetitions)
 void keystrokeToPreview(const QTemporaryDir& dir, int repetitions)
 {
     std::printf("\nA keystroke to the re-rendered preview (after the 300 / 1500 ms wait), beside cmark\n");
-    std::printf("  %-8s %10s %10s %10s %10s %8s\n", "size", "render ms", "browser ms", "total ms", "cmark ms", "ratio");
+    std::printf("  %-8s %10s %10s %10s %12s %10s %8s\n", "size", "render ms", "browser ms", "total ms", "full layout",
+                "cmark ms", "ratio");
     const QString empty = dir.filePath("empty.md");
     writeFile(empty, {});
     double startup = 1e30;
@@ -238,21 +239,29 @@ void keystrokeToPreview(const QTemporaryDir& dir, int repetitions)
         double render = 1e30;
         double shown = 1e30;
         double total = 1e30;
+        double full = 1e30;
         for (int k = 0; k < repetitions; ++k) {
-            text.insert(text.size() / 2, 'x'); // the keystroke
+            text.insert(text.size() / 2, 'x'); // the keystroke, in the middle, where the caret is
             const double t0 = nowSeconds();
-            const ZOQ::mdpreview::RenderResult result = ZOQ::mdpreview::renderMarkdownDocument(
+            ZOQ::mdpreview::RenderResult result = ZOQ::mdpreview::renderMarkdownDocument(
                 std::string_view(text.constData(), std::size_t(text.size())),
                 ZOQ::mdpreview::RenderOptions{true, true});
             const QString html = QString::fromUtf8(result.html.data(), qsizetype(result.html.size()));
             const double t1 = nowSeconds();
+            // What the user waits for: the new preview drawn where the caret's line is.
             panel.setContent(html, dir.path());
-            browser->document()->documentLayout()->documentSize();
+            const std::size_t middle = result.sourceLines.size() / 2;
+            if (middle < result.sourceLines.size())
+                panel.scrollToAnchor(QStringLiteral("zoq-src-%1").arg(result.sourceLines[middle]));
             browser->viewport()->repaint();
             const double t2 = nowSeconds();
+            // The rest is laid out while the window is idle; forced here to show its cost.
+            browser->document()->documentLayout()->documentSize();
+            const double t3 = nowSeconds();
             render = std::min(render, t1 - t0);
             shown = std::min(shown, t2 - t1);
             total = std::min(total, t2 - t0);
+            full = std::min(full, t3 - t0);
         }
         double peer = 1e30;
         if (startup < 1e29) {
@@ -262,10 +271,12 @@ void keystrokeToPreview(const QTemporaryDir& dir, int repetitions)
                     peer = std::min(peer, std::max(run.wall - startup, 1e-6));
             }
         }
-        std::printf("  %5lld KB %10.1f %10.1f %10.1f %10.1f %7.2fx\n", static_cast<long long>(kilobytes), render * 1e3,
-                    shown * 1e3, total * 1e3, peer < 1e29 ? peer * 1e3 : -1.0, peer < 1e29 ? peer / total : 0.0);
+        std::printf("  %5lld KB %10.1f %10.1f %10.1f %12.1f %10.1f %7.2fx\n", static_cast<long long>(kilobytes),
+                    render * 1e3, shown * 1e3, total * 1e3, full * 1e3, peer < 1e29 ? peer * 1e3 : -1.0,
+                    peer < 1e29 ? peer / total : 0.0);
     }
-    std::printf("  (ratio: cmark's time over ours; cmark only renders, ours also lays out and paints)\n");
+    std::printf("  (total: rendered, shown and drawn at the caret's line; full layout: also the rest laid out,\n"
+                "   which the window does while idle; ratio: cmark's time over total, cmark only renders)\n");
 }
 
 } // namespace
