@@ -12,6 +12,7 @@
 #include "plugin/ISignatureHelpRegistry.h"
 #include "plugin/ISymbolRegistry.h"
 #include "plugins/Ostrevane/providers/LspProviderRequests.h"
+#include "plugins/Ostrevane/wire/LspClient.h"
 #include "plugins/Ostrevane/status/ServerState.h"
 
 namespace ZOQ::lsp {
@@ -61,8 +62,9 @@ private:
 // manager takes to answer a request with its time-out.
 class LspCompletionProvider final : public plugin::ICompletionProvider {
 public:
-    // The server's request time-out, plus the manager's time-out tick and slack.
-    static constexpr std::int64_t kGiveUpAfterMs = 15000 + 3000;
+    // The client's request time-out, plus the manager's once-a-second check for
+    // expired requests and some slack.
+    static constexpr std::int64_t kGiveUpAfterMs = LspClient::kRequestTimeoutMs + 3000;
 
     LspCompletionProvider();
     ~LspCompletionProvider() override;
