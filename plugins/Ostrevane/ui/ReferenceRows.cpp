@@ -1,5 +1,6 @@
 #include "plugins/Ostrevane/ui/ReferenceRows.h"
 
+#include <algorithm>
 #include <set>
 #include <unordered_map>
 
@@ -72,7 +73,7 @@ std::vector<ReferenceRow> buildReferenceRows(const std::vector<Location>& locati
         ReferenceRow row;
         row.displayPath = displayPath(path, workspaceRoot);
         row.path = std::move(path);
-        row.line = location.range.startLine;
+        row.line = std::max(location.range.startLine, 0);
         row.column = static_cast<std::int32_t>(start - lineStart);
         row.lineText = text.substr(lineStart, lineEnd - lineStart);
         rows.push_back(std::move(row));

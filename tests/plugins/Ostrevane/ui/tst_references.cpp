@@ -118,6 +118,13 @@ void TestReferences::rowsOfUnreadableFilesAndForeignUris()
     QCOMPARE(rows[0].line, 4);
     QCOMPARE(rows[0].column, 0);
     QCOMPARE(rows[0].lineText, std::string());
+
+    // A server's negative line is the first line.
+    const auto text = [](const std::string&) { return std::string("first\nsecond"); };
+    const std::vector<ReferenceRow> clamped = lsp::buildReferenceRows({at("/w/a.cpp", -3, 2)}, "/w", text);
+    QCOMPARE(clamped.size(), std::size_t(1));
+    QCOMPARE(clamped[0].line, 0);
+    QCOMPARE(clamped[0].lineText, std::string("first"));
 }
 
 void TestReferences::headerAndLogLine()
