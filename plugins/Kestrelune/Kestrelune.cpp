@@ -88,7 +88,7 @@ private:
     void toggleAutoOpen();
     void onSettingsChanged(const ev::SettingsChanged& event);
     void onTextChanged(const ev::TextChanged& event);
-    bool stillShowing(std::uint64_t doc) const;
+    bool stillShowing(std::uint64_t doc, std::uint64_t render) const;
     void removeTempPhpFile();
     void releaseRegistrations();
 
@@ -108,6 +108,8 @@ private:
     QPointer<QDockWidget> dock;
     QPointer<DockCloseWatcher> dockWatcher;
     bool changingDock = false;
+    // Counts renders, so that the result of an older one never replaces a newer page.
+    std::uint64_t renderSerial = 0;
 
     plugin::DockPanelToken dockToken;
     plugin::CommandToken showCommandToken;
@@ -265,6 +267,7 @@ void Kestrelune::recompute()
 {
     if (!panel || !editor)
         return;
+    ++renderSerial;
     const std::uint64_t doc = editor->activeDocument();
     if (doc == 0) {
         panel->showPlaceholder(QCoreApplication::translate("ZOQ::htmlpreview::HtmlPreviewPanel", "No HTML document."));
@@ -304,11 +307,11 @@ void Kestrelune::recompute()
     }
 }
 
-// A result for a document that is no longer the active one, or for a panel
-// that is gone, is dropped.
-bool Kestrelune::stillShowing(std::uint64_t doc) const
+// A result for a document that is no longer the active one, for a panel that
+// is gone, or of a render that a newer one replaced, is dropped.
+bool Kestrelune::stillShowing(std::uint64_t doc, std::uint64_t render) const
 {
-    return panel && editor && editor->activeDocument() == doc;
+    return panel && editor && editor->activeDocument() == doc && render == renderSerial;
 }
 
 void Kestrelune::handlePhpCli(std::uint64_t doc, const QFileInfo& file)
@@ -316,37 +319,38 @@ void Kestrelune::handlePhpCli(std::uint64_t doc, const QFileInfo& file)
     if (!cliRunner)
         return;
     const QString folder = file.absolutePath();
-    cliRunner->run(fromUtf8(editor->text(doc)), folder, [this, doc, folder](const PhpRunResult& result) {
-        if (!stillShowing(doc))
-            return;
-        const QString errorOrOutput = result.errorOutput.isEmpty() ? result.output : result.errorOutput;
-        switch (result.status) {
-        case PhpRunStatus::Ok:
-            panel->setContent(result.output, folder, QString());
-            return;
-        case PhpRunStatus::NotFound:
-            panel->showError(tr("PHP was not found."), phpHint());
-            return;
-        case PhpRunStatus::FailedToStart:
-            panel->showError(tr("PHP failed to start."), result.errorOutput);
-            return;
-        case PhpRunStatus::Crashed:
-            panel->showError(tr("PHP crashed."), result.errorOutput);
-            return;
-        case PhpRunStatus::ExitError:
-            if (!result.output.isEmpty())
-                panel->setContent(result.output, folder, QString());
-            else
-                panel->showError(tr("PHP reported an error."), errorOrOutput);
-            return;
-        case PhpRunStatus::TimedOut:
-            if (!result.output.isEmpty())
-                panel->setContent(result.output, folder, QString());
-            else
-                panel->showError(tr("PHP timed out and was stopped."), errorOrOutput);
-            return;
-        }
-    });
+    cliRunner->run(fromUtf8(editor->text(doc)), folder,
+                   [this, doc, folder, render = renderSerial](const PhpRunResult& result) {
+                       if (!stillShowing(doc, render))
+                           return;
+                       const QString errorOrOutput = result.errorOutput.isEmpty() ? result.output : result.errorOutput;
+                       switch (result.status) {
+                       case PhpRunStatus::Ok:
+                           panel->setContent(result.output, folder, QString());
+                           return;
+                       case PhpRunStatus::NotFound:
+                           panel->showError(tr("PHP was not found."), phpHint());
+                           return;
+                       case PhpRunStatus::FailedToStart:
+                           panel->showError(tr("PHP failed to start."), result.errorOutput);
+                           return;
+                       case PhpRunStatus::Crashed:
+                           panel->showError(tr("PHP crashed."), result.errorOutput);
+                           return;
+                       case PhpRunStatus::ExitError:
+                           if (!result.output.isEmpty())
+                               panel->setContent(result.output, folder, QString());
+                           else
+                               panel->showError(tr("PHP reported an error."), errorOrOutput);
+                           return;
+                       case PhpRunStatus::TimedOut:
+                           if (!result.output.isEmpty())
+                               panel->setContent(result.output, folder, QString());
+                           else
+                               panel->showError(tr("PHP timed out and was stopped."), errorOrOutput);
+                           return;
+                       }
+                   });
 }
 
 void Kestrelune::handlePhpBuiltIn(std::uint64_t doc, const QFileInfo& file)
@@ -392,24 +396,25 @@ void Kestrelune::handlePhpBuiltIn(std::uint64_t doc, const QFileInfo& file)
     }
     out.close();
 
-    serverRunner->ensureRunning(folder, [this, doc, name](const PhpServerRunner::Status& status) {
-        if (!stillShowing(doc))
-            return;
-        switch (status.state) {
-        case PhpServerRunner::ServerState::Ready:
-            panel->loadUrl(status.baseUrl + QLatin1Char('/') + name);
-            return;
-        case PhpServerRunner::ServerState::NotFound:
-            panel->showError(tr("PHP was not found."), phpHint());
-            return;
-        case PhpServerRunner::ServerState::FailedToStart:
-            panel->showError(tr("PHP's built-in server failed to start."), status.message);
-            return;
-        case PhpServerRunner::ServerState::NotResponding:
-            panel->showError(tr("PHP's built-in server did not respond."), status.message);
-            return;
-        }
-    });
+    serverRunner->ensureRunning(folder,
+                                [this, doc, name, render = renderSerial](const PhpServerRunner::Status& status) {
+                                    if (!stillShowing(doc, render))
+                                        return;
+                                    switch (status.state) {
+                                    case PhpServerRunner::ServerState::Ready:
+                                        panel->loadUrl(status.baseUrl + QLatin1Char('/') + name);
+                                        return;
+                                    case PhpServerRunner::ServerState::NotFound:
+                                        panel->showError(tr("PHP was not found."), phpHint());
+                                        return;
+                                    case PhpServerRunner::ServerState::FailedToStart:
+                                        panel->showError(tr("PHP's built-in server failed to start."), status.message);
+                                        return;
+                                    case PhpServerRunner::ServerState::NotResponding:
+                                        panel->showError(tr("PHP's built-in server did not respond."), status.message);
+                                        return;
+                                    }
+                                });
 }
 
 void Kestrelune::setDockVisible(bool visible)

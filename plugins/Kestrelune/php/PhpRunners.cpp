@@ -284,6 +284,11 @@ void PhpServerRunner::ensureRunning(const QString& root, Callback callback)
         return;
     }
     if (isRunning() && root == docRoot && interpreter == executable) {
+        // A server still starting is ready only once it answers.
+        if (!answered) {
+            testReadiness(std::move(callback), kReadinessAttempts);
+            return;
+        }
         if (callback)
             callback(Status{ServerState::Ready, baseUrl(), {}});
         return;
@@ -312,6 +317,7 @@ void PhpServerRunner::tearDown()
         process = nullptr;
     }
     running = false;
+    answered = false;
 }
 
 void PhpServerRunner::start(const QString& interpreter, const QString& root, Callback callback)
@@ -352,6 +358,7 @@ void PhpServerRunner::testReadiness(Callback callback, int attemptsLeft)
         socket->disconnect(this);
         socket->abort();
         socket->deleteLater();
+        answered = true;
         if (callback)
             callback(Status{ServerState::Ready, baseUrl(), {}});
     });

@@ -114,6 +114,7 @@ private:
     int port = 0;
     QProcess* process = nullptr;
     bool running = false;
+    bool answered = false; // the running server has accepted a connection
 };
 
 } // namespace ZOQ::htmlpreview

@@ -331,6 +331,24 @@ private slots:
         QTRY_VERIFY(!portAnswers(lastPort));
     }
 
+    void aServerStillStartingIsReadyOnlyOnceItAnswers()
+    {
+        write(dir.filePath("three/page.php"), "<?php echo 'three';");
+        PhpServerRunner runner;
+        int ready = 0;
+        int answering = 0;
+        const auto check = [&](const PhpServerRunner::Status& status) {
+            if (status.state != PhpServerRunner::ServerState::Ready)
+                return;
+            ++ready;
+            answering += portAnswers(runner.serverPort()) ? 1 : 0;
+        };
+        runner.ensureRunning(dir.filePath("three"), check);
+        runner.ensureRunning(dir.filePath("three"), check);
+        QTRY_COMPARE_WITH_TIMEOUT(ready, 2, 5000);
+        QCOMPARE(answering, 2);
+    }
+
     void serverFailures()
     {
         PhpServerRunner runner;
