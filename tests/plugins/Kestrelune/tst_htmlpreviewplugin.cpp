@@ -135,6 +135,7 @@ private slots:
         plugintest::write(file("notes.txt"), "<b>plain</b>\n");
         plugintest::write(file("hello.php"), "<?php echo \"<h1>Hi</h1>\";");
         plugintest::write(file("fails.php"), "<?php file_put_contents('php://stderr', 'broken here'); exit(1);");
+        plugintest::write(file("loop.php"), "<?php while (1);");
         plugintest::write(file("slow.php"), "<?php usleep(1500000); echo 'LATE RESULT';");
         plugintest::write(file("a b#1.php"), "<?php echo 'served at ' . $_SERVER['REQUEST_URI'];");
         plugintest::write(sandbox.filePath("other/page.php"), "<?php echo 'other folder';");
@@ -211,6 +212,13 @@ private slots:
         window->openFileAsDocument(file("fails.php"));
         waitForText("PHP reported an error.");
         QVERIFY(shownText().contains("broken here"));
+
+        // An endless script is stopped after ten seconds.
+        QElapsedTimer clock;
+        clock.start();
+        window->openFileAsDocument(file("loop.php"));
+        waitForText("PHP timed out and was stopped.", 15000);
+        QVERIFY2(clock.elapsed() >= 9500, qPrintable(QString::number(clock.elapsed())));
 
         changeSettings("path", "/nonexistent");
         waitForText("PHP was not found.");
