@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMimeDatabase>
 #include <QTimer>
 #include <QToolBar>
@@ -20,6 +21,8 @@
 #include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
+
+#include <unistd.h>
 
 namespace ZOQ::htmlpreview {
 
@@ -171,6 +174,14 @@ QString servedLocalPath(const ServedDocument& served, const QUrl& url)
     return canonical;
 }
 
+bool webEngineRefusesToStart(bool runsAsRoot, const QByteArray& disableSandbox, const QByteArray& chromiumFlags,
+                             const QStringList& arguments)
+{
+    if (!runsAsRoot || !disableSandbox.isEmpty())
+        return false;
+    return !chromiumFlags.split(' ').contains("--no-sandbox") && !arguments.contains(QStringLiteral("--no-sandbox"));
+}
+
 HtmlPreviewPanel::HtmlPreviewPanel(QWidget* parent)
     : QWidget(parent)
     , served(std::make_shared<ServedDocument>())
@@ -225,8 +236,23 @@ void HtmlPreviewPanel::retranslate()
 
 void HtmlPreviewPanel::ensureView()
 {
-    if (view)
+    if (view || unavailable)
         return;
+    if (webEngineRefusesToStart(::geteuid() == 0, qgetenv("QTWEBENGINE_DISABLE_SANDBOX"),
+                                qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"), QCoreApplication::arguments())) {
+        unavailable = true;
+        pendingRender = nullptr;
+        auto* notice = new QLabel(this);
+        notice->setObjectName(QStringLiteral("htmlpreview.unavailable"));
+        notice->setWordWrap(true);
+        notice->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+        notice->setMargin(12);
+        notice->setText(tr("The HTML preview cannot run as root: its web engine does not start its sandbox for the "
+                           "root user. Run the editor as an ordinary user, or set QTWEBENGINE_DISABLE_SANDBOX=1 to "
+                           "preview without the sandbox."));
+        static_cast<QVBoxLayout*>(layout())->addWidget(notice, 1);
+        return;
+    }
     view = new QWebEngineView(this);
     view->setObjectName(QStringLiteral("htmlpreview.view"));
     // A profile of its own, in memory only, that knows the preview scheme.
@@ -251,6 +277,8 @@ void HtmlPreviewPanel::ensureView()
 
 void HtmlPreviewPanel::render(std::function<void(QWebEngineView*)> action)
 {
+    if (unavailable)
+        return;
     if (view) {
         action(view);
         return;

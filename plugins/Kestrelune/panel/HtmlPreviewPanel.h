@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <QWidget>
 
@@ -31,6 +32,13 @@ inline constexpr const char* kPreviewHost = "doc";
 // The local file a preview address stands for, confined to the served
 // folder; empty when the address is not one of ours or leaves the folder.
 QString servedLocalPath(const ServedDocument& served, const QUrl& url);
+
+// Chromium refuses to start its sandbox as root and then ends the whole
+// process; the preview is not started then unless the sandbox is turned off
+// (QTWEBENGINE_DISABLE_SANDBOX, or --no-sandbox among the Chromium flags or
+// the program's arguments).
+bool webEngineRefusesToStart(bool runsAsRoot, const QByteArray& disableSandbox, const QByteArray& chromiumFlags,
+                             const QStringList& arguments);
 
 // The widget inside the HTML preview dock: one page at a time in a web view
 // made on first show, with Refresh and Open in browser.
@@ -59,6 +67,8 @@ public:
     void ensureView();
 
     QWebEngineView* webView() const { return view; }
+    // True when the web engine cannot run in this process; the panel then explains why.
+    bool webEngineUnavailable() const { return unavailable; }
     bool showsContent() const { return hasContent; }
     // The address the previewed text is loaded from (empty while a page of the panel's own is shown).
     QUrl documentUrl() const { return currentDocumentUrl; }
@@ -87,6 +97,7 @@ private:
     std::shared_ptr<ServedDocument> served;
     QUrl currentDocumentUrl;
     quint64 generation = 0;
+    bool unavailable = false;
 };
 
 } // namespace ZOQ::htmlpreview

@@ -10,10 +10,13 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QTemporaryDir>
 
 #include "WebViewProbe.h"
 #include "plugins/Kestrelune/panel/HtmlPreviewPanel.h"
+
+#include <unistd.h>
 
 using namespace ZOQ::htmlpreview;
 using webprobe::js;
@@ -94,6 +97,37 @@ private slots:
     }
 
     void cleanup() { panel.reset(); }
+
+    void whenTheWebEngineWouldEndTheProcess()
+    {
+        QCOMPARE(webEngineRefusesToStart(true, "", "", {"tarnwick"}), true);
+        QCOMPARE(webEngineRefusesToStart(true, "", "--disable-gpu", {"tarnwick"}), true);
+        QCOMPARE(webEngineRefusesToStart(false, "", "", {"tarnwick"}), false);
+        QCOMPARE(webEngineRefusesToStart(true, "1", "", {"tarnwick"}), false);
+        QCOMPARE(webEngineRefusesToStart(true, "", "--disable-gpu --no-sandbox", {"tarnwick"}), false);
+        QCOMPARE(webEngineRefusesToStart(true, "", "", {"tarnwick", "--no-sandbox"}), false);
+
+        // Before any web engine object exists: without the sandbox switch, root gets the notice, not a crash.
+        const QByteArray kept = qgetenv("QTWEBENGINE_DISABLE_SANDBOX");
+        qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+        const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
+        panel->setContent("<p>x</p>", QString(), QString());
+        panel->show();
+        QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", kept);
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+        if (::geteuid() == 0) {
+            QVERIFY(panel->webEngineUnavailable());
+            QVERIFY(!panel->webView());
+            QVERIFY(panel->findChild<QLabel*>("htmlpreview.unavailable"));
+            panel->setContent("<p>y</p>", QString(), QString());
+            QVERIFY(!panel->webView());
+        } else {
+            QVERIFY(!panel->webEngineUnavailable());
+            QVERIFY(panel->webView());
+        }
+    }
 
     void theLastRenderBeforeTheFirstShowIsShown()
     {

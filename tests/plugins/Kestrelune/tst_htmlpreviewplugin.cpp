@@ -8,6 +8,8 @@
 #include <QtTest>
 
 #include <QDockWidget>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QPluginLoader>
 #include <QProcess>
 #include <QTcpServer>
@@ -318,6 +320,22 @@ private slots:
         window.reset();
         server.kill();
         server.waitForFinished();
+    }
+
+    void theMetadataAsksForSharedContextsAndItsNoticesLieBesideIt()
+    {
+        QPluginLoader loader(QString::fromUtf8(ZOQ_KESTRELUNE_PLUGIN));
+        const QJsonObject metadata = loader.metaData().value("MetaData").toObject();
+        QCOMPARE(metadata.value("id").toString(), QStringLiteral("org.zoq.htmlpreview"));
+        QCOMPARE(metadata.value("requiresSharedOpenGLContexts").toBool(), true);
+        const QJsonArray notices = metadata.value("thirdParty").toArray();
+        QCOMPARE(notices.size(), 3);
+        const QDir folder = QFileInfo(QString::fromUtf8(ZOQ_KESTRELUNE_PLUGIN)).dir();
+        for (const QJsonValue& notice : notices) {
+            const QString name = notice.toObject().value("file").toString();
+            QVERIFY2(QFileInfo(folder.filePath(name)).size() > 500, qPrintable(name));
+            QVERIFY(!notice.toObject().value("url").toString().isEmpty());
+        }
     }
 
     void theHiddenFileGoesWithThePluginObject()
