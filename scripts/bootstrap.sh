@@ -17,6 +17,7 @@ packages=(
   qt6-webengine-dev libqt6opengl6-dev
   libzip-dev zlib1g-dev libpcre2-dev
   python3 python3-venv
+  php-cli
   editorconfig
   fonts-dejavu-core xauth xvfb
   poppler-utils enscript ghostscript
