@@ -34,7 +34,19 @@
 
 namespace ZOQ::test {
 
-using namespace ZOQ::plugin;
+using plugin::CategorySpan;
+using plugin::Diagnostic;
+using plugin::DocumentEncoding;
+using plugin::EditorPosition;
+using plugin::IDiagnosticsSink;
+using plugin::IEditorService;
+using plugin::ILogger;
+using plugin::Indentation;
+using plugin::LineEnding;
+using plugin::LogLevel;
+using plugin::MatchRange;
+using plugin::SearchOptions;
+using plugin::WrapIndentMode;
 
 class RecordingLogger final : public ILogger {
 public:
@@ -42,6 +54,8 @@ public:
     {
         std::lock_guard lock(mutex);
         entries.emplace_back(level, std::string(message));
+        if (qEnvironmentVariableIsSet("ZOQ_TEST_ECHO_LOG"))
+            qInfo("log %d: %.*s", int(level), int(message.size()), message.data());
     }
     // How many lines hold the text.
     int count(const std::string& part) const
