@@ -22,6 +22,9 @@ struct DocumentFlowState {
         std::int64_t removed = 0;
     };
     PendingEdit pendingEdit;
+    // Edits of documents that are not active (a plug-in changing another
+    // document, a reload), summed until the one TextChanged queued for each.
+    std::map<std::uint64_t, PendingEdit> backgroundEdits;
     // Followed documents: the decoder that carries a split character to the next chunk.
     std::map<std::uint64_t, std::unique_ptr<TailDecoder>> tailDecoders;
     DocumentStatusFields statusFields;

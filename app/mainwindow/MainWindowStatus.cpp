@@ -67,8 +67,36 @@ void MainWindow::announceActiveDocumentChanged()
 void MainWindow::noteTextModified(std::uint64_t documentId, std::int64_t position, std::int64_t added,
                                   std::int64_t removed)
 {
-    if (!d || d->activeDocumentId() != documentId)
+    if (!d)
         return;
+    if (d->activeDocumentId() != documentId) {
+        // No caret update follows an edit of a document the user is not in:
+        // report it once the editor's notification has returned, so that
+        // plug-ins mirroring the text see every document change.
+        auto [entry, first] = d->documentFlow.backgroundEdits.try_emplace(documentId);
+        DocumentFlowState::PendingEdit& background = entry->second;
+        background.document = documentId;
+        background.position = background.position < 0 ? position : std::min(background.position, position);
+        background.added += added;
+        background.removed += removed;
+        if (first) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, documentId] {
+                    if (!d)
+                        return;
+                    const auto it = d->documentFlow.backgroundEdits.find(documentId);
+                    if (it == d->documentFlow.backgroundEdits.end())
+                        return;
+                    const DocumentFlowState::PendingEdit summed = it->second;
+                    d->documentFlow.backgroundEdits.erase(it);
+                    if (d->pluginHost && tabForDocument(documentId))
+                        publish(plugin::events::TextChanged{documentId, summed.position, summed.added, summed.removed});
+                },
+                Qt::QueuedConnection);
+        }
+        return;
+    }
     DocumentFlowState::PendingEdit& edit = d->documentFlow.pendingEdit;
     if (edit.document != documentId)
         edit = {documentId, position, 0, 0};

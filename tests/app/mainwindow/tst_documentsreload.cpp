@@ -24,6 +24,7 @@ private slots:
     void tailModeRefusesToSaveAndUntitledDocuments();
     void followingAModifiedDocumentAsksFirst();
     void textChangedFollowsEditsThatKeepTheLength();
+    void textChangedReportsEditsOfDocumentsThatAreNotActive();
 
 private:
     std::unique_ptr<QTemporaryDir> dir;
@@ -282,6 +283,34 @@ void DocumentsReloadTest::textChangedFollowsEditsThatKeepTheLength()
     view->setCaretPosition(caret);
     QTRY_VERIFY(selections.size() > before);
     QCOMPARE(changes.size(), std::size_t(3));
+}
+
+// A plug-in changing a document the user is not in: no caret update follows,
+// yet plug-ins that mirror the text hear of it, once per burst, after the
+// change has returned.
+void DocumentsReloadTest::textChangedReportsEditsOfDocumentsThatAreNotActive()
+{
+    DocumentsWindow w;
+    const QString a = file("a.txt");
+    const QString b = file("b.txt");
+    writeBytes(a, "first\n");
+    writeBytes(b, "second\n");
+    const std::uint64_t background = w->openFileAsDocument(a);
+    const std::uint64_t active = w->openFileAsDocument(b);
+    QCOMPARE(w->privateState()->activeDocumentId(), active);
+    std::vector<plugin::events::TextChanged> changes;
+    auto token = w.record(changes);
+    plugin::IEditorService& editor = *w->privateState()->editorService;
+    editor.setText(background, "FIRST\n");
+    editor.setText(background, "FIRST!\n");
+    QVERIFY(changes.empty());
+    QTRY_COMPARE(changes.size(), std::size_t(1));
+    QCOMPARE(changes[0].doc, background);
+    QCOMPARE(changes[0].addedBytes, std::int64_t(6 + 7));
+    QCOMPARE(changes[0].removedBytes, std::int64_t(6 + 6));
+    QTest::qWait(50);
+    QCOMPARE(changes.size(), std::size_t(1));
+    QCOMPARE(w->privateState()->activeDocumentId(), active);
 }
 
 QTEST_MAIN(DocumentsReloadTest)

@@ -1,0 +1,195 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include <QElapsedTimer>
+
+#include "plugin/IDiagnosticsSink.h"
+#include "plugin/IEditorService.h"
+#include "plugin/ILogger.h"
+#include "plugin/ISettings.h"
+#include "plugins/Ostrevane/discovery/HostEnvironment.h"
+#include "plugins/Ostrevane/discovery/ServerConfig.h"
+#include "plugins/Ostrevane/discovery/ServerSettings.h"
+#include "plugins/Ostrevane/status/ServerState.h"
+#include "plugins/Ostrevane/wire/LspClient.h"
+#include "plugins/Ostrevane/wire/LspTransport.h"
+
+class QTimer;
+
+namespace ZOQ::lsp {
+
+// One language server per language, the documents it keeps in step, and
+// what its process says and does when it fails. Everything runs on the GUI
+// thread; server answers, process ends and timers arrive through the event
+// loop. Callbacks of a connection name its language and its launch, never
+// the record itself, so that a record destroyed while something is still
+// queued for it is looked up again and found gone.
+class LspManager {
+public:
+    using TransportFactory = std::function<std::unique_ptr<ILspServerTransport>()>;
+
+    static constexpr int kEditQuietMs = 150;
+    static constexpr int kWatchdogIntervalMs = 1000;
+    static constexpr std::size_t kStderrTailLines = 400;
+    static constexpr std::size_t kServerLogLines = 40;
+    static constexpr std::size_t kMaxDiagnostics = 2000;
+    static constexpr const char* kDiagnosticsSource = "org.zoq.lsp";
+
+    // What the manager reads of a server's capabilities: the text
+    // synchronisation kind (a number, or the "change" of an object) and
+    // whether it takes workspace-folder changes (a bool, or a registration
+    // id meaning yes).
+    struct SyncCapabilities {
+        std::optional<std::int32_t> textDocumentSync;
+        std::optional<bool> workspaceFolderChanges;
+    };
+    static SyncCapabilities readSyncCapabilities(std::string_view capabilitiesJson);
+
+    struct Connection {
+        std::unique_ptr<ILspServerTransport> transport; // destroyed last
+        std::unique_ptr<LspClient> client;
+        const ServerConfig* config = nullptr; // into configs; set once a program was found
+        bool initialized = false;
+        std::vector<std::uint64_t> pendingOpens;
+        ServerState state = ServerState::Starting;
+        SyncCapabilities capabilities;
+        std::vector<std::string> roots; // the first is the primary root
+        std::string compileDbDir;
+        std::deque<std::string> stderrTail; // oldest first, at most kStderrTailLines
+        std::string compileDbNote;
+        std::string markerNote;
+        bool notResponding = false;
+        LspRestartPolicy restartPolicy{1000, 30000, 5, 60000};
+        QElapsedTimer uptime;
+        std::unique_ptr<QTimer> restartTimer; // destroyed first
+        // Which launch the client and transport callbacks belong to.
+        std::uint64_t launch = 0;
+
+        Connection();
+        ~Connection();
+        Connection(Connection&&) noexcept;
+        Connection& operator=(Connection&&) noexcept;
+    };
+
+    struct DocState {
+        std::string uri;
+        std::string key;
+        std::string language;
+        std::string languageId;
+        std::string root;
+        std::int32_t version = 1;
+        std::string shadowText; // what the server holds; kept for incremental servers only
+        bool incremental = false;
+        bool dirty = false;
+        std::unique_ptr<QTimer> debounceTimer;
+
+        DocState();
+        ~DocState();
+        DocState(DocState&&) noexcept;
+        DocState& operator=(DocState&&) noexcept;
+    };
+
+    LspManager(plugin::IEditorService& editor, plugin::IDiagnosticsSink& diagnostics, plugin::ILogger& logger,
+               plugin::ISettings& settings, std::vector<ServerConfig> configs, const ILspHostEnvironment& env,
+               TransportFactory transportFactory);
+    ~LspManager();
+    LspManager(const LspManager&) = delete;
+    LspManager& operator=(const LspManager&) = delete;
+
+    // Connections
+    Connection* ensureConnection(const std::string& language, const std::string& root);
+    bool startConnection(Connection& conn, const std::string& language, const std::string& root);
+    std::vector<std::string> launchArgs(const ServerConfig& config, const std::string& root,
+                                        const std::string& compileDbDir) const;
+    void flushPending(const std::string& language);
+    std::vector<const ServerConfig*> candidatesForLanguage(const std::string& language) const;
+    const ServerConfig* configForLanguage(const std::string& language) const;
+    std::string serverCommandForLanguage(const std::string& language) const;
+    std::vector<std::string> languagesWithServers() const;
+    std::string primaryRootForLanguage(const std::string& language) const;
+    void notifyState(const std::string& language, ServerState state, int count);
+    void announceConnectionState(const std::string& language, const Connection& conn);
+    std::string rootForDocument(const std::string& path) const;
+    WorkspaceFolder folderFor(const std::string& root) const;
+    void shutdownAll();
+
+    // Documents and diagnostics
+    void onDocumentOpened(std::uint64_t id, const std::string& path);
+    void sendDidOpen(Connection& conn, std::uint64_t id);
+    void onTextChanged(std::uint64_t id);
+    void flushPendingEdits(std::uint64_t id);
+    void flushPendingEdits();
+    // Sends the document's whole current text, for requests that need the
+    // server to hold exactly our text; what was sent becomes the shadow, so
+    // later increments are computed against it.
+    void sendWholeText(std::uint64_t id);
+    void onDocumentSaved(std::uint64_t id);
+    void onDocumentClosed(std::uint64_t id);
+    bool hasDocsForLanguage(const std::string& language) const;
+    void onDiagnostics(const std::string& uri, const std::vector<LspDiagnostic>& diagnostics);
+
+    // Failure and restart
+    void onServerClosed(const std::string& language, bool crashed, std::int32_t exitCode);
+    void handleServerFailure(const std::string& language, std::int64_t uptimeMs);
+    void restartLanguage(const std::string& language);
+    void restartLanguages(const std::vector<std::string>& languages);
+    void restartAll();
+
+    // Notes, watchdog and server output
+    std::string composeNote(const Connection& conn) const;
+    std::string projectMarkerNote(const ServerConfig& config, const std::string& root) const;
+    void notifyNote(const std::string& language, const std::string& note);
+    void ensureRequestTimer();
+    void tickRequests();
+    void onServerStderr(const std::string& language, const std::string& line);
+    void onServerMessage(const std::string& language, std::int32_t type, const std::string& text);
+    std::vector<std::string> serverLog(const std::string& language) const;
+
+    plugin::IEditorService& editor;
+    plugin::IDiagnosticsSink& diagnostics;
+    plugin::ILogger& logger;
+    plugin::ISettings& settings;
+    std::vector<ServerConfig> configs;
+    const ILspHostEnvironment& env;
+    TransportFactory transportFactory;
+    std::string workspaceRoot;
+    std::string dataDir;
+    std::function<std::int64_t()> clock;
+    std::function<void(const std::string& language, ServerState state, int count)> onStateChanged;
+    std::function<void(const std::string& language)> onLanguageIdle;
+    std::function<void(const std::string& language, const std::string& note)> onNote;
+    std::function<void(std::size_t shown, std::size_t total)> onDiagnosticsCapped;
+    std::unordered_map<std::string, Connection> connections;
+    std::unordered_map<std::uint64_t, DocState> docs;
+    std::unordered_map<std::string, std::uint64_t> docsByKey;
+    std::set<std::string> missingServerLogged;
+    std::set<std::string> compileDbNoticed;
+    std::vector<std::unique_ptr<ILspServerTransport>> retiredTransports;
+    std::unique_ptr<QTimer> requestTimer;
+    // Copied into every new connection; tests shorten its delays.
+    LspRestartPolicy restartPolicyTemplate{1000, 30000, 5, 60000};
+
+private:
+    Connection* connectionFor(const std::string& language);
+    const Connection* connectionFor(const std::string& language) const;
+    // The connection only while it still runs the given launch.
+    Connection* connectionForLaunch(const std::string& language, std::uint64_t launch);
+    std::string resolveCompileDb(const std::string& root, std::string& note) const;
+    void appendToTail(Connection& conn, const std::string& line);
+    void clearDiagnosticsOf(const std::string& language);
+    std::vector<std::pair<std::uint64_t, std::string>> reopenableDocs(const std::string* language) const;
+
+    std::uint64_t nextLaunch_ = 1;
+};
+
+} // namespace ZOQ::lsp

@@ -1,0 +1,255 @@
+// Tracked documents kept in step with their server, and the diagnostics the
+// server publishes for them.
+#include <algorithm>
+
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include "plugins/Ostrevane/discovery/FileUris.h"
+#include "plugins/Ostrevane/manager/LspManager.h"
+#include "plugins/Ostrevane/wire/Positions.h"
+
+namespace ZOQ::lsp {
+
+namespace {
+
+using plugin::LogLevel;
+
+plugin::DiagnosticSeverity hostSeverity(std::int32_t lspSeverity)
+{
+    switch (lspSeverity) {
+    case 2:
+        return plugin::DiagnosticSeverity::Warning;
+    case 3:
+        return plugin::DiagnosticSeverity::Information;
+    case 4:
+        return plugin::DiagnosticSeverity::Hint;
+    default:
+        return plugin::DiagnosticSeverity::Error;
+    }
+}
+
+} // namespace
+
+void LspManager::onDocumentOpened(std::uint64_t id, const std::string& path)
+{
+    if (path.empty())
+        return;
+    const LanguageMatch match = resolveLanguage(configs, path, editor.colorizerId(id));
+    if (match.language.empty() || candidatesForLanguage(match.language).empty())
+        return;
+
+    DocState state;
+    state.uri = pathToFileUri(path);
+    state.key = documentKeyForUri(state.uri);
+    state.language = match.language;
+    state.languageId = match.languageId;
+    state.root = rootForDocument(path);
+    docsByKey[state.key] = id;
+    const std::string language = state.language;
+    const std::string root = state.root;
+    docs.insert_or_assign(id, std::move(state));
+
+    if (!isServerEnabled(settings, language))
+        return;
+    Connection* conn = ensureConnection(language, root);
+    if (!conn)
+        return;
+    announceConnectionState(language, *conn);
+    if (conn->initialized)
+        sendDidOpen(*conn, id);
+    else
+        conn->pendingOpens.push_back(id);
+}
+
+void LspManager::sendDidOpen(Connection& conn, std::uint64_t id)
+{
+    const auto it = docs.find(id);
+    if (it == docs.end() || !conn.client)
+        return;
+    DocState& doc = it->second;
+    std::string text = editor.text(id);
+    doc.incremental = conn.capabilities.textDocumentSync.value_or(0) == 2;
+    doc.dirty = false;
+    if (doc.debounceTimer)
+        doc.debounceTimer->stop();
+    conn.client->didOpen(doc.uri, doc.languageId, doc.version, text);
+    doc.shadowText = doc.incremental ? std::move(text) : std::string();
+}
+
+void LspManager::onTextChanged(std::uint64_t id)
+{
+    const auto it = docs.find(id);
+    if (it == docs.end())
+        return;
+    DocState& doc = it->second;
+    doc.dirty = true;
+    if (!doc.debounceTimer) {
+        doc.debounceTimer = std::make_unique<QTimer>();
+        doc.debounceTimer->setSingleShot(true);
+        QObject::connect(doc.debounceTimer.get(), &QTimer::timeout, [this, id] { flushPendingEdits(id); });
+    }
+    doc.debounceTimer->start(kEditQuietMs);
+}
+
+void LspManager::flushPendingEdits(std::uint64_t id)
+{
+    const auto it = docs.find(id);
+    if (it == docs.end())
+        return;
+    DocState& doc = it->second;
+    if (doc.debounceTimer)
+        doc.debounceTimer->stop();
+    if (!doc.dirty)
+        return;
+    doc.dirty = false;
+    Connection* conn = connectionFor(doc.language);
+    if (!conn || !conn->initialized || !conn->client)
+        return; // the later didOpen carries the whole text
+
+    std::string text = editor.text(id);
+    if (doc.incremental) {
+        const TextChange change = minimalChange(doc.shadowText, text);
+        if (!change.changed)
+            return;
+        const LspPosition start = lspPositionForByteOffset(doc.shadowText, std::int64_t(change.start));
+        const LspPosition end = lspPositionForByteOffset(doc.shadowText, std::int64_t(change.end));
+        ++doc.version;
+        conn->client->didChangeIncremental(doc.uri, doc.version,
+                                           LspRange{start.line, start.character, end.line, end.character}, change.text);
+        doc.shadowText = std::move(text);
+        return;
+    }
+    ++doc.version;
+    conn->client->didChange(doc.uri, doc.version, text);
+}
+
+void LspManager::flushPendingEdits()
+{
+    std::vector<std::uint64_t> dirty;
+    for (const auto& [id, doc] : docs) {
+        if (doc.dirty)
+            dirty.push_back(id);
+    }
+    for (const std::uint64_t id : dirty)
+        flushPendingEdits(id);
+}
+
+void LspManager::sendWholeText(std::uint64_t id)
+{
+    const auto it = docs.find(id);
+    if (it == docs.end())
+        return;
+    DocState& doc = it->second;
+    Connection* conn = connectionFor(doc.language);
+    if (!conn || !conn->initialized || !conn->client)
+        return;
+    if (doc.debounceTimer)
+        doc.debounceTimer->stop();
+    std::string text = editor.text(id);
+    ++doc.version;
+    conn->client->didChange(doc.uri, doc.version, text);
+    // The server now holds exactly this text: the next increment starts from it.
+    doc.dirty = false;
+    if (doc.incremental)
+        doc.shadowText = std::move(text);
+}
+
+void LspManager::onDocumentSaved(std::uint64_t id)
+{
+    flushPendingEdits(id);
+}
+
+void LspManager::onDocumentClosed(std::uint64_t id)
+{
+    if (docs.find(id) == docs.end())
+        return;
+    flushPendingEdits(id);
+    const auto it = docs.find(id);
+    if (it == docs.end())
+        return;
+    const std::string language = it->second.language;
+    Connection* conn = connectionFor(language);
+    if (conn && conn->initialized && conn->client)
+        conn->client->didClose(it->second.uri);
+    const auto key = docsByKey.find(it->second.key);
+    if (key != docsByKey.end() && key->second == id)
+        docsByKey.erase(key);
+    docs.erase(it);
+    if (!hasDocsForLanguage(language) && onLanguageIdle)
+        onLanguageIdle(language);
+}
+
+bool LspManager::hasDocsForLanguage(const std::string& language) const
+{
+    return std::any_of(docs.begin(), docs.end(), [&](const auto& entry) { return entry.second.language == language; });
+}
+
+void LspManager::onDiagnostics(const std::string& uri, const std::vector<LspDiagnostic>& published)
+{
+    const auto key = docsByKey.find(documentKeyForUri(uri));
+    if (key == docsByKey.end() || docs.find(key->second) == docs.end()) {
+        logger.log(LogLevel::Debug, "LSP: diagnostics for an untracked document (" + uri + ").");
+        return;
+    }
+    const std::uint64_t id = key->second;
+    QElapsedTimer stopwatch;
+    stopwatch.start();
+    const std::string text = editor.text(id);
+    const LineIndex index(text);
+    const std::size_t count = std::min(published.size(), kMaxDiagnostics);
+    std::vector<plugin::Diagnostic> converted;
+    converted.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const LspDiagnostic& source = published[i];
+        const auto [start, end] = byteRangeForLspRange(text, index, source.range.startLine, source.range.startCharacter,
+                                                       source.range.endLine, source.range.endCharacter);
+        plugin::Diagnostic diagnostic;
+        diagnostic.start = std::int64_t(start);
+        diagnostic.end = std::int64_t(end);
+        diagnostic.severity = hostSeverity(source.severity);
+        diagnostic.code = source.code;
+        diagnostic.message = source.message;
+        converted.push_back(std::move(diagnostic));
+    }
+    diagnostics.publishDiagnostics(id, kDiagnosticsSource, converted);
+    const qint64 elapsed = stopwatch.elapsed();
+    if (elapsed > 99) {
+        logger.log(LogLevel::Info, "LSP: mapped " + std::to_string(count) + " diagnostics onto a "
+                                       + std::to_string(text.size()) + "-byte document in " + std::to_string(elapsed)
+                                       + " ms.");
+    }
+    if (published.size() > kMaxDiagnostics) {
+        logger.log(LogLevel::Info, "LSP: " + std::to_string(published.size())
+                                       + " diagnostics for one document; showing the first "
+                                       + std::to_string(kMaxDiagnostics) + ".");
+        if (onDiagnosticsCapped)
+            onDiagnosticsCapped(kMaxDiagnostics, published.size());
+    }
+}
+
+void LspManager::clearDiagnosticsOf(const std::string& language)
+{
+    std::vector<std::uint64_t> ids;
+    for (const auto& [id, doc] : docs) {
+        if (doc.language == language)
+            ids.push_back(id);
+    }
+    for (const std::uint64_t id : ids)
+        diagnostics.publishDiagnostics(id, kDiagnosticsSource, {});
+}
+
+std::vector<std::pair<std::uint64_t, std::string>> LspManager::reopenableDocs(const std::string* language) const
+{
+    std::vector<std::pair<std::uint64_t, std::string>> reopen;
+    for (const auto& [id, doc] : docs) {
+        if (language && doc.language != *language)
+            continue;
+        std::string path = fileUriToPath(doc.uri);
+        if (!path.empty())
+            reopen.emplace_back(id, std::move(path));
+    }
+    return reopen;
+}
+
+} // namespace ZOQ::lsp

@@ -1,0 +1,393 @@
+#pragma once
+
+// The services a language server manager borrows, as tests need them: an
+// editor holding texts in memory, a sink and a logger that keep what they
+// hear, a host environment over one folder of programs, an in-memory
+// transport, and a working fake server behind a small program wrapper.
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimer>
+
+#include "plugin/IDiagnosticsSink.h"
+#include "plugin/IEditorService.h"
+#include "plugin/ILogger.h"
+#include "plugins/Ostrevane/LspTestSupport.h"
+#include "plugins/Ostrevane/discovery/HostEnvironment.h"
+#include "plugins/Ostrevane/discovery/ServerConfig.h"
+#include "plugins/Ostrevane/manager/LspManager.h"
+#include "plugins/Ostrevane/wire/LspTransport.h"
+
+namespace ZOQ::test {
+
+using plugin::CategorySpan;
+using plugin::Diagnostic;
+using plugin::DocumentEncoding;
+using plugin::EditorPosition;
+using plugin::IDiagnosticsSink;
+using plugin::IEditorService;
+using plugin::ILogger;
+using plugin::Indentation;
+using plugin::LineEnding;
+using plugin::LogLevel;
+using plugin::MatchRange;
+using plugin::SearchOptions;
+using plugin::WrapIndentMode;
+
+class RecordingLogger final : public ILogger {
+public:
+    void log(LogLevel level, std::string_view message) override
+    {
+        std::lock_guard lock(mutex);
+        entries.emplace_back(level, std::string(message));
+        if (qEnvironmentVariableIsSet("ZOQ_TEST_ECHO_LOG"))
+            qInfo("log %d: %.*s", int(level), int(message.size()), message.data());
+    }
+    // How many lines hold the text.
+    int count(const std::string& part) const
+    {
+        return int(std::count_if(entries.begin(), entries.end(),
+                                 [&](const auto& entry) { return entry.second.find(part) != std::string::npos; }));
+    }
+    bool has(const std::string& part) const { return count(part) > 0; }
+    std::optional<LogLevel> levelOf(const std::string& part) const
+    {
+        for (const auto& [level, text] : entries) {
+            if (text.find(part) != std::string::npos)
+                return level;
+        }
+        return std::nullopt;
+    }
+    std::vector<std::string> linesWith(const std::string& part) const
+    {
+        std::vector<std::string> lines;
+        for (const auto& entry : entries) {
+            if (entry.second.find(part) != std::string::npos)
+                lines.push_back(entry.second);
+        }
+        return lines;
+    }
+    std::mutex mutex;
+    std::vector<std::pair<LogLevel, std::string>> entries;
+};
+
+class RecordingSink final : public IDiagnosticsSink {
+public:
+    struct Publish {
+        std::uint64_t doc = 0;
+        std::string source;
+        std::vector<Diagnostic> diagnostics;
+    };
+    void publishDiagnostics(std::uint64_t doc, std::string_view source,
+                            std::vector<Diagnostic> const& diagnostics) override
+    {
+        publishes.push_back({doc, std::string(source), diagnostics});
+    }
+    void clearDiagnostics(std::uint64_t doc) override { cleared.push_back(doc); }
+    // The last list published for the document, none when nothing was.
+    std::optional<std::vector<Diagnostic>> last(std::uint64_t doc) const
+    {
+        for (auto it = publishes.rbegin(); it != publishes.rend(); ++it) {
+            if (it->doc == doc)
+                return it->diagnostics;
+        }
+        return std::nullopt;
+    }
+    // The text the mirror server holds, from its last "text:" hint.
+    std::optional<std::string> serverText(std::uint64_t doc) const
+    {
+        const auto list = last(doc);
+        if (!list)
+            return std::nullopt;
+        for (const Diagnostic& diagnostic : *list) {
+            if (diagnostic.message.rfind("text:", 0) == 0)
+                return diagnostic.message.substr(5);
+        }
+        return std::nullopt;
+    }
+    std::vector<Publish> publishes;
+    std::vector<std::uint64_t> cleared;
+};
+
+// Documents as texts in memory; an id without a text is no document.
+class FakeEditor final : public IEditorService {
+public:
+    std::map<std::uint64_t, std::string> texts;
+    std::map<std::uint64_t, std::string> colorizers;
+
+    std::string text(std::uint64_t doc) const override
+    {
+        const auto it = texts.find(doc);
+        return it == texts.end() ? std::string() : it->second;
+    }
+    void setText(std::uint64_t doc, std::string_view text) override { texts[doc] = std::string(text); }
+    std::int64_t length(std::uint64_t doc) const override { return std::int64_t(text(doc).size()); }
+    std::string_view textInPlace(std::uint64_t doc) const override
+    {
+        const auto it = texts.find(doc);
+        return it == texts.end() ? std::string_view() : std::string_view(it->second);
+    }
+    std::string colorizerId(std::uint64_t doc) const override
+    {
+        const auto it = colorizers.find(doc);
+        return it == colorizers.end() ? std::string() : it->second;
+    }
+
+    std::uint64_t activeDocument() const override { return 0; }
+    std::vector<std::uint64_t> openDocuments() const override { return {}; }
+    void setActiveDocument(std::uint64_t) override {}
+    std::optional<std::string> filePath(std::uint64_t) const override { return std::nullopt; }
+    std::string textRange(std::uint64_t, std::int64_t, std::int64_t) const override { return {}; }
+    std::string selectedText(std::uint64_t) const override { return {}; }
+    MatchRange selectionRange(std::uint64_t) const override { return {}; }
+    void replaceSelection(std::uint64_t, std::string_view) override {}
+    void setSelection(std::uint64_t, MatchRange) override {}
+    std::vector<MatchRange> selectionRanges(std::uint64_t) const override { return {}; }
+    bool isRectangularSelection(std::uint64_t) const override { return false; }
+    EditorPosition caret(std::uint64_t) const override { return {}; }
+    void setCaret(std::uint64_t, EditorPosition) override {}
+    std::uint64_t openFile(std::filesystem::path const&) override { return 0; }
+    std::uint64_t openFileAt(std::filesystem::path const&, EditorPosition) override { return 0; }
+    void revealLine(std::uint64_t, std::int64_t) override {}
+    bool saveDocument(std::uint64_t) override { return false; }
+    bool closeDocument(std::uint64_t) override { return false; }
+    DocumentEncoding documentEncoding(std::uint64_t) const override { return DocumentEncoding::Unknown; }
+    void setDocumentEncoding(std::uint64_t, DocumentEncoding) override {}
+    LineEnding lineEnding(std::uint64_t) const override { return LineEnding::None; }
+    void setLineEnding(std::uint64_t, LineEnding) override {}
+    bool isModified(std::uint64_t) const override { return false; }
+    bool isReadOnly(std::uint64_t) const override { return false; }
+    void setModified(std::uint64_t, bool) override {}
+    std::uint64_t createUntitled(std::string_view, std::string_view) override { return 0; }
+    std::uint64_t stableId(std::uint64_t doc) const override { return doc; }
+    void setUnsavedChangesPreserved(bool) override {}
+    bool unsavedChangesPreserved() const override { return false; }
+    MatchRange findInRange(std::uint64_t, std::string_view, std::int64_t, std::int64_t,
+                           SearchOptions const&) const override
+    {
+        return {};
+    }
+    std::int64_t replaceTarget(std::uint64_t, MatchRange, std::string_view, SearchOptions const&) override
+    {
+        return -1;
+    }
+    void setIncrementalSearchAnchor(std::uint64_t) override {}
+    MatchRange incrementalSearch(std::uint64_t, std::string_view, SearchOptions const&) override { return {}; }
+    void toggleBookmark(std::uint64_t, std::int64_t) override {}
+    void clearBookmarks(std::uint64_t) override {}
+    std::vector<std::int64_t> bookmarkedLines(std::uint64_t) const override { return {}; }
+    std::int64_t nextBookmark(std::uint64_t, std::int64_t, bool) const override { return -1; }
+    std::int64_t previousBookmark(std::uint64_t, std::int64_t, bool) const override { return -1; }
+    void markRange(std::uint64_t, MatchRange) override {}
+    void clearMarks(std::uint64_t) override {}
+    void setUrlHighlightEnabled(std::uint64_t, bool) override {}
+    bool isUrlHighlightEnabled(std::uint64_t) const override { return false; }
+    std::string urlAtCaret(std::uint64_t) const override { return {}; }
+    void openUrlAtCaret(std::uint64_t) override {}
+    std::string clipboardText() const override { return {}; }
+    void setIndentation(std::uint64_t, bool, std::int32_t) override {}
+    Indentation indentation(std::uint64_t) const override { return {}; }
+    void setWrapIndent(std::uint64_t, WrapIndentMode) override {}
+    WrapIndentMode wrapIndent(std::uint64_t) const override { return WrapIndentMode::Same; }
+    std::vector<CategorySpan> textCategories(std::uint64_t, std::int64_t, std::int64_t) const override { return {}; }
+    void triggerCompletion(std::uint64_t) override {}
+    std::int32_t groupCount() const override { return 1; }
+    std::int32_t groupOf(std::uint64_t) const override { return -1; }
+    std::vector<std::int32_t> groupsOf(std::uint64_t) const override { return {}; }
+    bool showDocumentInGroup(std::uint64_t, std::int32_t) override { return false; }
+    std::vector<std::int32_t> groupWeights() const override { return {}; }
+    void moveDocumentToGroup(std::uint64_t, std::int32_t) override {}
+    void setGroupWeights(std::vector<std::int32_t> const&) override {}
+    void setDocumentTabIndex(std::uint64_t, std::int32_t) override {}
+    std::vector<MatchRange> markedRanges(std::uint64_t) const override { return {}; }
+    std::int64_t firstVisibleLine(std::uint64_t) const override { return -1; }
+    void replaceTextAsReload(std::uint64_t, std::string_view) override {}
+    void beginUndoGroup(std::uint64_t) override {}
+    void endUndoGroup(std::uint64_t) override {}
+};
+
+// Programs are looked for in one folder only; files are tested on disk.
+class FolderHostEnvironment final : public lsp::ILspHostEnvironment {
+public:
+    explicit FolderHostEnvironment(std::string programs, std::string loginShellPrograms = {})
+        : programs_(std::move(programs))
+        , loginShellPrograms_(std::move(loginShellPrograms))
+    {
+    }
+    lsp::HostPlatform platform() const override { return lsp::HostPlatform::Linux; }
+    lsp::DiscoveryEnv discoveryEnv() const override { return envOver({programs_}); }
+    lsp::DiscoveryEnv extendedDiscoveryEnv() const override
+    {
+        ++extendedSearches;
+        return envOver({programs_, loginShellPrograms_});
+    }
+    std::vector<std::pair<std::string, std::string>> serverEnvironment() const override { return {}; }
+    std::optional<std::string> lookupVar(std::string_view) const override { return std::nullopt; }
+    bool exists(const std::string& path) const override { return QFileInfo::exists(QString::fromStdString(path)); }
+    bool hasFileWithExtension(const std::string& folder, std::string_view extension) const override
+    {
+        const QString pattern = QLatin1Char('*') + QString::fromUtf8(extension.data(), qsizetype(extension.size()));
+        return !QDir(QString::fromStdString(folder)).entryList({pattern}, QDir::Files).isEmpty();
+    }
+    bool isEditorConfigRoot(const std::string&) const override { return false; }
+    bool hasProgram(const std::string& name) const override { return programPath(name).has_value(); }
+    std::optional<std::string> programPath(const std::string& name) const override
+    {
+        const std::string path = programs_ + "/" + name;
+        if (lsp::isRunnableProgram(path))
+            return path;
+        return std::nullopt;
+    }
+
+    mutable int extendedSearches = 0;
+
+private:
+    lsp::DiscoveryEnv envOver(std::vector<std::string> dirs) const
+    {
+        lsp::DiscoveryEnv env;
+        for (std::string& dir : dirs) {
+            if (!dir.empty())
+                env.pathDirs.push_back(std::move(dir));
+        }
+        env.suffixes = {""};
+        env.isExecutable = [](const std::string& path) { return lsp::isRunnableProgram(path); };
+        return env;
+    }
+
+    std::string programs_;
+    std::string loginShellPrograms_;
+};
+
+inline lsp::ServerConfig definition(std::string language, std::string command, std::vector<std::string> extensions,
+                                    std::vector<std::string> args = {})
+{
+    lsp::ServerConfig config;
+    config.language = std::move(language);
+    config.command = std::move(command);
+    config.extensions = std::move(extensions);
+    config.args = std::move(args);
+    return config;
+}
+
+// A program named `name` in `folder` that runs the fake server with the
+// arguments it is given.
+inline bool writeFakeServerProgram(const QString& folder, const QString& name)
+{
+    const QString path = folder + QLatin1Char('/') + name;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const std::string script = "#!/bin/sh\nexec '" + python3Program() + "' '"
+                               + lspFixture("fake_lsp_server.py").toStdString() + "' \"$@\"\n";
+    file.write(script.data(), qint64(script.size()));
+    file.close();
+    return file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+inline QJsonObject parseObject(const std::string& text)
+{
+    return QJsonDocument::fromJson(QByteArray::fromStdString(text)).object();
+}
+
+// A server transport in memory: what the client sends is kept, what a test
+// wants the server to say is handed in. Its end is reported through the
+// event loop, as a process's is.
+class MemoryTransport final : public lsp::ILspServerTransport {
+public:
+    bool start(const lsp::ServerLaunch& launch) override
+    {
+        launches.push_back(launch);
+        return startSucceeds;
+    }
+    void stop() override { stopped = true; }
+    void sendPayload(std::string_view payload) override { sent.push_back(parseObject(std::string(payload))); }
+    void setOnPayload(std::function<void(std::string)> onPayload) override { deliver = std::move(onPayload); }
+    void setOnClosed(std::function<void(bool, std::int32_t)> onClosed) override { closed = std::move(onClosed); }
+    void setOnStderr(std::function<void(std::string)> onStderr) override { stderrLine = std::move(onStderr); }
+
+    void receive(const QJsonObject& message)
+    {
+        if (deliver)
+            deliver(QJsonDocument(message).toJson(QJsonDocument::Compact).toStdString());
+    }
+    // Answers the client's "initialize" with these capabilities.
+    void answerInitialize(const QJsonObject& capabilities = {})
+    {
+        for (const QJsonObject& message : sent) {
+            if (message.value("method").toString() == QLatin1String("initialize")) {
+                receive(QJsonObject{{"jsonrpc", "2.0"},
+                                    {"id", message.value("id")},
+                                    {"result", QJsonObject{{"capabilities", capabilities}}}});
+                return;
+            }
+        }
+    }
+    void endLater(bool crashed, std::int32_t exitCode)
+    {
+        auto alive = alive_;
+        QTimer::singleShot(0, [this, alive, crashed, exitCode] {
+            if (*alive && !stopped && closed)
+                closed(crashed, exitCode);
+        });
+    }
+    std::vector<QJsonObject> sentWith(const QString& method) const
+    {
+        std::vector<QJsonObject> found;
+        for (const QJsonObject& message : sent) {
+            if (message.value("method").toString() == method)
+                found.push_back(message);
+        }
+        return found;
+    }
+    ~MemoryTransport() override { *alive_ = false; }
+
+    bool startSucceeds = true;
+    bool stopped = false;
+    std::vector<lsp::ServerLaunch> launches;
+    std::vector<QJsonObject> sent;
+    std::function<void(std::string)> deliver;
+    std::function<void(bool, std::int32_t)> closed;
+    std::function<void(std::string)> stderrLine;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+// Makes memory transports and keeps a way to reach each while it lives.
+struct MemoryTransportFactory {
+    struct Made {
+        MemoryTransport* transport = nullptr;
+        std::shared_ptr<bool> alive;
+        bool living() const { return *alive; }
+    };
+    std::vector<Made> made;
+    bool startSucceeds = true;
+    bool returnsNone = false;
+
+    lsp::LspManager::TransportFactory factory()
+    {
+        return [this]() -> std::unique_ptr<lsp::ILspServerTransport> {
+            if (returnsNone)
+                return nullptr;
+            auto transport = std::make_unique<MemoryTransport>();
+            transport->startSucceeds = startSucceeds;
+            made.push_back({transport.get(), transport->alive_});
+            return transport;
+        };
+    }
+    MemoryTransport& latest() { return *made.back().transport; }
+};
+
+} // namespace ZOQ::test
