@@ -229,7 +229,7 @@ void ThemeEditorPage::rebuildCategoryTable()
     const tf::ThemeData* theme = loadedTheme();
     if (!categoryTable || !theme)
         return;
-    QWidget* page = root;
+    QObject* page = guard.get();
     for (int i = 0; i < kCategoryRows; ++i) {
         const auto& row = detail::categoryRows()[static_cast<std::size_t>(i)];
         const auto found = theme->styles.find(row.key);
@@ -330,7 +330,7 @@ void ThemeEditorPage::rebuildPluginTable()
         pluginTable->setRowCount(0);
         return;
     }
-    QWidget* page = root;
+    QObject* page = guard.get();
     const std::vector<plugin::ThemeCategory> categories = palette->categories();
     pluginTable->setRowCount(static_cast<int>(categories.size()));
     if (pluginTable->columnCount() < 3)

@@ -38,6 +38,7 @@ ThemeEditorPage::ThemeEditorPage(std::string scope, plugin::IThemePalette* palet
     , palette(palette)
     , store(std::move(store))
     , dialogs(std::make_unique<QtThemeEditorDialogs>())
+    , guard(std::make_unique<QObject>())
 {
 }
 
@@ -69,9 +70,15 @@ QWidget* ThemeEditorPage::createWidget(QWidget* parent)
     root = page;
     auto* rootLayout = new QVBoxLayout(page);
     auto* retranslator = plugin::Retranslator::installOn(page);
-    const auto act = [retranslator](std::function<void()> action) {
+    const auto guarded = [this](std::function<void()> action) {
+        return [guard = QPointer<QObject>(guard.get()), action = std::move(action)] {
+            if (guard)
+                action();
+        };
+    };
+    const auto act = [retranslator, guarded](std::function<void()> action) {
         action();
-        retranslator->add(std::move(action));
+        retranslator->add(guarded(std::move(action)));
     };
 
     auto* splitter = new QSplitter(Qt::Horizontal, page);
@@ -164,8 +171,8 @@ QWidget* ThemeEditorPage::createWidget(QWidget* parent)
         });
         const char* label = detail::editorColourRows()[static_cast<std::size_t>(i)].label;
         retranslator->row(form, row, [label] { return tr(label); });
-        QObject::connect(swatch, &QPushButton::clicked, page, [this, i] { pickEditorColor(i); });
-        QObject::connect(clear, &QPushButton::clicked, page, [this, i] { clearEditorColor(i); });
+        QObject::connect(swatch, &QPushButton::clicked, guard.get(), [this, i] { pickEditorColor(i); });
+        QObject::connect(clear, &QPushButton::clicked, guard.get(), [this, i] { clearEditorColor(i); });
     }
     rightLayout->addLayout(form);
 
@@ -224,20 +231,20 @@ QWidget* ThemeEditorPage::createWidget(QWidget* parent)
     splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 1);
 
-    QObject::connect(list, &QListWidget::currentRowChanged, page, [this] { onSelectionChanged(); });
-    QObject::connect(newButton, &QPushButton::clicked, page, [this] { onNew(); });
-    QObject::connect(duplicateButton, &QPushButton::clicked, page, [this] { onDuplicate(); });
-    QObject::connect(renameButton, &QPushButton::clicked, page, [this] { onRename(); });
-    QObject::connect(deleteButton, &QPushButton::clicked, page, [this] { onDelete(); });
-    QObject::connect(importButton, &QPushButton::clicked, page, [this] { onImport(); });
-    QObject::connect(exportButton, &QPushButton::clicked, page, [this] { onExport(); });
-    QObject::connect(combo, &QComboBox::currentIndexChanged, page, [this] { onVariantChanged(); });
+    QObject::connect(list, &QListWidget::currentRowChanged, guard.get(), [this] { onSelectionChanged(); });
+    QObject::connect(newButton, &QPushButton::clicked, guard.get(), [this] { onNew(); });
+    QObject::connect(duplicateButton, &QPushButton::clicked, guard.get(), [this] { onDuplicate(); });
+    QObject::connect(renameButton, &QPushButton::clicked, guard.get(), [this] { onRename(); });
+    QObject::connect(deleteButton, &QPushButton::clicked, guard.get(), [this] { onDelete(); });
+    QObject::connect(importButton, &QPushButton::clicked, guard.get(), [this] { onImport(); });
+    QObject::connect(exportButton, &QPushButton::clicked, guard.get(), [this] { onExport(); });
+    QObject::connect(combo, &QComboBox::currentIndexChanged, guard.get(), [this] { onVariantChanged(); });
 
     // The list's kind and variant words follow the language too.
-    retranslator->add([this] {
+    retranslator->add(guarded([this] {
         if (!loadedId.empty())
             rebuildList(QString::fromStdString(loadedId));
-    });
+    }));
 
     reset();
     return page;

@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include <QObject>
 #include <QPointer>
 #include <QString>
 
@@ -113,6 +114,9 @@ private:
     std::map<std::string, plugin::theme_format::ThemeData> failedSaves;
     std::set<std::string> failedRemovals;
     std::unique_ptr<ThemeEditorDialogs> dialogs;
+    // The context of every connection and re-translation action of the widgets:
+    // when the page goes before its widgets, they no longer reach it.
+    std::unique_ptr<QObject> guard;
 
     QPointer<QWidget> root;
     QPointer<QListWidget> list;
