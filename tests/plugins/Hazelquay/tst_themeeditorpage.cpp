@@ -142,6 +142,7 @@ class TestThemeEditorPage : public QObject {
         }
         QFAIL(qPrintable("no theme " + id));
     }
+    QString currentText() const { return list()->currentItem() ? list()->currentItem()->text() : QString(); }
     QPushButton* button(const char* name) const { return root->findChild<QPushButton*>(name); }
     QPushButton* swatch(int row) const { return button(qPrintable(QStringLiteral("colourSwatch%1").arg(row))); }
     QTableWidget* categories() const { return root->findChild<QTableWidget*>("categoryTable"); }
@@ -491,6 +492,19 @@ private slots:
         QCOMPARE(list()->currentItem()->text(), QStringLiteral("Mine  \u2014  Custom, Dark"));
         page->apply();
         QCOMPARE(list()->currentItem()->text(), QStringLiteral("Mine  \u2014  Custom, Light"));
+    }
+
+    void aLanguageChangeSetsTheTextsAgainAndKeepsTheSelection()
+    {
+        select("mine");
+        button("newThemeButton")->setText(QString());
+        list()->item(0)->setText(QString());
+        QEvent change(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(root, &change);
+        QCOMPARE(button("newThemeButton")->text(), QStringLiteral("New"));
+        QCOMPARE(texts().first(), QStringLiteral("Dark  \u2014  Built-in, Dark"));
+        QCOMPARE(currentText(), QStringLiteral("Mine  \u2014  Custom, Dark"));
+        QCOMPARE(page->loaded(), std::string("mine"));
     }
 
     void anUnknownVariantShowsAsLight()

@@ -165,6 +165,38 @@ private slots:
 
     void cleanup() { window.reset(); }
 
+    // What the plug-in says of itself matches what its file says, and its page
+    // goes with it.
+    void thePluginReportsItselfAndTakesItsPageAlong()
+    {
+        const auto loaded = window->pluginHost()->loadedPlugins();
+        const auto discovered = window->pluginHost()->discoveredPlugins();
+        QCOMPARE(loaded.size(), std::size_t(1));
+        QCOMPARE(discovered.size(), std::size_t(1));
+        const plugin::PluginInfo& info = loaded[0].info;
+        QVERIFY(loaded[0].active);
+        QCOMPARE(info.id, std::string("org.zoq.themeeditor"));
+        QCOMPARE(info.name, std::string("Theme Editor"));
+        QCOMPARE(info.version, std::string("1.0.1"));
+        QCOMPARE(info.vendor, std::string("ZOQ"));
+        QCOMPARE(info.apiVersion, 1);
+        QCOMPARE(info.apiMinorVersion, 0);
+        QCOMPARE(discovered[0].id, info.id);
+        QCOMPARE(discovered[0].name, info.name);
+        QCOMPARE(discovered[0].version, info.version);
+        QCOMPARE(discovered[0].vendor, info.vendor);
+        QCOMPARE(discovered[0].description, info.description);
+        QVERIFY(info.description.starts_with("Create and edit syntax-colour themes from Preferences."));
+
+        const auto pages = window->pluginHost()->settingsPages();
+        QCOMPARE(pages.size(), std::size_t(1));
+        QCOMPARE(pages[0]->scope(), std::string("plugins/org.zoq.themeeditor"));
+        QCOMPARE(pages[0]->category(), std::string("Syntax Colouring/Themes"));
+        QCOMPARE(pages[0]->title(), std::string("Themes"));
+        window->pluginHost()->shutdownAll();
+        QVERIFY(window->pluginHost()->settingsPages().empty());
+    }
+
     void preferencesListsShippedAndUserThemes()
     {
         inPreferences([this] {
@@ -207,6 +239,17 @@ private slots:
         const auto written = readFile(userThemes() + "/dark-copy.json");
         QVERIFY2(written.contains("\"defaultBack\": \"#336699\""), written.constData());
         QCOMPARE(editorBackground(document), QColor("#336699"));
+
+        // Without the plug-in the program still uses what it wrote.
+        window.reset();
+        const QString noPlugins = dir.filePath(QStringLiteral("no-plugins"));
+        QVERIFY(QDir().mkpath(noPlugins));
+        const QByteArray plugins = qgetenv("ZOQ_PLUGIN_DIR");
+        qputenv("ZOQ_PLUGIN_DIR", noPlugins.toUtf8());
+        window = servicetest::makeWindow();
+        qputenv("ZOQ_PLUGIN_DIR", plugins);
+        QVERIFY(window->pluginHost()->settingsPages().empty());
+        QCOMPARE(editorBackground(window->openFileAsDocument(source)), QColor("#336699"));
     }
 
     void reopeningWithoutApplyDiscardsEdits()
