@@ -50,6 +50,17 @@ void whenShown(std::function<void(T*)> fn)
     });
 }
 
+// The file dialog reads its folder in the background and may ignore an accept
+// that comes before it has taken the chosen file: answer until it closes.
+void answerFileDialog(QPointer<QFileDialog> dialog, const QString& path)
+{
+    if (!dialog || !dialog->isVisible())
+        return;
+    dialog->selectFile(path);
+    static_cast<QDialog*>(dialog.data())->accept();
+    QTimer::singleShot(50, [dialog, path] { answerFileDialog(dialog, path); });
+}
+
 } // namespace
 
 class TestThemeEditorPlugin : public QObject {
@@ -116,10 +127,7 @@ class TestThemeEditorPlugin : public QObject {
     }
     void chooseFile(const QString& path)
     {
-        whenShown<QFileDialog>([path](QFileDialog* dialog) {
-            dialog->selectFile(path);
-            static_cast<QDialog*>(dialog)->accept();
-        });
+        whenShown<QFileDialog>([path](QFileDialog* dialog) { answerFileDialog(dialog, path); });
     }
     void noteMessage()
     {
