@@ -31,8 +31,9 @@ public:
     {
         plugin::ISettingsRegistry& registry = context.settingsRegistry();
         plugin::IThemePalette& palette = context.themePalette();
-        pageToken = registry.registerPage(
-            std::make_unique<ThemeEditorPage>(std::string("plugins/") + kPluginId, &palette));
+        auto page = std::make_unique<ThemeEditorPage>(std::string("plugins/") + kPluginId, &palette);
+        page->setDialogs(std::make_unique<HostThemeEditorDialogs>(context.promptService()));
+        pageToken = registry.registerPage(std::move(page));
         context.logger().log(plugin::LogLevel::Info, "Theme Editor plugin initialised.");
         return true;
     }

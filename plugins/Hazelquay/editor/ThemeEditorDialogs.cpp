@@ -1,5 +1,7 @@
 #include "plugins/Hazelquay/editor/ThemeEditorDialogs.h"
 
+#include "plugin/IPromptService.h"
+
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -49,6 +51,46 @@ ThemeEditorDialogs::Answer QtThemeEditorDialogs::askYesNoCancel(QWidget* parent,
     if (button == QMessageBox::No)
         return Answer::No;
     return Answer::Cancel;
+}
+
+HostThemeEditorDialogs::HostThemeEditorDialogs(plugin::IPromptService& service)
+    : prompts(service)
+{
+}
+
+QColor HostThemeEditorDialogs::chooseColor(QWidget* parent, const QColor& initial, const QString& title)
+{
+    return qt.chooseColor(parent, initial, title);
+}
+
+std::optional<QString> HostThemeEditorDialogs::askText(QWidget* parent, const QString& title, const QString& label,
+                                                       const QString& text)
+{
+    return qt.askText(parent, title, label, text);
+}
+
+QString HostThemeEditorDialogs::askOpenPath(QWidget*, const QString& title, const QString& filter)
+{
+    return QString::fromStdString(
+        prompts.askOpenPath({"themeeditor.import", title.toStdString(), std::string(), filter.toStdString()}));
+}
+
+QString HostThemeEditorDialogs::askSavePath(QWidget*, const QString& title, const QString& suggested,
+                                            const QString& filter)
+{
+    return QString::fromStdString(prompts.askSavePath(
+        {"themeeditor.export", title.toStdString(), suggested.toStdString(), filter.toStdString()}));
+}
+
+void HostThemeEditorDialogs::warn(QWidget* parent, const QString& title, const QString& text)
+{
+    qt.warn(parent, title, text);
+}
+
+ThemeEditorDialogs::Answer HostThemeEditorDialogs::askYesNoCancel(QWidget* parent, const QString& title,
+                                                                  const QString& text)
+{
+    return qt.askYesNoCancel(parent, title, text);
 }
 
 } // namespace ZOQ::themeeditor

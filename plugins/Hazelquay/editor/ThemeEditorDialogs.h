@@ -7,6 +7,10 @@
 
 class QWidget;
 
+namespace ZOQ::plugin {
+class IPromptService;
+}
+
 namespace ZOQ::themeeditor {
 
 // The modal questions of the theme editor page, in one place so that tests can
@@ -41,6 +45,25 @@ public:
                         const QString& filter) override;
     void warn(QWidget* parent, const QString& title, const QString& text) override;
     Answer askYesNoCancel(QWidget* parent, const QString& title, const QString& text) override;
+};
+
+// Qt's dialogs, with the file choices asked through the host's prompts, as
+// every plug-in asks for files: the program's own file dialog, or a test's answers.
+class HostThemeEditorDialogs final : public ThemeEditorDialogs {
+public:
+    explicit HostThemeEditorDialogs(plugin::IPromptService& prompts);
+    QColor chooseColor(QWidget* parent, const QColor& initial, const QString& title) override;
+    std::optional<QString> askText(QWidget* parent, const QString& title, const QString& label,
+                                   const QString& text) override;
+    QString askOpenPath(QWidget* parent, const QString& title, const QString& filter) override;
+    QString askSavePath(QWidget* parent, const QString& title, const QString& suggested,
+                        const QString& filter) override;
+    void warn(QWidget* parent, const QString& title, const QString& text) override;
+    Answer askYesNoCancel(QWidget* parent, const QString& title, const QString& text) override;
+
+private:
+    plugin::IPromptService& prompts;
+    QtThemeEditorDialogs qt;
 };
 
 } // namespace ZOQ::themeeditor

@@ -4,12 +4,12 @@
 // the editor recoloured by what Apply wrote.
 #include <QtTest>
 
+#include <deque>
 #include <functional>
 
 #include <QApplication>
 #include <QColorDialog>
 #include <QDialogButtonBox>
-#include <QFileDialog>
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
@@ -25,6 +25,7 @@
 #include "app/UiServiceTestSupport.h"
 #include "editor/IEditorView.h"
 #include "preferences/SettingsDialog.h"
+#include "prompts/QtPromptProvider.h"
 #include "support/FilePermissions.h"
 
 using namespace ZOQ;
@@ -50,16 +51,53 @@ void whenShown(std::function<void(T*)> fn)
     });
 }
 
-// The file dialog reads its folder in the background and may ignore an accept
-// that comes before it has taken the chosen file: answer until it closes.
-void answerFileDialog(QPointer<QFileDialog> dialog, const QString& path)
-{
-    if (!dialog || !dialog->isVisible())
-        return;
-    dialog->selectFile(path);
-    static_cast<QDialog*>(dialog.data())->accept();
-    QTimer::singleShot(50, [dialog, path] { answerFileDialog(dialog, path); });
-}
+// The window's questions as Qt asks them, and its file choices from a queue:
+// what a user picks in the program's file dialog.
+class FileChoices final : public prompt::IProvider {
+public:
+    std::deque<QString> paths;
+    QStringList askedIds;
+
+    prompt::Button ask(QWidget* parent, prompt::Request const& request) override { return qt.ask(parent, request); }
+    QString askSaveAsPath(QWidget*, prompt::SaveAsRequest const& request) override
+    {
+        askedIds << QString::fromStdString(request.id);
+        return next();
+    }
+    QStringList askOpenPaths(QWidget*, prompt::OpenRequest const& request) override
+    {
+        askedIds << QString::fromStdString(request.id);
+        const QString path = next();
+        return path.isEmpty() ? QStringList{} : QStringList{path};
+    }
+    QString askDirectory(QWidget* parent, prompt::DirectoryRequest const& request) override
+    {
+        return qt.askDirectory(parent, request);
+    }
+    prompt::TextResult askText(QWidget* parent, prompt::TextRequest const& request) override
+    {
+        return qt.askText(parent, request);
+    }
+    prompt::ItemResult askItem(QWidget* parent, prompt::ItemRequest const& request) override
+    {
+        return qt.askItem(parent, request);
+    }
+    prompt::ReviewResult reviewChanges(QWidget* parent, prompt::ReviewRequest const& request) override
+    {
+        return qt.reviewChanges(parent, request);
+    }
+
+private:
+    QString next()
+    {
+        if (paths.empty())
+            return {};
+        QString path = paths.front();
+        paths.pop_front();
+        return path;
+    }
+    prompt::QtPromptProvider qt;
+};
 
 } // namespace
 
@@ -71,6 +109,7 @@ class TestThemeEditorPlugin : public QObject {
     SettingsDialog* preferences = nullptr;
     QWidget* pageWidget = nullptr;
     QStringList messages;
+    std::shared_ptr<FileChoices> files;
 
     QString userThemes() const { return dir.filePath(QStringLiteral("userdata/themes")); }
 
@@ -125,10 +164,7 @@ class TestThemeEditorPlugin : public QObject {
         });
         button(swatch)->click();
     }
-    void chooseFile(const QString& path)
-    {
-        whenShown<QFileDialog>([path](QFileDialog* dialog) { answerFileDialog(dialog, path); });
-    }
+    void chooseFile(const QString& path) { files->paths.push_back(path); }
     void noteMessage()
     {
         whenShown<QMessageBox>([this](QMessageBox* box) {
@@ -168,6 +204,8 @@ private slots:
         // A user theme in a file named otherwise than its id.
         QVERIFY(writeFile(userThemes() + "/my-file.json", themeJson("mine", "Mine", "dark")));
         window = servicetest::makeWindow();
+        files = std::make_shared<FileChoices>();
+        window->setPromptProvider(files);
         messages.clear();
     }
 
@@ -293,6 +331,7 @@ private slots:
             QCOMPARE(texts().size(), 3);
             applyPreferences();
         });
+        QCOMPARE(files->askedIds, (QStringList{"themeeditor.import", "themeeditor.import"}));
         QCOMPARE(messages.size(), 2);
         QCOMPARE(messages[0], QStringLiteral("Import theme|That file is not a valid theme (it must be JSON with a "
                                              "non-empty \"id\")."));
@@ -313,6 +352,7 @@ private slots:
             chooseFile(target);
             button("exportThemeButton")->click();
         });
+        QCOMPARE(files->askedIds, QStringList{"themeeditor.export"});
         QVERIFY(readFile(target).contains("\"selectionBack\": \"#0f0e0d\""));
         QVERIFY(!QFileInfo::exists(userThemes() + "/dark-copy.json"));
     }
