@@ -17,7 +17,7 @@
 #include "plugins/Duskwillow/panel/MarkdownPreviewPanel.h"
 #include "plugins/Duskwillow/renderer/MarkdownRenderer.h"
 #include "shared/WidgetDockPanel.h"
-#include "shared/previewvisibility/DockCloseWatcher.h"
+#include "shared/previewvisibility/PreviewDock.h"
 #include "shared/previewvisibility/PreviewVisibilityModel.h"
 
 namespace ZOQ::mdpreview {
@@ -74,12 +74,8 @@ private:
     void syncForActiveDocument();
     void recompute();
     void syncScroll(bool force);
-    void setDockVisible(bool visible);
-    QDockWidget* dockWidget();
     void persistVisibilityFor(std::uint64_t doc);
     void applyThemeColors();
-    void onDockClosed();
-    void onUserClosedDock(std::uint64_t doc);
     void toggleShown();
     void toggleAutoOpen();
     bool isActiveAndShown(std::uint64_t doc) const;
@@ -98,9 +94,11 @@ private:
     std::optional<std::pair<std::uint64_t, std::int64_t>> lastScroll;
     std::uint64_t renderedDoc = 0;
     PreviewVisibilityModel visibility;
-    QPointer<QDockWidget> dock;
-    QPointer<DockCloseWatcher> dockWatcher;
-    bool changingDock = false;
+    PreviewDock dock{[this] { return editor ? editor->activeDocument() : 0; },
+                     [this](std::uint64_t doc) {
+                         visibility.setVisible(doc, false);
+                         persistVisibilityFor(doc);
+                     }};
 
     plugin::DockPanelToken dockToken;
     plugin::CommandToken showCommandToken;
@@ -264,7 +262,7 @@ void Duskwillow::syncForActiveDocument()
     const std::optional<std::string> path = doc != 0 ? editor->filePath(doc) : std::nullopt;
     const bool autoOpen = settings ? settings->getBool(kAutoOpenKey, true) : true;
     const bool shown = decideVisibility(visibility, doc, path, autoOpen, path && isMarkdownPath(*path));
-    setDockVisible(shown);
+    dock.setVisible(panel, shown);
     if (shown)
         recompute();
 }
@@ -315,66 +313,6 @@ void Duskwillow::syncScroll(bool force)
     panel->scrollToAnchor(QStringLiteral("zoq-src-%1").arg(target));
 }
 
-void Duskwillow::setDockVisible(bool visible)
-{
-    QDockWidget* found = dockWidget();
-    if (!found)
-        return;
-    changingDock = true;
-    if (visible) {
-        found->show();
-        found->raise();
-    } else {
-        found->hide();
-    }
-    changingDock = false;
-}
-
-QDockWidget* Duskwillow::dockWidget()
-{
-    if (dock)
-        return dock;
-    if (!panel)
-        return nullptr;
-    for (QObject* object = panel; object; object = object->parent()) {
-        if (auto* found = qobject_cast<QDockWidget*>(object)) {
-            dock = found;
-            break;
-        }
-    }
-    if (dock && !dockWatcher) {
-        auto* watcher = new DockCloseWatcher(dock, [this] { onDockClosed(); });
-        dock->installEventFilter(watcher);
-        dockWatcher = watcher;
-    }
-    return dock;
-}
-
-// The close button's Close event comes before the dock is hidden, so the
-// outcome is looked at on the next turn of the event loop.
-void Duskwillow::onDockClosed()
-{
-    if (changingDock || !editor || !dockWatcher)
-        return;
-    const std::uint64_t doc = editor->activeDocument();
-    if (doc == 0)
-        return;
-    QTimer::singleShot(0, dockWatcher, [this, doc] { onUserClosedDock(doc); });
-}
-
-void Duskwillow::onUserClosedDock(std::uint64_t doc)
-{
-    if (!editor || !dock)
-        return;
-    // A window that is closing or hidden takes its docks with it; that is no choice of the user's.
-    if (QWidget* holder = dock->parentWidget(); holder && !holder->window()->isVisible())
-        return;
-    if (dock->isHidden()) {
-        visibility.setVisible(doc, false);
-        persistVisibilityFor(doc);
-    }
-}
-
 void Duskwillow::persistVisibilityFor(std::uint64_t doc)
 {
     rememberVisibility(visibility, settings, doc, editor ? editor->filePath(doc) : std::nullopt);
@@ -389,7 +327,7 @@ void Duskwillow::toggleShown()
         return;
     const bool show = !visibility.isShown(doc);
     visibility.setVisible(doc, show);
-    setDockVisible(show);
+    dock.setVisible(panel, show);
     persistVisibilityFor(doc);
     if (show)
         recompute();

@@ -21,7 +21,7 @@
 #include "plugins/Kestrelune/php/PhpConfig.h"
 #include "plugins/Kestrelune/php/PhpRunners.h"
 #include "shared/WidgetDockPanel.h"
-#include "shared/previewvisibility/DockCloseWatcher.h"
+#include "shared/previewvisibility/PreviewDock.h"
 #include "shared/previewvisibility/PreviewVisibilityModel.h"
 
 namespace ZOQ::htmlpreview {
@@ -79,11 +79,7 @@ private:
     void handlePhpCli(std::uint64_t doc, const QFileInfo& file);
     void handlePhpBuiltIn(std::uint64_t doc, const QFileInfo& file);
     void syncForActiveDocument();
-    void setDockVisible(bool visible);
-    QDockWidget* dockWidget();
     void persistVisibilityFor(std::uint64_t doc);
-    void onDockClosed();
-    void onUserClosedDock(std::uint64_t doc);
     void toggleShown();
     void toggleAutoOpen();
     void onSettingsChanged(const ev::SettingsChanged& event);
@@ -105,9 +101,11 @@ private:
     std::unique_ptr<QTemporaryDir> tempDir;
     QString tempPhpFile;
     PreviewVisibilityModel visibility;
-    QPointer<QDockWidget> dock;
-    QPointer<DockCloseWatcher> dockWatcher;
-    bool changingDock = false;
+    PreviewDock dock{[this] { return editor ? editor->activeDocument() : 0; },
+                     [this](std::uint64_t doc) {
+                         visibility.setVisible(doc, false);
+                         persistVisibilityFor(doc);
+                     }};
     // Counts renders, so that the result of an older one never replaces a newer page.
     std::uint64_t renderSerial = 0;
 
@@ -258,7 +256,7 @@ void Kestrelune::syncForActiveDocument()
         previewable = isHtmlExtension(suffix) || isPhpExtension(suffix);
     }
     const bool shown = mdpreview::decideVisibility(visibility, doc, path, autoOpen, previewable);
-    setDockVisible(shown);
+    dock.setVisible(panel, shown);
     if (shown)
         recompute();
 }
@@ -417,66 +415,6 @@ void Kestrelune::handlePhpBuiltIn(std::uint64_t doc, const QFileInfo& file)
                                 });
 }
 
-void Kestrelune::setDockVisible(bool visible)
-{
-    QDockWidget* found = dockWidget();
-    if (!found)
-        return;
-    changingDock = true;
-    if (visible) {
-        found->show();
-        found->raise();
-    } else {
-        found->hide();
-    }
-    changingDock = false;
-}
-
-QDockWidget* Kestrelune::dockWidget()
-{
-    if (dock)
-        return dock;
-    if (!panel)
-        return nullptr;
-    for (QObject* object = panel; object; object = object->parent()) {
-        if (auto* found = qobject_cast<QDockWidget*>(object)) {
-            dock = found;
-            break;
-        }
-    }
-    if (dock && !dockWatcher) {
-        auto* watcher = new DockCloseWatcher(dock, [this] { onDockClosed(); });
-        dock->installEventFilter(watcher);
-        dockWatcher = watcher;
-    }
-    return dock;
-}
-
-// The close button's Close event comes before the dock is hidden, so the
-// outcome is looked at on the next turn of the event loop.
-void Kestrelune::onDockClosed()
-{
-    if (changingDock || !editor || !dockWatcher)
-        return;
-    const std::uint64_t doc = editor->activeDocument();
-    if (doc == 0)
-        return;
-    QTimer::singleShot(0, dockWatcher, [this, doc] { onUserClosedDock(doc); });
-}
-
-void Kestrelune::onUserClosedDock(std::uint64_t doc)
-{
-    if (!editor || !dock)
-        return;
-    // A window that is closing or hidden takes its docks with it; that is no choice of the user's.
-    if (QWidget* holder = dock->parentWidget(); holder && !holder->window()->isVisible())
-        return;
-    if (dock->isHidden()) {
-        visibility.setVisible(doc, false);
-        persistVisibilityFor(doc);
-    }
-}
-
 void Kestrelune::persistVisibilityFor(std::uint64_t doc)
 {
     mdpreview::rememberVisibility(visibility, settings, doc, editor ? editor->filePath(doc) : std::nullopt);
@@ -491,7 +429,7 @@ void Kestrelune::toggleShown()
         return;
     const bool show = !visibility.isShown(doc);
     visibility.setVisible(doc, show);
-    setDockVisible(show);
+    dock.setVisible(panel, show);
     persistVisibilityFor(doc);
     if (show)
         recompute();
