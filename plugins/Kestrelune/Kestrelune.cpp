@@ -422,16 +422,11 @@ void Kestrelune::persistVisibilityFor(std::uint64_t doc)
 
 void Kestrelune::toggleShown()
 {
-    if (!editor)
+    const std::optional<bool> show = mdpreview::toggleActivePreview(visibility, editor, settings);
+    if (!show)
         return;
-    const std::uint64_t doc = editor->activeDocument();
-    if (doc == 0)
-        return;
-    const bool show = !visibility.isShown(doc);
-    visibility.setVisible(doc, show);
-    dock.setVisible(panel, show);
-    persistVisibilityFor(doc);
-    if (show)
+    dock.setVisible(panel, *show);
+    if (*show)
         recompute();
 }
 

@@ -1,5 +1,6 @@
 #include "shared/previewvisibility/PreviewVisibilityModel.h"
 
+#include "plugin/IEditorService.h"
 #include "plugin/ISettings.h"
 
 namespace ZOQ::mdpreview {
@@ -80,6 +81,18 @@ void rememberVisibility(PreviewVisibilityModel& model, plugin::ISettings* settin
         return;
     model.byPath.insert_or_assign(*path, visible);
     settings->setString(kPreviewByPathKey, model.serialize());
+}
+
+std::optional<bool> toggleActivePreview(PreviewVisibilityModel& model, plugin::IEditorService* editor,
+                                        plugin::ISettings* settings)
+{
+    const std::uint64_t doc = editor ? editor->activeDocument() : 0;
+    if (doc == 0)
+        return std::nullopt;
+    const bool show = !model.isShown(doc);
+    model.setVisible(doc, show);
+    rememberVisibility(model, settings, doc, editor->filePath(doc));
+    return show;
 }
 
 } // namespace ZOQ::mdpreview

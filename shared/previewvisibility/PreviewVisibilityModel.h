@@ -8,8 +8,9 @@
 #include <string_view>
 
 namespace ZOQ::plugin {
+class IEditorService;
 class ISettings;
-}
+} // namespace ZOQ::plugin
 
 namespace ZOQ::mdpreview {
 
@@ -51,6 +52,11 @@ bool decideVisibility(PreviewVisibilityModel& model, std::uint64_t doc, const st
 // setting, only when it changed. Untitled documents are not remembered.
 void rememberVisibility(PreviewVisibilityModel& model, plugin::ISettings* settings, std::uint64_t doc,
                         const std::optional<std::string>& path);
+
+// The preview's show command: turns the active document's preview on or off
+// and remembers the choice. The new state; nothing without an active document.
+std::optional<bool> toggleActivePreview(PreviewVisibilityModel& model, plugin::IEditorService* editor,
+                                        plugin::ISettings* settings);
 
 } // namespace ZOQ::mdpreview
 
