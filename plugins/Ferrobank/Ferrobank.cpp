@@ -19,6 +19,7 @@
 #include "plugins/Ferrobank/engine/OpenDocumentSearch.h"
 #include "plugins/Ferrobank/ui/FindInFilesDialog.h"
 #include "plugins/Ferrobank/ui/FindInFilesResultsPanel.h"
+#include "shared/KeepModuleLoaded.h"
 #include "shared/WidgetDockPanel.h"
 #include "shared/search/SearchHistory.h"
 
@@ -252,9 +253,16 @@ private:
             worker->cancel();
         if (thread) {
             thread->quit();
-            if (!thread->wait(waitMs) && logger)
-                logger->log(LogLevel::Warning, "FindInFiles: the canceled search is still reading; it will end "
-                                               "on its own.");
+            if (!thread->wait(waitMs)) {
+                // The thread runs this library's code until its read returns,
+                // perhaps after the plug-in is gone: the library must stay.
+                bool const pinned = ZOQ::platform::keepModuleLoaded(reinterpret_cast<const void*>(&tr));
+                if (logger)
+                    logger->log(LogLevel::Warning,
+                                pinned ? "FindInFiles: the canceled search is still reading; it will end on its own."
+                                       : "FindInFiles: the canceled search is still reading and this plug-in's "
+                                         "library could not be kept loaded for it.");
+            }
             thread.clear();
         }
         worker.clear();
