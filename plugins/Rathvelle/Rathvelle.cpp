@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <QPointer>
@@ -173,7 +174,11 @@ void Rathvelle::recompute()
         panel->showNoDocument();
         return;
     }
-    const TextStats documentCounts = computeStats(editor->text(doc));
+    // Counted where the view holds the text: a copy of a long document would
+    // double its memory for a moment at every refresh.
+    const std::string_view inPlace = editor->textInPlace(doc);
+    const TextStats documentCounts = inPlace.empty() && editor->length(doc) > 0 ? computeStats(editor->text(doc))
+                                                                                : computeStats(inPlace);
     const std::string selected = editor->selectedText(doc);
     const TextStats selectionCounts = selected.empty() ? TextStats{} : computeStats(selected);
     panel->setStats(documentCounts, selectionCounts, !selected.empty(), double(config.readingWordsPerMinute));
