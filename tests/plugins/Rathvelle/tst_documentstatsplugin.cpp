@@ -203,7 +203,21 @@ private slots:
         auto* refresh = dock()->findChild<QPushButton*>("documentstats.refresh");
         QVERIFY(refresh);
         refresh->click();
-        QCOMPARE(shown("documentBytes"), bytes);
+        QTRY_COMPARE(shown("documentBytes"), bytes);
+        // Counted in slices that end at line ends, the figures are those of one pass.
+        const qlonglong lines = qlonglong(64 * 1024 * 1024 + line.size() - 1) / line.size();
+        QCOMPARE(shown("documentLines"), QLocale().toString(lines + 1));
+        QCOMPARE(shown("documentWords"), QLocale().toString(lines * 8));
+        QCOMPARE(shown("lineEndings"), QStringLiteral("CRLF 0 / LF %1 / CR 0").arg(QLocale().toString(lines)));
+
+        // An edit during a count ends it; the count after the edit sees it.
+        auto* edit = qobject_cast<ScintillaEditBase*>(window->currentEditor()->nativeHost());
+        edit->setFocus();
+        editor().setCaret(editor().activeDocument(), {0, 0});
+        refresh->click();
+        QTest::keyClicks(edit, "two more ");
+        QTRY_COMPARE_WITH_TIMEOUT(shown("documentWords"), QLocale().toString(lines * 8 + 2), 20000);
+        QCOMPARE(shown("documentLines"), QLocale().toString(lines + 1));
         const long long rise = statusKb("VmHWM:") - before;
         QVERIFY2(rise < 16 * 1024, qPrintable(QStringLiteral("the peak rose by %1 kB").arg(rise)));
     }
