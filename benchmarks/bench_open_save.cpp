@@ -20,6 +20,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <thread>
@@ -194,9 +195,11 @@ Window shownWindowOf(Display_& d, pid_t pid)
 
 // ---- a watched process -----------------------------------------------------
 
-std::uint64_t cpuNanoseconds(pid_t pid)
+// CPU time of the process's threads. The kernel keeps no figure for a thread
+// that has ended (SciTE saves a large file in a thread of its own), so the last
+// figure seen of each thread is kept in `seen` and still counted once it is gone.
+std::uint64_t cpuNanoseconds(pid_t pid, std::map<long, std::uint64_t>& seen)
 {
-    std::uint64_t total = 0;
     const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
     DIR* dir = opendir(tasks.c_str());
     if (!dir)
@@ -206,10 +209,15 @@ std::uint64_t cpuNanoseconds(pid_t pid)
             continue;
         std::ifstream stat(tasks + "/" + entry->d_name + "/schedstat");
         std::uint64_t running = 0;
-        if (stat >> running)
-            total += running;
+        if (stat >> running) {
+            std::uint64_t& last = seen[std::atol(entry->d_name)];
+            last = std::max(last, running);
+        }
     }
     closedir(dir);
+    std::uint64_t total = 0;
+    for (const auto& [tid, running] : seen)
+        total += running;
     return total;
 }
 
@@ -280,7 +288,7 @@ public:
         constexpr std::uint64_t kBurst = 1'500'000; // ns of CPU in one sample
         Watch watch;
         Clock::time_point lastBusy = begin;
-        std::uint64_t lastBusyCpu = cpuBegin, previous = cpuNanoseconds(pid_);
+        std::uint64_t lastBusyCpu = cpuBegin, previous = cpuNanoseconds(pid_, threadCpu_);
         Clock::time_point pingSent{};
         bool pingOut = false;
         bool answered = false; // the window has answered a ping
@@ -293,7 +301,7 @@ public:
                 pid_ = 0;
                 return watch;
             }
-            const std::uint64_t cpu = cpuNanoseconds(pid_);
+            const std::uint64_t cpu = cpuNanoseconds(pid_, threadCpu_);
             if (cpu - previous > kBurst) {
                 lastBusy = now;
                 lastBusyCpu = cpu;
@@ -351,7 +359,7 @@ public:
         XSetInputFocus(d_.x, window_, RevertToParent, CurrentTime);
         XSync(d_.x, False);
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        cpuAtFrom_ = cpuNanoseconds(pid_);
+        cpuAtFrom_ = cpuNanoseconds(pid_, threadCpu_);
         const Clock::time_point from = Clock::now();
         for (const auto& [keysym, control] : keys) {
             const KeyCode code = XKeysymToKeycode(d_.x, keysym);
@@ -390,6 +398,7 @@ private:
     Window window_ = 0;
     Clock::time_point started_{};
     std::uint64_t cpuAtFrom_ = 0;
+    std::map<long, std::uint64_t> threadCpu_; // last CPU figure of every thread seen
     bool debug_ = qEnvironmentVariableIsSet("ZOQ_BENCH_DEBUG");
 };
 

@@ -3,6 +3,8 @@
 // document and its selection, live updates wait longer for large documents,
 // and the preferences page, reached through the host's settings registry,
 // changes the summary at once and survives a restart.
+#include <cstring>
+
 #include <QtTest>
 
 #include <QCheckBox>
@@ -164,6 +166,60 @@ private slots:
         window->privateState()->pluginHost->eventBus().publish(plugin::events::SettingsChanged{kScope});
         QTest::keyClicks(edit, "y");
         QTRY_COMPARE(debounce()->interval(), 300);
+    }
+
+    // A refresh counts the text where the view holds it: a copy would raise
+    // the process's peak memory by the document's size at every refresh.
+    void aRefreshOfALongDocumentMakesNoCopyOfIt()
+    {
+        const QString big = sandbox.filePath("long.txt");
+        QByteArray text;
+        const QByteArray line = "forty-odd bytes of words on every line\n";
+        while (text.size() < 64 * 1024 * 1024)
+            text += line;
+        plugintest::write(big, text);
+        openWindow({big});
+        const QString bytes = QLocale().toString(qlonglong(text.size()));
+        text.clear();
+        text.squeeze();
+        QTRY_VERIFY_WITH_TIMEOUT(shown("documentBytes") == bytes, 20000);
+        auto statusKb = [](const char* key) {
+            QFile status(QStringLiteral("/proc/self/status"));
+            if (!status.open(QIODevice::ReadOnly))
+                return -1LL;
+            for (const QByteArray& entry : status.readAll().split('\n')) {
+                if (entry.startsWith(key))
+                    return entry.mid(qsizetype(std::strlen(key))).trimmed().split(' ').first().toLongLong();
+            }
+            return -1LL;
+        };
+        // Writing 5 starts the peak (VmHWM) again from the present size.
+        QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+        QVERIFY(clearRefs.open(QIODevice::WriteOnly));
+        QCOMPARE(clearRefs.write("5"), qint64(1));
+        clearRefs.close();
+        const long long before = statusKb("VmRSS:");
+        QVERIFY(before > 0);
+        auto* refresh = dock()->findChild<QPushButton*>("documentstats.refresh");
+        QVERIFY(refresh);
+        refresh->click();
+        QTRY_COMPARE(shown("documentBytes"), bytes);
+        // Counted in slices that end at line ends, the figures are those of one pass.
+        const qlonglong lines = qlonglong(64 * 1024 * 1024 + line.size() - 1) / line.size();
+        QCOMPARE(shown("documentLines"), QLocale().toString(lines + 1));
+        QCOMPARE(shown("documentWords"), QLocale().toString(lines * 8));
+        QCOMPARE(shown("lineEndings"), QStringLiteral("CRLF 0 / LF %1 / CR 0").arg(QLocale().toString(lines)));
+
+        // An edit during a count ends it; the count after the edit sees it.
+        auto* edit = qobject_cast<ScintillaEditBase*>(window->currentEditor()->nativeHost());
+        edit->setFocus();
+        editor().setCaret(editor().activeDocument(), {0, 0});
+        refresh->click();
+        QTest::keyClicks(edit, "two more ");
+        QTRY_COMPARE_WITH_TIMEOUT(shown("documentWords"), QLocale().toString(lines * 8 + 2), 20000);
+        QCOMPARE(shown("documentLines"), QLocale().toString(lines + 1));
+        const long long rise = statusKb("VmHWM:") - before;
+        QVERIFY2(rise < 16 * 1024, qPrintable(QStringLiteral("the peak rose by %1 kB").arg(rise)));
     }
 
     void thePageAppliesAtOnceAndSurvivesARestart()
