@@ -1,5 +1,6 @@
 #include "plugins/Orvanthe/engine/SnippetFiles.h"
 
+#include <algorithm>
 #include <optional>
 
 #include <QDir>
@@ -171,12 +172,25 @@ std::vector<JsonFile> readJsonFiles(const std::string& dir, std::vector<LoadProb
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
             continue;
-        if (file.size() > kFileLimit) {
+        const auto tooLarge = [&] {
             if (problems)
                 problems->push_back({utf8(path), "larger than " + std::to_string(kFileLimit / (1024 * 1024)) + " MiB"});
+        };
+        if (file.size() > kFileLimit) {
+            tooLarge();
             continue;
         }
-        files.push_back({utf8(name), utf8(path), file.read(kFileLimit + 1).toStdString()});
+        // Sized to the file rather than the limit: a read of the limit reserves
+        // that much for every small file. A file that grew since is read on,
+        // still bounded by the limit.
+        QByteArray bytes = file.read(std::min<qint64>(file.size(), kFileLimit) + 1);
+        if (bytes.size() <= kFileLimit && !file.atEnd())
+            bytes += file.read(kFileLimit + 1 - bytes.size());
+        if (bytes.size() > kFileLimit) {
+            tooLarge();
+            continue;
+        }
+        files.push_back({utf8(name), utf8(path), bytes.toStdString()});
     }
     return files;
 }

@@ -160,6 +160,27 @@ private slots:
         QVERIFY(loadDir(dir.filePath("missing").toStdString()).empty());
     }
 
+    void fileAboveTheLimitIsSkippedAndNamed()
+    {
+        QTemporaryDir dir;
+        const QByteArray small = "{\"snippets\": [{\"prefix\": \"small\", \"body\": [\"x\"]}]}";
+        write(dir.filePath("a.json"), small);
+        // Valid JSON up to the limit, one byte over it.
+        QByteArray huge = small;
+        huge.append(QByteArray(16 * 1024 * 1024 + 1 - huge.size(), ' '));
+        write(dir.filePath("b.json"), huge);
+        QByteArray atLimit = small;
+        atLimit.replace("small", "limit");
+        atLimit.append(QByteArray(16 * 1024 * 1024 - atLimit.size(), ' '));
+        write(dir.filePath("c.json"), atLimit);
+
+        std::vector<LoadProblem> problems;
+        QCOMPARE(prefixes(loadDir(dir.path().toStdString(), &problems)), (std::vector<std::string>{"small", "limit"}));
+        QCOMPARE(problems.size(), std::size_t(1));
+        QCOMPARE(QString::fromStdString(problems[0].path), dir.filePath("b.json"));
+        QCOMPARE(problems[0].message, std::string("larger than 16 MiB"));
+    }
+
     void userFileIsWrittenWholeAndAtomically()
     {
         QTemporaryDir dir;
