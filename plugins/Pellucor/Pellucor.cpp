@@ -281,20 +281,6 @@ private:
         return lines::splitLines(blockText(shot, range));
     }
 
-    // Whether a change from the very start leaves no more than the document's
-    // final line ending: the view then takes the whole text in at once, much
-    // faster than line by line, and only that last ending goes in again.
-    static bool rewritesWholeDocument(Snapshot const& shot, LineRange range, lines::ChangedSpan const& span)
-    {
-        const auto length = static_cast<std::int64_t>(shot.text.size());
-        if (shot.start(range.first) != 0 || span.start != 0 || shot.start(range.last + 1) != length)
-            return false;
-        const std::string_view tail = shot.text.substr(static_cast<std::size_t>(span.oldEnd));
-        const std::size_t lineBreak = tail.find_first_of("\r\n");
-        return lineBreak == std::string_view::npos
-               || lineBreak + ZOQ::lineBreakLengthAt(tail, lineBreak) == tail.size();
-    }
-
     // Writes the changed span of the block back as one undo step, and puts the
     // bookmarks of the block where `follow` says its lines went. Nothing when
     // the lines came out the same, or when the view refused it. The new bytes
@@ -314,22 +300,17 @@ private:
             after.size(), [&after](std::int64_t from, std::int64_t to) { return after.read(from, to); });
         if (!span)
             return false;
-        // From here on the view changes, and shot.text is gone.
         const std::uint64_t doc = shot.doc;
         MatchRange target{blockStart + span->start, blockStart + span->oldEnd};
-        std::int64_t newEnd = span->newEnd;
-        if (rewritesWholeDocument(shot, range, *span)) {
-            target.end = static_cast<std::int64_t>(shot.text.size());
-            newEnd = after.size();
-        }
         bool first = true;
         bool written = true;
+        // From here on the view changes, and shot.text is gone.
         editor->beginUndoGroup(doc);
         std::int64_t pieceStart = 0;
         for (std::string& piece : after.pieces()) {
             const std::int64_t pieceEnd = pieceStart + static_cast<std::int64_t>(piece.size());
             const std::int64_t from = std::max(pieceStart, span->start);
-            const std::int64_t to = std::min(pieceEnd, newEnd);
+            const std::int64_t to = std::min(pieceEnd, span->newEnd);
             if (written && from < to) {
                 const std::string_view part = std::string_view(piece).substr(
                     static_cast<std::size_t>(from - pieceStart), static_cast<std::size_t>(to - from));
