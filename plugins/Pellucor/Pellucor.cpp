@@ -302,6 +302,13 @@ private:
             return false;
         const std::uint64_t doc = shot.doc;
         MatchRange target{blockStart + span->start, blockStart + span->oldEnd};
+        // Emptied all at once, the view would give up its buffer and grow it
+        // again a piece at a time: the last old byte stays until the new ones
+        // are in.
+        const bool whole = target.start == 0 && target.end == static_cast<std::int64_t>(shot.text.size())
+                           && target.end > 0 && span->newEnd > span->start;
+        if (whole)
+            --target.end;
         bool first = true;
         bool written = true;
         // From here on the view changes, and shot.text is gone.
@@ -325,6 +332,8 @@ private:
         // A change that only removes bytes has no new ones to go with.
         if (first)
             written = editor->replaceTarget(doc, target, {}, literal()) >= 0;
+        else if (written && whole)
+            written = editor->replaceTarget(doc, {target.end, target.end + 1}, {}, literal()) >= 0;
         editor->endUndoGroup(doc);
         if (!written)
             return false;

@@ -154,15 +154,25 @@ private slots:
     // A document of several mebibytes goes back into the view a piece at a
     // time: the bytes are the engine's, one undo step takes it all back, and
     // the lines after the changed ones keep their bookmarks.
+    void largeDocumentsAreWrittenBackWhole_data()
+    {
+        QTest::addColumn<QByteArray>("tail");
+        QTest::addColumn<bool>("tailStays");
+        QTest::newRow("a final line ending") << QByteArray("zz sorted last\nzz tail\n") << true;
+        // The sort changes the first byte and the last one.
+        QTest::newRow("no final line ending") << QByteArray("zz sorted last\nzz tail\n\n0") << false;
+    }
+
     void largeDocumentsAreWrittenBackWhole()
     {
+        QFETCH(QByteArray, tail);
+        QFETCH(bool, tailStays);
         std::mt19937 engine(17);
         const char* const endings[] = {"\n", "\r\n", "\r"};
         QByteArray text;
         while (text.size() < (3 << 20))
             text += QByteArray::number(engine() % 50000) + " entry " + QByteArray(int(engine() % 70), 'q')
                     + endings[engine() % 3];
-        const QByteArray tail = "zz sorted last\nzz tail\n";
         text += tail;
         IEditorView* view = open(text);
         QVERIFY(view);
@@ -179,8 +189,10 @@ private slots:
             view->setSelection({0, 0});
             runMenu(title);
             QVERIFY(plugintest::textOf(*view) == QByteArray::fromStdString(expected));
-            QVERIFY(plugintest::textOf(*view).endsWith(tail));
-            QCOMPARE(view->bookmarkedLines(), (std::vector<std::int64_t>{view->lineCount() - 2}));
+            if (tailStays) {
+                QVERIFY(plugintest::textOf(*view).endsWith(tail));
+                QCOMPARE(view->bookmarkedLines(), (std::vector<std::int64_t>{view->lineCount() - 2}));
+            }
             view->undo();
             QVERIFY(plugintest::textOf(*view) == before);
             view->redo();
