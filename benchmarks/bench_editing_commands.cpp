@@ -1,89 +1,61 @@
-// Sorts, deduplicates, reverses and shuffles a generated 1,000,000-line,
-// 100 MB file with the lines engine, beside LC_ALL=C sort, sort -u, tac, shuf
-// and sort -n on the same file, each in a child process of its own (so every
-// peak starts afresh), and prints the times, the ratios and the peaks. Then it
-// runs the same commands through the shipped plug-ins in a real window, and a
-// comment toggle over 100,000 lines.
-//   bench_editing_commands [lines, default 1000000]
+// What a user waits for when sorting, deduplicating, reversing and shuffling
+// a generated 1,000,000-line, 100 MB file in the editor: each command runs
+// through the shipped plug-in in a real window (offscreen), timed from the
+// command to an idle window, beside LC_ALL=C sort, sort -u, tac, shuf and
+// sort -n on the same file in the same run. Each run is a process of its own,
+// so every peak starts afresh; the window's peak is taken above the window
+// with the document open and shown as a multiple of the document. Then the
+// comment toggle over a 100,000-line selection, both ways.
+//   bench_editing_commands [--lines N] [--runs N] [--plugins DIR]
+// --runs takes the best of N runs of each side (the machine may be shared);
+// --plugins loads the plug-ins from another folder (an older build, say).
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <random>
-#include <sstream>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
-#include <QLabel>
-#include <QTimer>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTimer>
 
+#include "editor/IEditorView.h"
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/MainWindowImpl.h"
-#include "editor/IEditorView.h"
-#include "plugins/Pellucor/engine/LineSort.h"
-#include "plugins/Pellucor/engine/Lines.h"
 
+#include "MeasuredRun.h"
 #include "ProcessStatus.h"
 
 namespace {
 
-using zoq::lines::Line;
+using Clock = std::chrono::steady_clock;
 
-struct Run {
-    bool ok = false;
-    double seconds = 0;
-    double peakMb = 0;
-};
-
-double secondsSince(std::chrono::steady_clock::time_point start)
+double processCpu()
 {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
-// Waits for the child and takes its own peak from the kernel.
-Run waitFor(pid_t child, std::chrono::steady_clock::time_point start)
+long statusKb(const char* key)
 {
-    int status = 0;
-    rusage usage{};
-    if (wait4(child, &status, 0, &usage) != child)
-        return {};
-    return {WIFEXITED(status) && WEXITSTATUS(status) == 0, secondsSince(start), double(usage.ru_maxrss) / 1024.0};
-}
-
-Run inChild(const std::function<int()>& work)
-{
-    std::fflush(stdout);
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t child = fork();
-    if (child == 0)
-        _exit(work());
-    return child < 0 ? Run{} : waitFor(child, start);
-}
-
-Run peer(const std::vector<std::string>& command, const std::string& output)
-{
-    return inChild([&] {
-        std::FILE* out = std::freopen(output.c_str(), "w", stdout);
-        if (!out)
-            return 1;
-        setenv("LC_ALL", "C", 1);
-        std::vector<char*> argv;
-        for (const std::string& part : command)
-            argv.push_back(const_cast<char*>(part.c_str()));
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        return 127;
-    });
+    return ZOQ::bench::statusKb("/proc/self/status", key);
 }
 
 std::string readFile(const std::string& path)
@@ -91,7 +63,7 @@ std::string readFile(const std::string& path)
     std::ifstream in(path, std::ios::binary);
     std::string text;
     in.seekg(0, std::ios::end);
-    text.resize(static_cast<std::size_t>(in.tellg()));
+    text.resize(static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0)));
     in.seekg(0);
     in.read(text.data(), static_cast<std::streamsize>(text.size()));
     return text;
@@ -102,21 +74,6 @@ bool writeFile(const std::string& path, const std::string& text)
     std::ofstream out(path, std::ios::binary);
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
     return bool(out);
-}
-
-// What a user of the editor waits for, minus the view: the text in, the
-// lines reworked, the text out. The input goes once the lines hold it.
-Run ours(const std::string& input, const std::string& output, const std::function<void(std::vector<Line>&)>& work)
-{
-    return inChild([&] {
-        std::string text = readFile(input);
-        std::vector<Line> lines = zoq::lines::splitLines(text);
-        std::string().swap(text);
-        work(lines);
-        std::string result = zoq::lines::joinLines(lines);
-        std::vector<Line>().swap(lines);
-        return writeFile(output, result) ? 0 : 1;
-    });
 }
 
 // Lines of about 100 bytes that start with an integer; one in ten repeats an
@@ -148,36 +105,41 @@ bool generate(const std::string& path, long count)
     return writeFile(path, text);
 }
 
-bool sameFiles(const std::string& a, const std::string& b)
-{
-    return readFile(a) == readFile(b);
-}
+// From a command to an idle window: events are handled until the process has
+// used no more than a sliver of CPU for a while; the time and the CPU are
+// taken up to the last busy moment. Every thread of the process counts.
+struct Waited {
+    double seconds = 0;
+    double cpuSeconds = 0;
+};
 
-void report(const char* what, const Run& mine, const char* peerName, const Run& theirs, double documentMb,
-            const char* agreement)
+Waited untilIdle(Clock::time_point start, double cpuStart)
 {
-    if (!mine.ok || !theirs.ok) {
-        std::printf("  %-22s failed (ours %s, %s %s)\n", what, mine.ok ? "ok" : "failed", peerName,
-                    theirs.ok ? "ok" : "failed");
-        return;
+    constexpr auto kQuiet = std::chrono::milliseconds(300);
+    constexpr double kBusy = 0.002; // seconds of CPU in one round
+    Clock::time_point lastBusy = Clock::now();
+    double lastBusyCpu = processCpu();
+    double before = lastBusyCpu;
+    for (;;) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        const double now = processCpu();
+        if (now - before > kBusy) {
+            lastBusy = Clock::now();
+            lastBusyCpu = now;
+        }
+        before = now;
+        if (Clock::now() - lastBusy > kQuiet)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        before = processCpu();
     }
-    std::printf("  %-22s ours %5.2f s, peak %4.0f MB (%.2fx the file) | %-18s %5.2f s, peak %4.0f MB | ratio %.2f%s\n",
-                what, mine.seconds, mine.peakMb, mine.peakMb / documentMb, peerName, theirs.seconds, theirs.peakMb,
-                mine.seconds / theirs.seconds, agreement);
+    return {std::chrono::duration<double>(lastBusy - start).count(), lastBusyCpu - cpuStart};
 }
 
-long statusKb(const char* key)
-{
-    return ZOQ::bench::statusKb("/proc/self/status", key);
-}
-
-void resetPeak()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
-// The same commands through the shipped plug-ins in a real window.
-int editorChild(const std::string& file, const std::string& cppFile)
+// One command through the plug-ins in a window, in this process: prints
+// "seconds cpuSeconds peakMb documentMb extra" for the parent to read.
+int windowChild(const std::string& command, const std::string& file, const std::string& saveTo)
 {
     int argc = 1;
     char name[] = "bench_editing_commands";
@@ -185,12 +147,12 @@ int editorChild(const std::string& file, const std::string& cppFile)
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName("Quorvane");
     QCoreApplication::setApplicationName("Tarnwick");
-    // A message box would stop the run; close it and say so.
+    // A question would stop the run: it is turned down, and the run fails.
+    bool asked = false;
     QTimer dismisser;
-    QObject::connect(&dismisser, &QTimer::timeout, [] {
+    QObject::connect(&dismisser, &QTimer::timeout, [&asked] {
         if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-            std::printf("  (closed a dialog: %s: %s)\n", qPrintable(dialog->windowTitle()),
-                        qPrintable(dialog->findChild<QLabel*>() ? dialog->findChild<QLabel*>()->text() : QString()));
+            asked = true;
             dialog->reject();
         }
     });
@@ -200,110 +162,252 @@ int editorChild(const std::string& file, const std::string& cppFile)
     window.show();
     QCoreApplication::processEvents();
     ZOQ::plugin_host::IPluginHost* host = window.privateState()->pluginHost.get();
-    if (!host || !host->commandInfo("lines.sortLexAsc") || !host->commandInfo("comment.toggle")) {
-        std::printf("  the window has no lines or comment plug-in; build Pellucor and Quillaby first\n");
+    if (!host || !host->commandInfo(command)) {
+        std::fprintf(stderr, "the window has no command %s; build Pellucor and Quillaby first\n", command.c_str());
         return 1;
     }
-    const double documentMb = double(QFileInfo(QString::fromStdString(file)).size()) / double(1 << 20);
     if (window.openFileAsDocument(QString::fromStdString(file)) == 0)
         return 1;
-    QCoreApplication::processEvents();
+    untilIdle(Clock::now(), processCpu());
     ZOQ::IEditorView* view = window.currentEditor();
-    for (const char* command :
-         {"lines.sortLexAsc", "lines.removeDuplicates", "lines.reverse", "lines.randomize", "lines.sortIntAsc"}) {
-        view->clearUndoHistory();
-        view->setSelection({0, 0});
-        const long before = statusKb("VmRSS:");
-        resetPeak();
-        const auto start = std::chrono::steady_clock::now();
-        host->invokeCommand(command);
-        QCoreApplication::processEvents();
-        const double seconds = secondsSince(start);
-        const double peak = double(statusKb("VmHWM:") - before) / 1024.0;
-        std::printf("  %-22s %5.2f s in the editor, peak %4.0f MB over the open document (%.2fx)\n", command, seconds,
-                    peak, peak / documentMb);
-    }
-    if (window.openFileAsDocument(QString::fromStdString(cppFile)) == 0)
-        return 1;
-    QCoreApplication::processEvents();
-    view = window.currentEditor();
-    for (const char* pass : {"comment", "uncomment"}) {
+    const bool comment = command.rfind("comment.", 0) == 0;
+    if (comment)
         view->selectAll();
-        const auto start = std::chrono::steady_clock::now();
-        host->invokeCommand("comment.toggle");
-        QCoreApplication::processEvents();
-        std::printf("  toggle comment, %-9s %5.2f s over %lld lines (the aim: under 0.5 s)\n", pass,
-                    secondsSince(start), static_cast<long long>(view->lineCount()));
+    else
+        view->setSelection({0, 0});
+    const double documentMb = double(QFileInfo(QString::fromStdString(file)).size()) / double(1 << 20);
+    // Memory the allocator keeps for later goes back first, so that the peak
+    // is taken above what the window really holds.
+    malloc_trim(0);
+    const long before = statusKb("VmRSS:");
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const double cpuStart = processCpu();
+    const Clock::time_point start = Clock::now();
+    host->invokeCommand(command);
+    const Waited returned{std::chrono::duration<double>(Clock::now() - start).count(), processCpu() - cpuStart};
+    const Waited waited = untilIdle(start, cpuStart);
+    const double peakMb = double(statusKb("VmHWM:") - before) / 1024.0;
+    std::string extra = "-";
+    if (comment) {
+        // The command is one undo step, and the second toggle takes it back.
+        const std::string commented = view->text();
+        view->undo();
+        extra = view->text() == readFile(file) && commented != view->text() ? "one-undo-step" : "UNDO-DIFFERS";
+    } else if (!saveTo.empty()) {
+        extra = writeFile(saveTo, view->text()) ? "saved" : "not-saved";
     }
+    std::printf("%.4f %.4f %.4f %.4f %.1f %.2f %s %lld\n", waited.seconds, waited.cpuSeconds, returned.seconds,
+                returned.cpuSeconds, peakMb, documentMb, extra.c_str(), static_cast<long long>(view->lineCount()));
+    view->setModified(false);
     window.closeAllDocumentsForQuit();
-    return 0;
+    return asked ? 1 : 0;
+}
+
+// The tools are started from this process, and the kernel counts its peak
+// as theirs until they start: the large inputs are made in a child and files
+// are compared a piece at a time, so that this process stays small.
+bool inChild(const std::function<bool()>& work)
+{
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(work() ? 0 : 1);
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool sameFiles(const std::string& a, const std::string& b)
+{
+    std::ifstream one(a, std::ios::binary);
+    std::ifstream two(b, std::ios::binary);
+    std::vector<char> x(1 << 16);
+    std::vector<char> y(1 << 16);
+    while (one && two) {
+        one.read(x.data(), static_cast<std::streamsize>(x.size()));
+        two.read(y.data(), static_cast<std::streamsize>(y.size()));
+        if (one.gcount() != two.gcount() || !std::equal(x.begin(), x.begin() + one.gcount(), y.begin()))
+            return false;
+    }
+    return !one && !two;
+}
+
+struct Figures {
+    bool ok = false;
+    double seconds = 0; // to an idle window
+    double cpuSeconds = 0;
+    double commandSeconds = 0; // until the command returned
+    double commandCpuSeconds = 0;
+    double peakMb = 0;
+    double documentMb = 0;
+    std::string extra;
+    long long lines = 0;
+};
+
+Figures inWindow(const char* self, const std::string& command, const std::string& file, const std::string& saveTo)
+{
+    const std::string out = file + ".figures";
+    const bench::Measured run = bench::runMeasured({self, "--window", command, file, saveTo.empty() ? "-" : saveTo},
+                                                   out);
+    Figures f;
+    char extra[64] = {};
+    f.ok = run.ok
+           && std::sscanf(readFile(out).c_str(), "%lf %lf %lf %lf %lf %lf %63s %lld", &f.seconds, &f.cpuSeconds,
+                          &f.commandSeconds, &f.commandCpuSeconds, &f.peakMb, &f.documentMb, extra, &f.lines)
+                  == 8;
+    f.extra = extra;
+    std::remove(out.c_str());
+    return f;
+}
+
+// The tool from a fork of this process rather than a spawn: a spawned child
+// shares this process's memory until it starts, and the kernel would count
+// this process's peak as the tool's.
+bench::Measured tool(const std::vector<std::string>& command, const std::string& output)
+{
+    std::fflush(stdout);
+    const auto start = Clock::now();
+    const pid_t child = fork();
+    if (child == 0) {
+        if (!std::freopen(output.c_str(), "w", stdout))
+            _exit(126);
+        setenv("LC_ALL", "C", 1);
+        std::vector<char*> argv;
+        for (const std::string& part : command)
+            argv.push_back(const_cast<char*>(part.c_str()));
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    bench::Measured m;
+    int status = 0;
+    rusage usage{};
+    if (child < 0 || wait4(child, &status, 0, &usage) != child)
+        return m;
+    m.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    m.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+                   + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    m.peakMegabytes = double(usage.ru_maxrss) / 1024.0;
+    m.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    m.ok = m.exitCode == 0;
+    return m;
+}
+
+template <typename T>
+T best(int runs, const std::function<T()>& once, const std::function<double(T const&)>& cpu)
+{
+    T kept = once();
+    for (int i = 1; i < runs; ++i) {
+        T next = once();
+        if (cpu(next) < cpu(kept))
+            kept = next;
+    }
+    return kept;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    // Lines appear as they are measured, also through a pipe.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    if (argc == 4 && std::strcmp(argv[1], "--editor") == 0)
-        return editorChild(argv[2], argv[3]);
-    const long count = argc > 1 ? std::atol(argv[1]) : 1000000;
+    if (argc == 5 && std::strcmp(argv[1], "--window") == 0)
+        return windowChild(argv[2], argv[3], std::strcmp(argv[4], "-") == 0 ? std::string() : argv[4]);
+    long count = 1000000;
+    int runs = 1;
+    std::string plugins = ZOQ_BINARY_DIR "/Plugins";
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--lines") == 0)
+            count = std::atol(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--runs") == 0)
+            runs = std::max(1, std::atoi(argv[i + 1]));
+        else if (std::strcmp(argv[i], "--plugins") == 0)
+            plugins = argv[i + 1];
+    }
     QTemporaryDir dir;
     const std::string base = dir.path().toStdString();
     const std::string input = base + "/lines.txt";
-    if (!generate(input, count)) {
+    const std::string cpp = base + "/code.cpp";
+    if (!inChild([&] { return generate(input, count); })) {
         std::printf("could not write %s\n", input.c_str());
         return 1;
     }
-    const double documentMb = double(readFile(input).size()) / double(1 << 20);
-    std::printf("%ld lines, %.0f MB; %ld processors here\n", count, documentMb, sysconf(_SC_NPROCESSORS_ONLN));
-    const std::string mine = base + "/ours.txt";
-    const std::string theirs = base + "/theirs.txt";
-
-    Run a = ours(input, mine, [](auto& l) { zoq::lines::sortLines(l, zoq::lines::SortKey::Lex, false); });
-    Run b = peer({"sort", input}, theirs);
-    report("sort", a, "LC_ALL=C sort", b, documentMb, sameFiles(mine, theirs) ? " (same bytes)" : " (OUTPUT DIFFERS)");
-
-    a = ours(input, mine, [](auto& l) { zoq::lines::removeDuplicateLines(l); });
-    b = peer({"sort", "-u", input}, theirs);
-    report("remove duplicates", a, "LC_ALL=C sort -u", b, documentMb, "");
-
-    a = ours(input, mine, [](auto& l) { zoq::lines::reverseLineOrder(l); });
-    b = peer({"tac", input}, theirs);
-    report("reverse", a, "tac", b, documentMb, sameFiles(mine, theirs) ? " (same bytes)" : " (OUTPUT DIFFERS)");
-
-    a = ours(input, mine, [](auto& l) {
-        std::mt19937 engine(7);
-        zoq::lines::randomizeLineOrder(l, engine);
-    });
-    b = peer({"shuf", input}, theirs);
-    report("shuffle", a, "shuf", b, documentMb, "");
-
-    a = ours(input, mine, [](auto& l) { zoq::lines::sortLines(l, zoq::lines::SortKey::Int, false); });
-    b = peer({"sort", "-n", input}, theirs);
-    report("sort as integers", a, "LC_ALL=C sort -n", b, documentMb,
-           sameFiles(mine, theirs) ? " (same bytes)" : " (OUTPUT DIFFERS)");
-
-    // A C++ file of 100,000 lines for the comment toggle.
-    const std::string cpp = base + "/code.cpp";
+    const std::string commented = base + "/commented.cpp";
     {
         std::string code;
-        for (int i = 0; i < 100000; ++i)
-            code += "    int value" + std::to_string(i) + " = compute(" + std::to_string(i) + ");\n";
+        std::string commentedCode;
+        for (int i = 0; i < 100000; ++i) {
+            const std::string line = "int value" + std::to_string(i) + " = compute(" + std::to_string(i) + ");\n";
+            code += "    " + line;
+            commentedCode += "    // " + line;
+        }
         writeFile(cpp, code);
+        writeFile(commented, commentedCode);
     }
-    std::printf("Through the plug-ins in a window:\n");
+    // The window runs in a home of its own, with the plug-ins asked for.
     const std::string home = base + "/home";
     QDir().mkpath(QString::fromStdString(home));
     setenv("HOME", home.c_str(), 1);
     setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
     setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    setenv("ZOQ_PLUGIN_DIR", ZOQ_BINARY_DIR "/Plugins", 1);
+    setenv("ZOQ_PLUGIN_DIR", plugins.c_str(), 1);
     setenv("ZOQ_RESOURCE_DIR", ZOQ_SOURCE_DIR "/resources", 1);
-    const Run editor = inChild([&] {
-        execl("/proc/self/exe", argv[0], "--editor", input.c_str(), cpp.c_str(), static_cast<char*>(nullptr));
-        return 127;
-    });
-    return editor.ok ? 0 : 1;
+    const double documentMb = double(QFileInfo(QString::fromStdString(input)).size()) / double(1 << 20);
+    std::printf("%ld lines, %.0f MB; %ld processors here; best of %d run(s); plug-ins from %s\n", count, documentMb,
+                sysconf(_SC_NPROCESSORS_ONLN), runs, plugins.c_str());
+    std::printf(
+        "Each command through its plug-in in the window, to idle, beside the tool on the same file.\n"
+        "The tools run with LC_ALL=C. Ratios are ours over the tool's; CPU counts every thread (sort uses\n"
+        "several); \"the command\" is the CPU until the command returned, the rest is the window catching up.\n");
+
+    struct Case {
+        const char* what;
+        const char* name; // the tool's
+        const char* command;
+        std::vector<std::string> peer;
+        bool sameBytes; // whether the tool's output must be ours byte for byte
+    };
+    const Case cases[] = {
+        {"sort", "sort", "lines.sortLexAsc", {"sort", input}, true},
+        {"remove duplicates", "sort -u", "lines.removeDuplicates", {"sort", "-u", input}, false},
+        {"reverse", "tac", "lines.reverse", {"tac", input}, true},
+        {"shuffle", "shuf", "lines.randomize", {"shuf", input}, false},
+        {"sort as integers", "sort -n", "lines.sortIntAsc", {"sort", "-n", input}, true},
+    };
+    const std::string ours = base + "/ours.txt";
+    const std::string theirs = base + "/theirs.txt";
+    int failures = 0;
+    for (const Case& c : cases) {
+        const bench::Measured peer = best<bench::Measured>(
+            runs, [&] { return tool(c.peer, theirs); }, [](bench::Measured const& m) { return m.cpuSeconds; });
+        const Figures mine = best<Figures>(
+            runs, [&] { return inWindow(argv[0], c.command, input, ours); },
+            [](Figures const& f) { return f.cpuSeconds; });
+        if (!mine.ok || !peer.ok) {
+            std::printf("  %-18s failed (window %s, %s %s)\n", c.what, mine.ok ? "ok" : "failed", c.peer[0].c_str(),
+                        peer.ok ? "ok" : "failed");
+            ++failures;
+            continue;
+        }
+        const char* agreement = !c.sameBytes ? "" : (sameFiles(ours, theirs) ? " same bytes" : " OUTPUT DIFFERS");
+        std::printf("  %-18s window %5.2f s, CPU %5.2f s (the command %4.2f s), peak %4.0f MB = %.2fx the "
+                    "document | %-9s %5.2f s, CPU %5.2f s, peak %4.0f MB | ratio %.2f, CPU %.2f%s\n",
+                    c.what, mine.seconds, mine.cpuSeconds, mine.commandCpuSeconds, mine.peakMb,
+                    mine.peakMb / mine.documentMb, c.name, peer.seconds, peer.cpuSeconds, peer.peakMegabytes,
+                    mine.seconds / peer.seconds, mine.cpuSeconds / std::max(peer.cpuSeconds, 1e-3), agreement);
+    }
+    for (const auto& [pass, file] : {std::pair{"comment", cpp}, std::pair{"uncomment", commented}}) {
+        const Figures toggle = best<Figures>(
+            runs, [&] { return inWindow(argv[0], "comment.toggle", file, ""); },
+            [](Figures const& f) { return f.cpuSeconds; });
+        if (!toggle.ok) {
+            std::printf("  toggle comment failed\n");
+            ++failures;
+            continue;
+        }
+        std::printf("  toggle comment, %-9s %lld lines: window %.2f s, CPU %.2f s; the command %.2f s, CPU %.2f s "
+                    "(the aim: under 0.5 s); peak %.0f MB; %s\n",
+                    pass, toggle.lines, toggle.seconds, toggle.cpuSeconds, toggle.commandSeconds,
+                    toggle.commandCpuSeconds, toggle.peakMb, toggle.extra.c_str());
+    }
+    return failures == 0 ? 0 : 1;
 }

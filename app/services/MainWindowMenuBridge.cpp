@@ -300,6 +300,11 @@ void MainWindowMenuBridge::applyTopLevelMenuOrder()
 
 void MainWindowMenuBridge::setEditorContext(EditorContextState state)
 {
+    // The window tells after every edit; each entry already shows the context
+    // it had, and applies its own changes as they come.
+    if (state.hasEditor == context_.hasEditor && state.writable == context_.writable
+        && state.foldingEnabled == context_.foldingEnabled)
+        return;
     context_ = state;
     for (const auto& [id, record] : entries_) {
         if (record.action)

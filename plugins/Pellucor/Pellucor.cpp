@@ -1,8 +1,10 @@
 // Pellucor: the Edit › Lines commands. Each command cuts the lines that the
 // selection covers (or the whole document) out of the active document, reworks
 // them with the lines engine and writes back only the span that changed, as
-// one replacement, so that the lines around it keep their markers; the caret
-// or the selection follows the lines it was on.
+// one undo step, so that the lines around it keep their markers; the caret or
+// the selection follows the lines it was on. The commands that reorder or drop
+// lines read the document where the view holds it and build only the new
+// text, so a large document is never held twice over.
 #include <algorithm>
 #include <cstdint>
 #include <functional>
@@ -10,6 +12,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -28,6 +31,7 @@ namespace {
 using namespace ZOQ::plugin;
 namespace lines = zoq::lines;
 using lines::Line;
+using lines::LineViews;
 using lines::SortKey;
 
 constexpr const char* kDescription = "Sort, reverse, deduplicate, move, split, join, and clean up lines.";
@@ -46,7 +50,8 @@ struct LineRange {
 struct Snapshot {
     std::uint64_t doc = 0;
     MatchRange selection;
-    std::string text;
+    // The document where its view holds it: valid until the first change.
+    std::string_view text;
     // The start of every line and, last, the length; a final line ending
     // starts no further line.
     std::vector<std::int64_t> starts;
@@ -128,40 +133,36 @@ public:
         IMenuRegistry& menus = context.menuRegistry();
 
         registerOp(commands, menus, "lines.duplicate", "Duplicate Current Line", [this] { onDuplicate(); });
-        registerOp(commands, menus, "lines.removeDuplicates", "Remove Duplicate Lines", [this] {
-            onRange([](std::vector<Line>& block, std::string const&) { lines::removeDuplicateLines(block); });
-        });
-        registerOp(commands, menus, "lines.removeConsecutiveDuplicates", "Remove Consecutive Duplicate Lines", [this] {
-            onRange(
-                [](std::vector<Line>& block, std::string const&) { lines::removeConsecutiveDuplicateLines(block); });
-        });
+        registerOp(commands, menus, "lines.removeDuplicates", "Remove Duplicate Lines",
+                   [this] { onRange(keeping(lines::firstOfEachText)); });
+        registerOp(commands, menus, "lines.removeConsecutiveDuplicates", "Remove Consecutive Duplicate Lines",
+                   [this] { onRange(keeping(lines::firstOfEachRun)); });
         registerOp(commands, menus, "lines.split", "Split Lines", [this] {
-            onRange([](std::vector<Line>& block, std::string const& eol) {
+            onRange([](std::string_view text, std::string const& eol) {
+                std::vector<Line> block = lines::splitLines(text);
                 // Breaks take the ending of the covered lines; only a last line
                 // without one takes the document's.
                 const bool ended = std::any_of(block.begin(), block.end(),
                                                [](Line const& l) { return !l.eol.empty(); });
                 lines::splitLongLines(block, kSplitWidth, ended ? lines::preferredEol(block) : eol);
+                return std::optional<lines::PiecedText>(lines::pieced(block));
             });
         });
         registerOp(commands, menus, "lines.join", "Join Lines", [this] { onJoin(); });
         registerOp(commands, menus, "lines.moveUp", "Move Up Current Line", [this] { onMove(true); });
         registerOp(commands, menus, "lines.moveDown", "Move Down Current Line", [this] { onMove(false); });
-        registerOp(commands, menus, "lines.removeEmpty", "Remove Empty Lines", [this] {
-            onRange([](std::vector<Line>& block, std::string const&) { lines::removeEmptyLines(block); });
-        });
-        registerOp(commands, menus, "lines.removeBlank", "Remove Empty Lines (Containing Blank characters)", [this] {
-            onRange([](std::vector<Line>& block, std::string const&) { lines::removeBlankLines(block); });
-        });
+        registerOp(commands, menus, "lines.removeEmpty", "Remove Empty Lines",
+                   [this] { onRange(keeping(lines::nonEmpty)); });
+        registerOp(commands, menus, "lines.removeBlank", "Remove Empty Lines (Containing Blank characters)",
+                   [this] { onRange(keeping(lines::nonBlank)); });
         registerOp(commands, menus, "lines.insertAbove", "Insert Blank Line Above Current",
                    [this] { onInsertBlank(true); });
         registerOp(commands, menus, "lines.insertBelow", "Insert Blank Line Below Current",
                    [this] { onInsertBlank(false); });
-        registerOp(commands, menus, "lines.reverse", "Reverse Line Order", [this] {
-            onRange([](std::vector<Line>& block, std::string const&) { lines::reverseLineOrder(block); });
-        });
+        registerOp(commands, menus, "lines.reverse", "Reverse Line Order",
+                   [this] { onRange(reordering([](LineViews const& v) { return lines::reversedOrder(v.size()); })); });
         registerOp(commands, menus, "lines.randomize", "Randomize Line Order", [this] {
-            onRange([this](std::vector<Line>& block, std::string const&) { lines::randomizeLineOrder(block, rng); });
+            onRange(reordering([this](LineViews const& v) { return lines::shuffledOrder(v.size(), rng); }));
         });
         addSeparator(menus);
         registerSorts(commands, menus, false);
@@ -172,7 +173,36 @@ public:
     }
 
 private:
-    using BlockOperation = std::function<void(std::vector<Line>&, std::string const& eol)>;
+    // The new text of the covered lines, given their text and the ending new
+    // line breaks get; nothing when they stay as they are.
+    using BlockOperation = std::function<std::optional<lines::PiecedText>(std::string_view, std::string const& eol)>;
+
+    // Drops the lines that `keep` does not mark.
+    static BlockOperation keeping(std::vector<bool> (*keep)(std::vector<std::string_view> const&))
+    {
+        return [keep](std::string_view text, std::string const&) -> std::optional<lines::PiecedText> {
+            const LineViews block(text);
+            const std::vector<bool> kept = keep(block.texts());
+            if (std::find(kept.begin(), kept.end(), false) == kept.end())
+                return std::nullopt;
+            return lines::kept(block, kept);
+        };
+    }
+
+    // Gives the texts of the lines a new order; the endings stay.
+    static BlockOperation reordering(std::function<lines::LineOrder(LineViews const&)> order)
+    {
+        return [order](std::string_view text, std::string const&) -> std::optional<lines::PiecedText> {
+            const LineViews block(text);
+            const lines::LineOrder to = order(block);
+            bool same = true;
+            for (std::size_t i = 0; i < to.size() && same; ++i)
+                same = to[i] == i;
+            if (same)
+                return std::nullopt;
+            return lines::reordered(block, to);
+        };
+    }
 
     void registerOp(ICommandRegistry& commands, IMenuRegistry& menus, std::string const& id, std::string const& title,
                     std::function<void()> callback)
@@ -184,9 +214,8 @@ private:
                       SortKey key, bool descending)
     {
         registerOp(commands, menus, id, title, [this, key, descending] {
-            onRange([key, descending](std::vector<Line>& block, std::string const&) {
-                lines::sortLines(block, key, descending);
-            });
+            onRange(reordering(
+                [key, descending](LineViews const& v) { return lines::sortedOrder(v.texts(), key, descending); }));
         });
     }
 
@@ -226,7 +255,7 @@ private:
         if (shot.doc == 0)
             return std::nullopt;
         shot.selection = editor->selectionRange(shot.doc);
-        shot.text = editor->text(shot.doc);
+        shot.text = editor->textInPlace(shot.doc);
         shot.bookmarks = editor->bookmarkedLines(shot.doc);
         shot.starts = ZOQ::lineStartOffsets(shot.text);
         const auto length = static_cast<std::int64_t>(shot.text.size());
@@ -239,40 +268,74 @@ private:
         return shot;
     }
 
-    // The lines of the range as a list; the copy of the whole text goes, as
-    // the document itself still holds it.
-    static std::vector<Line> takeBlock(Snapshot& shot, LineRange range)
+    // The bytes of the lines of the range, where the document holds them.
+    static std::string_view blockText(Snapshot const& shot, LineRange range)
     {
-        const std::string_view text = shot.text;
         const auto from = static_cast<std::size_t>(shot.start(range.first));
         const auto to = static_cast<std::size_t>(shot.start(range.last + 1));
-        std::vector<Line> block = lines::splitLines(text.substr(from, to - from));
-        std::string().swap(shot.text);
-        return block;
+        return shot.text.substr(from, to - from);
     }
 
-    // Writes the changed span of the block back as one replacement, and puts
-    // the bookmarks of the block where `follow` says its lines went. Nothing
-    // when the lines came out the same, or when the view refused it.
-    bool replaceBlock(Snapshot const& shot, LineRange range, std::vector<Line>&& block, Destination const& follow) const
+    static std::vector<Line> takeBlock(Snapshot const& shot, LineRange range)
     {
-        const std::size_t newCount = block.size();
-        const std::string after = lines::joinLines(block);
-        std::vector<Line>().swap(block);
+        return lines::splitLines(blockText(shot, range));
+    }
+
+    // Writes the changed span of the block back as one undo step, and puts the
+    // bookmarks of the block where `follow` says its lines went. Nothing when
+    // the lines came out the same, or when the view refused it. The new bytes
+    // go in a piece at a time, each piece released once the view holds it, and
+    // every piece but the last ends a line, so that each goes in at a line
+    // start as one replacement would.
+    bool replaceBlock(Snapshot const& shot, LineRange range, lines::PiecedText&& after, Destination const& follow) const
+    {
+        const std::size_t newCount = after.lineCount();
+        const std::string_view before = blockText(shot, range);
         const std::int64_t blockStart = shot.start(range.first);
-        const std::int64_t blockLength = shot.start(range.last + 1) - blockStart;
-        const std::uint64_t doc = shot.doc;
         const std::optional<lines::ChangedSpan> span = lines::changedSpan(
-            blockLength,
-            [this, doc, blockStart](std::int64_t from, std::int64_t to) {
-                return editor->textRange(doc, blockStart + from, blockStart + to);
+            static_cast<std::int64_t>(before.size()),
+            [before](std::int64_t from, std::int64_t to) {
+                return std::string(before.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from)));
             },
-            after);
+            after.size(), [&after](std::int64_t from, std::int64_t to) { return after.read(from, to); });
         if (!span)
             return false;
-        const std::string_view inserted = std::string_view(after).substr(
-            static_cast<std::size_t>(span->start), static_cast<std::size_t>(span->newEnd - span->start));
-        if (editor->replaceTarget(doc, {blockStart + span->start, blockStart + span->oldEnd}, inserted, literal()) < 0)
+        const std::uint64_t doc = shot.doc;
+        MatchRange target{blockStart + span->start, blockStart + span->oldEnd};
+        // Emptied all at once, the view would give up its buffer and grow it
+        // again a piece at a time: the last old byte stays until the new ones
+        // are in.
+        const bool whole = target.start == 0 && target.end == static_cast<std::int64_t>(shot.text.size())
+                           && target.end > 0 && span->newEnd > span->start;
+        if (whole)
+            --target.end;
+        bool first = true;
+        bool written = true;
+        // From here on the view changes, and shot.text is gone.
+        editor->beginUndoGroup(doc);
+        std::int64_t pieceStart = 0;
+        for (std::string& piece : after.pieces()) {
+            const std::int64_t pieceEnd = pieceStart + static_cast<std::int64_t>(piece.size());
+            const std::int64_t from = std::max(pieceStart, span->start);
+            const std::int64_t to = std::min(pieceEnd, span->newEnd);
+            if (written && from < to) {
+                const std::string_view part = std::string_view(piece).substr(
+                    static_cast<std::size_t>(from - pieceStart), static_cast<std::size_t>(to - from));
+                const std::int64_t end = editor->replaceTarget(doc, target, part, literal());
+                written = end >= 0;
+                target = {end, end};
+                first = false;
+            }
+            pieceStart = pieceEnd;
+            std::string().swap(piece);
+        }
+        // A change that only removes bytes has no new ones to go with.
+        if (first)
+            written = editor->replaceTarget(doc, target, {}, literal()) >= 0;
+        else if (written && whole)
+            written = editor->replaceTarget(doc, {target.end, target.end + 1}, {}, literal()) >= 0;
+        editor->endUndoGroup(doc);
+        if (!written)
             return false;
         placeBookmarks(shot, range, newCount, follow);
         return true;
@@ -316,10 +379,11 @@ private:
         if (!shot)
             return;
         const LineRange range = shot->range(true);
-        std::vector<Line> block = takeBlock(*shot, range);
-        operation(block, shot->eol);
-        const std::int64_t newLength = offsetOfLine(block, block.size());
-        if (replaceBlock(*shot, range, std::move(block), inPlace) && shot->hasSelection()) {
+        std::optional<lines::PiecedText> block = operation(blockText(*shot, range), shot->eol);
+        if (!block)
+            return;
+        const std::int64_t newLength = block->size();
+        if (replaceBlock(*shot, range, std::move(*block), inPlace) && shot->hasSelection()) {
             const std::int64_t start = shot->start(range.first);
             editor->setSelection(shot->doc, {start, start + newLength});
         }
@@ -383,7 +447,7 @@ private:
         // With a caret only, the caret goes to the new empty line; a selection
         // moves with its text.
         const std::int64_t blank = shot->start(line) + (above ? 0 : offsetOfLine(block, 1));
-        if (replaceBlock(*shot, range, std::move(block), [above](std::size_t i) { return above ? i + 1 : i; })
+        if (replaceBlock(*shot, range, lines::pieced(block), [above](std::size_t i) { return above ? i + 1 : i; })
             && !shot->hasSelection())
             editor->setSelection(shot->doc, {blank, blank});
     }
@@ -407,7 +471,7 @@ private:
         std::vector<Line> block = takeBlock(*shot, range);
         lines::joinLinesRange(block, 0, block.size() - 1, " ");
         const std::int64_t newLength = offsetOfLine(block, block.size());
-        if (replaceBlock(*shot, range, std::move(block), [](std::size_t) { return std::size_t{0}; })) {
+        if (replaceBlock(*shot, range, lines::pieced(block), [](std::size_t) { return std::size_t{0}; })) {
             const std::int64_t start = shot->start(range.first);
             editor->setSelection(shot->doc, {start, start + newLength});
         }
@@ -442,7 +506,7 @@ private:
                 moved.end = shot.hasSelection() ? newPosition(selection.end) : moved.start;
             }
         }
-        if (replaceBlock(shot, range, std::move(block), bookmarks) && moved.start >= 0)
+        if (replaceBlock(shot, range, lines::pieced(block), bookmarks) && moved.start >= 0)
             editor->setSelection(shot.doc, moved);
     }
 

@@ -107,10 +107,12 @@ private:
             warn(kNoLineSyntax);
             return;
         }
-        const std::string text = editor->text(doc);
         const MatchRange selection = editor->selectionRange(doc);
         if (selection.start < 0 || selection.end < selection.start)
             return;
+        // Read where the view holds it; the edits are computed before the
+        // first of them changes the text.
+        const std::string_view text = editor->textInPlace(doc);
         const auto [first, last] = comment::linesTouchedBy(text, selection.start, selection.end);
         if (first < 0 || last < first)
             return;
@@ -132,15 +134,20 @@ private:
             warn(kNeedsSelection);
             return;
         }
-        apply(doc, operation(editor->text(doc), selection.start, selection.end, syntax));
+        apply(doc, operation(editor->textInPlace(doc), selection.start, selection.end, syntax));
     }
 
     // From the back, so that the positions of the edits still to come stay
-    // valid; a refused replacement does not stop the others.
+    // valid; a refused replacement does not stop the others. One command is
+    // one undo step, however many lines it comments.
     void apply(std::uint64_t doc, std::vector<comment::Edit> const& edits)
     {
+        if (edits.empty())
+            return;
+        editor->beginUndoGroup(doc);
         for (auto edit = edits.rbegin(); edit != edits.rend(); ++edit)
             editor->replaceTarget(doc, {edit->start, edit->end}, edit->replacement, literal());
+        editor->endUndoGroup(doc);
     }
 };
 

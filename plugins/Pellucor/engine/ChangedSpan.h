@@ -23,11 +23,14 @@ struct ChangedSpan {
     friend bool operator==(ChangedSpan const&, ChangedSpan const&) = default;
 };
 
-// Reads the old bytes from `from` up to `to`, so that a caller need not hold
-// a second copy of a large document.
-using ReadOldBytes = std::function<std::string(std::int64_t from, std::int64_t to)>;
+// Reads the bytes of one version from `from` up to `to`, so that a caller
+// need hold neither version in one piece.
+using ReadBytes = std::function<std::string(std::int64_t from, std::int64_t to)>;
+using ReadOldBytes = ReadBytes;
 
 // Nothing when both versions are the same bytes.
+std::optional<ChangedSpan> changedSpan(std::int64_t oldLength, ReadBytes const& readOld, std::int64_t newLength,
+                                       ReadBytes const& readNew);
 std::optional<ChangedSpan> changedSpan(std::int64_t oldLength, ReadOldBytes const& readOld, std::string_view after);
 std::optional<ChangedSpan> changedSpan(std::string_view before, std::string_view after);
 

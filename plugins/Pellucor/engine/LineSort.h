@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "plugins/Pellucor/engine/Lines.h"
@@ -23,5 +24,7 @@ enum class SortKey : std::int32_t {
 // ascending order. Numbers are read the same whatever the user's locale; a
 // line that starts with "inf" or "nan" has no number.
 void sortLines(std::vector<Line>& lines, SortKey key, bool descending);
+// The same order for texts held elsewhere: position i gets texts[order[i]].
+LineOrder sortedOrder(std::vector<std::string_view> const& texts, SortKey key, bool descending);
 
 } // namespace zoq::lines

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 #include <functional>
+#include <numeric>
 
 #include "shared/LineBreaks.h"
 
@@ -18,6 +19,28 @@ bool isBlankByte(char c)
 bool isSpaceOrTab(char c)
 {
     return c == ' ' || c == '\t';
+}
+
+std::vector<std::string_view> textsOf(std::vector<Line> const& lines)
+{
+    std::vector<std::string_view> texts;
+    texts.reserve(lines.size());
+    for (Line const& line : lines)
+        texts.emplace_back(line.text);
+    return texts;
+}
+
+void keepOnly(std::vector<Line>& lines, std::vector<bool> const& keep)
+{
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (!keep[i])
+            continue;
+        if (kept != i)
+            lines[kept] = std::move(lines[i]);
+        ++kept;
+    }
+    lines.resize(kept);
 }
 
 std::string eolOrPreferred(std::vector<Line> const& lines, std::string_view eol)
@@ -158,55 +181,12 @@ void insertBlankBelow(std::vector<Line>& lines, std::size_t index, std::string_v
 
 void removeDuplicateLines(std::vector<Line>& lines)
 {
-    // An open-addressing table of line numbers: a tenth of the memory of a
-    // node-based set of a million lines.
-    const std::size_t count = lines.size();
-    std::size_t capacity = 16;
-    while (capacity < count * 2)
-        capacity <<= 1;
-    const std::size_t mask = capacity - 1;
-    std::vector<std::size_t> slots(capacity, 0); // line number + 1; 0 is free
-    std::vector<bool> keep(count);
-    const std::hash<std::string_view> hash;
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::string_view text = lines[i].text;
-        std::size_t slot = hash(text) & mask;
-        keep[i] = true;
-        while (slots[slot] != 0) {
-            if (lines[slots[slot] - 1].text == text) {
-                keep[i] = false;
-                break;
-            }
-            slot = (slot + 1) & mask;
-        }
-        if (keep[i])
-            slots[slot] = i + 1;
-    }
-    std::vector<std::size_t>().swap(slots);
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (!keep[i])
-            continue;
-        if (kept != i)
-            lines[kept] = std::move(lines[i]);
-        ++kept;
-    }
-    lines.resize(kept);
+    keepOnly(lines, firstOfEachText(textsOf(lines)));
 }
 
 void removeConsecutiveDuplicateLines(std::vector<Line>& lines)
 {
-    if (lines.size() < 2)
-        return;
-    std::size_t kept = 1;
-    for (std::size_t i = 1; i < lines.size(); ++i) {
-        if (lines[i].text == lines[kept - 1].text)
-            continue;
-        if (kept != i)
-            lines[kept] = std::move(lines[i]);
-        ++kept;
-    }
-    lines.resize(kept);
+    keepOnly(lines, firstOfEachRun(textsOf(lines)));
 }
 
 void splitLongLines(std::vector<Line>& lines, int width)
@@ -269,33 +249,225 @@ void joinLinesRange(std::vector<Line>& lines, std::size_t first, std::size_t las
 
 void removeEmptyLines(std::vector<Line>& lines)
 {
-    std::erase_if(lines, [](Line const& line) { return line.text.empty(); });
+    keepOnly(lines, nonEmpty(textsOf(lines)));
 }
 
 void removeBlankLines(std::vector<Line>& lines)
 {
-    std::erase_if(lines, [](Line const& line) { return std::all_of(line.text.begin(), line.text.end(), isBlankByte); });
+    keepOnly(lines, nonBlank(textsOf(lines)));
 }
 
 void reverseLineOrder(std::vector<Line>& lines)
 {
-    const std::size_t count = lines.size();
-    for (std::size_t i = 0; i < count / 2; ++i)
-        std::swap(lines[i].text, lines[count - 1 - i].text);
+    if (lines.size() >= 2)
+        applyOrder(lines, reversedOrder(lines.size()));
 }
 
 void randomizeLineOrder(std::vector<Line>& lines, std::mt19937& engine)
 {
-    const std::size_t count = lines.size();
-    if (count < 2)
+    if (lines.size() >= 2)
+        applyOrder(lines, shuffledOrder(lines.size(), engine));
+}
+
+void applyOrder(std::vector<Line>& lines, LineOrder const& order)
+{
+    // The text of line order[i] goes to line i: each cycle of the permutation
+    // is followed once, moving the texts.
+    const std::size_t count = std::min(lines.size(), order.size());
+    std::vector<bool> placed(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (placed[i] || order[i] == i)
+            continue;
+        std::string held = std::move(lines[i].text);
+        std::size_t at = i;
+        while (order[at] != i) {
+            lines[at].text = std::move(lines[order[at]].text);
+            placed[at] = true;
+            at = order[at];
+        }
+        lines[at].text = std::move(held);
+        placed[at] = true;
+    }
+}
+
+LineViews::LineViews(std::string_view text)
+    : whole_(text)
+{
+    if (text.empty()) {
+        texts_.push_back(text);
         return;
-    // Fisher-Yates from the front; only the texts change places.
+    }
+    std::size_t count = 1;
+    ZOQ::forEachBrokenLine(text, [&count](std::size_t, std::size_t, std::size_t) { ++count; });
+    texts_.reserve(count);
+    const std::size_t rest = ZOQ::forEachBrokenLine(text, [&](std::size_t start, std::size_t end, std::size_t) {
+        texts_.push_back(text.substr(start, end - start));
+    });
+    if (rest < text.size())
+        texts_.push_back(text.substr(rest));
+}
+
+std::string_view LineViews::eol(std::size_t line) const
+{
+    const char* const from = texts_[line].data() + texts_[line].size();
+    const char* const to = line + 1 < texts_.size() ? texts_[line + 1].data() : whole_.data() + whole_.size();
+    return {from, static_cast<std::size_t>(to - from)};
+}
+
+void PiecedText::append(std::string_view text, std::string_view eol)
+{
+    constexpr std::size_t kPiece = std::size_t{1} << 20;
+    const std::size_t length = text.size() + eol.size();
+    if (pieces_.empty() || pieces_.back().size() + length > kPiece) {
+        starts_.push_back(size_);
+        pieces_.emplace_back();
+        pieces_.back().reserve(std::max(kPiece, length));
+    }
+    pieces_.back().append(text);
+    pieces_.back().append(eol);
+    size_ += static_cast<std::int64_t>(length);
+    ++lines_;
+}
+
+std::string PiecedText::read(std::int64_t from, std::int64_t to) const
+{
+    from = std::clamp<std::int64_t>(from, 0, size_);
+    to = std::clamp<std::int64_t>(to, from, size_);
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(to - from));
+    auto piece = static_cast<std::size_t>(std::upper_bound(starts_.begin(), starts_.end(), from) - starts_.begin());
+    for (piece = piece == 0 ? 0 : piece - 1; from < to && piece < pieces_.size(); ++piece) {
+        const std::int64_t start = starts_[piece];
+        const auto skip = static_cast<std::size_t>(from - start);
+        const std::size_t take = std::min(pieces_[piece].size() - skip, static_cast<std::size_t>(to - from));
+        bytes.append(pieces_[piece], skip, take);
+        from += static_cast<std::int64_t>(take);
+    }
+    return bytes;
+}
+
+std::string PiecedText::joined() const
+{
+    std::string text;
+    text.reserve(static_cast<std::size_t>(size_));
+    for (std::string const& piece : pieces_)
+        text += piece;
+    return text;
+}
+
+LineOrder reversedOrder(std::size_t count)
+{
+    LineOrder order(count);
+    for (std::size_t i = 0; i < count; ++i)
+        order[i] = count - 1 - i;
+    return order;
+}
+
+LineOrder shuffledOrder(std::size_t count, std::mt19937& engine)
+{
+    LineOrder order(count);
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    // Fisher-Yates from the front.
     for (std::size_t i = 0; i + 1 < count; ++i) {
         std::uniform_int_distribution<std::size_t> draw(0, count - 1 - i);
         const std::size_t step = draw(engine);
         if (step != 0)
-            std::swap(lines[i].text, lines[i + step].text);
+            std::swap(order[i], order[i + step]);
     }
+    return order;
+}
+
+std::vector<bool> firstOfEachText(std::vector<std::string_view> const& texts)
+{
+    // An open-addressing table of line numbers: a tenth of the memory of a
+    // node-based set of a million lines.
+    const std::size_t count = texts.size();
+    std::size_t capacity = 16;
+    while (capacity < count * 2)
+        capacity <<= 1;
+    const std::size_t mask = capacity - 1;
+    std::vector<std::size_t> slots(capacity, 0); // line number + 1; 0 is free
+    std::vector<bool> keep(count);
+    const std::hash<std::string_view> hash;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string_view text = texts[i];
+        std::size_t slot = hash(text) & mask;
+        keep[i] = true;
+        while (slots[slot] != 0) {
+            if (texts[slots[slot] - 1] == text) {
+                keep[i] = false;
+                break;
+            }
+            slot = (slot + 1) & mask;
+        }
+        if (keep[i])
+            slots[slot] = i + 1;
+    }
+    return keep;
+}
+
+std::vector<bool> firstOfEachRun(std::vector<std::string_view> const& texts)
+{
+    std::vector<bool> keep(texts.size(), true);
+    for (std::size_t i = 1; i < texts.size(); ++i)
+        keep[i] = texts[i] != texts[i - 1];
+    return keep;
+}
+
+std::vector<bool> nonEmpty(std::vector<std::string_view> const& texts)
+{
+    std::vector<bool> keep(texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        keep[i] = !texts[i].empty();
+    return keep;
+}
+
+std::vector<bool> nonBlank(std::vector<std::string_view> const& texts)
+{
+    std::vector<bool> keep(texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        keep[i] = !std::all_of(texts[i].begin(), texts[i].end(), isBlankByte);
+    return keep;
+}
+
+PiecedText reordered(LineViews const& lines, LineOrder const& order)
+{
+    // The texts are read in an order of their own, which defeats the cache:
+    // the record and then the bytes of a line some steps ahead are asked for
+    // early, so that the waits for memory overlap.
+    constexpr std::size_t kRecordAhead = 16;
+    constexpr std::size_t kTextAhead = 8;
+    PiecedText text;
+    const std::size_t count = lines.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i + kRecordAhead < count)
+            __builtin_prefetch(&lines.texts()[order[i + kRecordAhead]]);
+        if (i + kTextAhead < count) {
+            const std::string_view ahead = lines.text(order[i + kTextAhead]);
+            __builtin_prefetch(ahead.data());
+            __builtin_prefetch(ahead.data() + std::min<std::size_t>(ahead.size(), 64));
+        }
+        text.append(lines.text(order[i]), lines.eol(i));
+    }
+    return text;
+}
+
+PiecedText kept(LineViews const& lines, std::vector<bool> const& keep)
+{
+    PiecedText text;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (keep[i])
+            text.append(lines.text(i), lines.eol(i));
+    }
+    return text;
+}
+
+PiecedText pieced(std::vector<Line> const& lines)
+{
+    PiecedText text;
+    for (Line const& line : lines)
+        text.append(line.text, line.eol);
+    return text;
 }
 
 } // namespace zoq::lines

@@ -54,4 +54,61 @@ void removeBlankLines(std::vector<Line>& lines);
 void reverseLineOrder(std::vector<Line>& lines);
 void randomizeLineOrder(std::vector<Line>& lines, std::mt19937& engine);
 
+// The lines of a text held elsewhere (a document's own buffer), cut as
+// splitLines cuts them but without a copy: each line's text is a view, and its
+// ending is what lies between that text and the next line's.
+class LineViews {
+public:
+    explicit LineViews(std::string_view text);
+
+    std::size_t size() const { return texts_.size(); }
+    std::string_view text(std::size_t line) const { return texts_[line]; }
+    std::string_view eol(std::size_t line) const;
+    std::vector<std::string_view> const& texts() const { return texts_; }
+
+private:
+    std::string_view whole_;
+    std::vector<std::string_view> texts_;
+};
+
+// A text built from whole lines in pieces of about a mebibyte, so that it can
+// be handed on and released a piece at a time instead of being held whole
+// beside its copy.
+class PiecedText {
+public:
+    void append(std::string_view text, std::string_view eol);
+    std::int64_t size() const { return size_; }
+    std::size_t lineCount() const { return lines_; }
+    // The bytes from `from` up to `to`.
+    std::string read(std::int64_t from, std::int64_t to) const;
+    // Every piece but the last ends with a line ending.
+    std::vector<std::string>& pieces() { return pieces_; }
+    std::string joined() const;
+
+private:
+    std::vector<std::string> pieces_;
+    std::vector<std::int64_t> starts_;
+    std::int64_t size_ = 0;
+    std::size_t lines_ = 0;
+};
+
+// Orders of line texts: position i gets the text of line order[i], and keeps
+// its own ending. The shuffle draws exactly as randomizeLineOrder does.
+using LineOrder = std::vector<std::size_t>;
+void applyOrder(std::vector<Line>& lines, LineOrder const& order);
+LineOrder reversedOrder(std::size_t count);
+LineOrder shuffledOrder(std::size_t count, std::mt19937& engine);
+// Whether each line stays under removeDuplicateLines, removeConsecutiveDuplicateLines,
+// removeEmptyLines and removeBlankLines.
+std::vector<bool> firstOfEachText(std::vector<std::string_view> const& texts);
+std::vector<bool> firstOfEachRun(std::vector<std::string_view> const& texts);
+std::vector<bool> nonEmpty(std::vector<std::string_view> const& texts);
+std::vector<bool> nonBlank(std::vector<std::string_view> const& texts);
+
+// The lines of `lines` with their texts in `order`; every ending stays.
+PiecedText reordered(LineViews const& lines, LineOrder const& order);
+// The lines that `keep` marks, each with its own ending.
+PiecedText kept(LineViews const& lines, std::vector<bool> const& keep);
+PiecedText pieced(std::vector<Line> const& lines);
+
 } // namespace zoq::lines

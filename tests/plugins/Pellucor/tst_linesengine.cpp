@@ -8,6 +8,7 @@
 #include <string>
 
 #include "plugins/Pellucor/engine/ChangedSpan.h"
+#include "plugins/Pellucor/engine/LineSort.h"
 #include "plugins/Pellucor/engine/Lines.h"
 
 using namespace zoq::lines;
@@ -47,6 +48,25 @@ const std::map<QByteArray, Operation>& operations()
 QByteArray bytes(const std::string& text)
 {
     return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// Over a mebibyte of lines with every kind of ending, repeats, empty and
+// blank lines and numbers, so that the new text takes several pieces.
+std::string mixedDocument()
+{
+    static const char* const endings[] = {"\n", "\r\n", "\r", "\n"};
+    static const char* const texts[] = {"", "  \t", "x", "10 apples", "9 pears", "-3,5 kg", "1.25", "B", "b", "nan"};
+    std::mt19937 engine(3);
+    std::string text;
+    while (text.size() < (std::size_t{3} << 19)) {
+        const unsigned pick = engine() % 14;
+        if (pick < 10)
+            text += texts[pick];
+        else
+            text += std::to_string(engine() % 100000) + " line " + std::string(engine() % 60, 'w');
+        text += endings[engine() % 4];
+    }
+    return text + "last without an ending";
 }
 
 } // namespace
@@ -194,6 +214,66 @@ private slots:
         std::vector<Line> third = splitLines(text);
         randomizeLineOrder(third, one);
         QVERIFY(third != first);
+    }
+
+    void viewsCutAsSplitLinesDoes()
+    {
+        for (const std::string& text : {std::string(), std::string("a"), std::string("\n"), std::string("a\r\r\nb"),
+                                        std::string("\r\n\n\r"), std::string("a\rb\nc\r\nd"), mixedDocument()}) {
+            const std::vector<Line> lines = splitLines(text);
+            const LineViews views(text);
+            QCOMPARE(views.size(), lines.size());
+            for (std::size_t i = 0; i < lines.size(); ++i) {
+                QCOMPARE(std::string(views.text(i)), lines[i].text);
+                QCOMPARE(std::string(views.eol(i)), lines[i].eol);
+            }
+        }
+    }
+
+    // The commands over views into a document give the bytes the line lists
+    // give, and the new text reads back the same from its pieces.
+    void viewedCommandsMatchTheLists()
+    {
+        const std::string text = mixedDocument();
+        const LineViews views(text);
+        const auto listed = [&text](const std::function<void(std::vector<Line>&)>& work) {
+            std::vector<Line> lines = splitLines(text);
+            work(lines);
+            return joinLines(lines);
+        };
+        std::vector<std::pair<std::string, PiecedText>> results;
+        for (const SortKey key :
+             {SortKey::Lex, SortKey::LexCi, SortKey::Int, SortKey::DecDot, SortKey::DecComma, SortKey::Len}) {
+            for (const bool descending : {false, true}) {
+                results.emplace_back(listed([&](auto& l) { sortLines(l, key, descending); }),
+                                     reordered(views, sortedOrder(views.texts(), key, descending)));
+            }
+        }
+        results.emplace_back(listed(reverseLineOrder), reordered(views, reversedOrder(views.size())));
+        std::mt19937 one(9);
+        std::mt19937 two(9);
+        results.emplace_back(listed([&](auto& l) { randomizeLineOrder(l, one); }),
+                             reordered(views, shuffledOrder(views.size(), two)));
+        results.emplace_back(listed(removeDuplicateLines), kept(views, firstOfEachText(views.texts())));
+        results.emplace_back(listed(removeConsecutiveDuplicateLines), kept(views, firstOfEachRun(views.texts())));
+        results.emplace_back(listed(removeEmptyLines), kept(views, nonEmpty(views.texts())));
+        results.emplace_back(listed(removeBlankLines), kept(views, nonBlank(views.texts())));
+        std::mt19937 ranges(5);
+        for (auto& [expected, pieced] : results) {
+            QCOMPARE(pieced.joined(), expected);
+            QCOMPARE(pieced.size(), static_cast<std::int64_t>(expected.size()));
+            QVERIFY(pieced.pieces().size() > 1);
+            for (std::size_t i = 0; i + 1 < pieced.pieces().size(); ++i) {
+                const char last = pieced.pieces()[i].back();
+                QVERIFY(last == '\n' || last == '\r');
+            }
+            for (int round = 0; round < 20; ++round) {
+                const auto from = static_cast<std::int64_t>(ranges() % expected.size());
+                const auto to = from + static_cast<std::int64_t>(ranges() % (std::size_t{3} << 20));
+                QCOMPARE(pieced.read(from, to),
+                         expected.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from)));
+            }
+        }
     }
 
     void changedSpans_data()

@@ -5,6 +5,11 @@
 
 #include <QLocale>
 
+#include <random>
+
+#include "plugins/Pellucor/engine/LineSort.h"
+#include "plugins/Pellucor/engine/Lines.h"
+
 using namespace ZOQ;
 
 class TestLinesPlugin : public QObject {
@@ -144,6 +149,54 @@ private slots:
         QFile saved(session.files.filePath("mixed.txt"));
         QVERIFY(saved.open(QIODevice::ReadOnly));
         QCOMPARE(saved.readAll(), QByteArray("a\r\nb\nc"));
+    }
+
+    // A document of several mebibytes goes back into the view a piece at a
+    // time: the bytes are the engine's, one undo step takes it all back, and
+    // the lines after the changed ones keep their bookmarks.
+    void largeDocumentsAreWrittenBackWhole_data()
+    {
+        QTest::addColumn<QByteArray>("tail");
+        QTest::addColumn<bool>("tailStays");
+        QTest::newRow("a final line ending") << QByteArray("zz sorted last\nzz tail\n") << true;
+        // The sort changes the first byte and the last one.
+        QTest::newRow("no final line ending") << QByteArray("zz sorted last\nzz tail\n\n0") << false;
+    }
+
+    void largeDocumentsAreWrittenBackWhole()
+    {
+        QFETCH(QByteArray, tail);
+        QFETCH(bool, tailStays);
+        std::mt19937 engine(17);
+        const char* const endings[] = {"\n", "\r\n", "\r"};
+        QByteArray text;
+        while (text.size() < (3 << 20))
+            text += QByteArray::number(engine() % 50000) + " entry " + QByteArray(int(engine() % 70), 'q')
+                    + endings[engine() % 3];
+        text += tail;
+        IEditorView* view = open(text);
+        QVERIFY(view);
+        const std::int64_t tailLine = view->lineCount() - 2;
+        view->toggleBookmark(tailLine);
+        for (const char* title : {"Sort Lines Lexicographically Ascending", "Remove Duplicate Lines"}) {
+            const QByteArray before = plugintest::textOf(*view);
+            std::vector<zoq::lines::Line> lines = zoq::lines::splitLines(before.toStdString());
+            if (std::string(title).rfind("Sort", 0) == 0)
+                zoq::lines::sortLines(lines, zoq::lines::SortKey::Lex, false);
+            else
+                zoq::lines::removeDuplicateLines(lines);
+            const std::string expected = zoq::lines::joinLines(lines);
+            view->setSelection({0, 0});
+            runMenu(title);
+            QVERIFY(plugintest::textOf(*view) == QByteArray::fromStdString(expected));
+            if (tailStays) {
+                QVERIFY(plugintest::textOf(*view).endsWith(tail));
+                QCOMPARE(view->bookmarkedLines(), (std::vector<std::int64_t>{view->lineCount() - 2}));
+            }
+            view->undo();
+            QVERIFY(plugintest::textOf(*view) == before);
+            view->redo();
+        }
     }
 
     void crOnlyLinesAreLines()

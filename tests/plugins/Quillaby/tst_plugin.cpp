@@ -83,6 +83,9 @@ private slots:
         plugintest::run(*window, entry(title), fromPalette);
         QTEST(plugintest::textOf(*view), "expected");
         QVERIFY(view->isModified());
+        // One command, one undo step, however many lines it touched.
+        view->undo();
+        QCOMPARE(plugintest::textOf(*view), text);
     }
 
     void refusals_data()
