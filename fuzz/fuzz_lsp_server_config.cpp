@@ -1,6 +1,7 @@
 // Server definition files as a user may write them, and what the client
 // derives from a definition: language choice, launch arguments, the program
 // search over a made-up file system, and the merge with shipped definitions.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -55,7 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         DiscoveryEnv env;
         env.pathDirs = spec.searchDirs;
         for (const std::string& folder : spec.searchDirs) {
-            if (folder.size() < 256) {
+            // The lister gives every folder three children, without end: each
+            // wildcard segment triples the expansion, which a real tree bounds.
+            if (folder.size() < 256 && std::count(folder.begin(), folder.end(), '*') <= 4) {
                 for (std::string& expanded : expandGlobDirs(folder, lister))
                     env.extraDirs.push_back(std::move(expanded));
             }

@@ -9,8 +9,13 @@ build="${ZOQ_ASAN_BUILD_DIR:-$top/build-asan}"
 zoq_build "$build" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO='-O1 -g0 -DNDEBUG' -DCMAKE_C_FLAGS_RELWITHDEBINFO='-O1 -g0 -DNDEBUG' \
   -DZOQ_SANITIZE=ON -DZOQ_BUILD_BENCHMARKS=OFF -DZOQ_WERROR=OFF
 # Leaks are not checked: Qt, fontconfig and the platform plug-ins keep
-# allocations to the end of the process by design.
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0:detect_stack_use_after_return=1}"
+# allocations to the end of the process by design. Nor are sized deletes:
+# Qt WebEngine's Chromium frees its own objects with a size that differs
+# from the one they were allocated with (new-delete-type-mismatch inside
+# libQt6WebEngineCore on every page shown), which a suppression cannot
+# name; in our code its usual cause, a delete through a base without a
+# virtual destructor, is a -Wall warning (-Wdelete-non-virtual-dtor).
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0:detect_stack_use_after_return=1:new_delete_type_mismatch=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 supp="$top/scripts/sanitizer-suppressions.txt"
 if [ -s "$supp" ] && grep -qv '^\s*\(#\|$\)' "$supp"; then

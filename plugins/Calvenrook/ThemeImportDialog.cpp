@@ -155,6 +155,10 @@ ThemeImportDialog::ThemeImportDialog(plugin::IThemeService& themeService, plugin
 
 ThemeImportDialog::~ThemeImportDialog()
 {
+    // QDialog's destructor hides the window, which takes the focus from the
+    // folder field: its editingFinished must not reach this half-destroyed
+    // dialog.
+    folderEdit->disconnect(this);
     if (previewActive)
         themeService.endPreview();
 }

@@ -366,9 +366,10 @@ std::vector<Hunk> diffLineSequences(Sequence const& a, Sequence const& b, Index 
 {
     const Middle mid = trimCommonEnds(a, b);
     const LineClasses classes = classifyLines(a, b, mid);
-    std::uint32_t const* oldIds = classes.oldIds.data() - mid.p;
-    std::uint32_t const* newIds = classes.newIds.data() - mid.p;
-    auto equal = [oldIds, newIds](Index i, Index j) { return oldIds[i] == newIds[j]; };
+    // The ids cover the middle only; i and j count from the start of the texts.
+    std::uint32_t const* oldIds = classes.oldIds.data();
+    std::uint32_t const* newIds = classes.newIds.data();
+    auto equal = [oldIds, newIds, p = mid.p](Index i, Index j) { return oldIds[i - p] == newIds[j - p]; };
     return searchMiddle(mid, equal, classes.pairable, maxEditCost, bounded, cancel);
 }
 

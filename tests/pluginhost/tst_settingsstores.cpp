@@ -230,7 +230,8 @@ private slots:
 
     void corruptFileReadsWithoutCrashing()
     {
-        QByteArray garbage("[app\n=\n\x01\x02\xff\xfe[[[]]\nk=@ByteArray(\nx=@Variant(\\0\\0\\0\\x7f\n", 60);
+        static const char kGarbage[] = "[app\n=\n\x01\x02\xff\xfe[[[]]\nk=@ByteArray(\nx=@Variant(\\0\\0\\0\\x7f\n";
+        QByteArray garbage(kGarbage, sizeof kGarbage - 1);
         QString const path = writeIni("corrupt.ini", garbage);
         QSettings settings(path, QSettings::IniFormat);
         QSettingsStore store(settings, "app");

@@ -1,7 +1,8 @@
 #include "plugins/Ferrobank/engine/LineMatcher.h"
 
+#include <vector>
+
 #include <QChar>
-#include <QStringView>
 
 #include "shared/search/Pcre2Regex.h"
 #include "shared/search/SearchEngine.h"
@@ -19,6 +20,56 @@ std::shared_ptr<search::Pcre2Regex> compile(std::string const& pattern, bool mat
     if (!expression->isValid())
         return nullptr;
     return expression;
+}
+
+// Decodes UTF-8 text as QString::fromUtf8 does when it is valid, a byte that
+// starts no valid sequence becoming one U+FFFD, and keeps the byte offset at
+// which each UTF-16 unit starts, then the text's end: a match found in the
+// decoded text lies at the same bytes of the line even when the line is not
+// valid UTF-8 (a Latin-1 file, a binary tail).
+QString decodeWithOffsets(std::string_view bytes, std::vector<std::size_t>& offsets)
+{
+    static constexpr char32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
+    QString text;
+    text.reserve(qsizetype(bytes.size()));
+    offsets.clear();
+    offsets.reserve(bytes.size() + 1);
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        const auto lead = static_cast<unsigned char>(bytes[at]);
+        char32_t cp = 0xFFFD;
+        std::size_t length = 1;
+        if (lead < 0x80) {
+            cp = lead;
+        } else {
+            const std::size_t extra = lead >= 0xC2 && lead <= 0xDF   ? 1
+                                      : lead >= 0xE0 && lead <= 0xEF ? 2
+                                      : lead >= 0xF0 && lead <= 0xF4 ? 3
+                                                                     : 0;
+            bool valid = extra > 0 && at + extra < bytes.size();
+            char32_t value = lead & (0x7F >> (extra + 1));
+            for (std::size_t k = 1; valid && k <= extra; ++k) {
+                const auto next = static_cast<unsigned char>(bytes[at + k]);
+                valid = (next & 0xC0) == 0x80;
+                value = (value << 6) | (next & 0x3F);
+            }
+            if (valid && value >= kSmallest[extra] && value <= 0x10FFFF && (value < 0xD800 || value > 0xDFFF)) {
+                cp = value;
+                length = extra + 1;
+            }
+        }
+        offsets.push_back(at);
+        if (cp > 0xFFFF) {
+            offsets.push_back(at);
+            text.append(QChar(QChar::highSurrogate(cp)));
+            text.append(QChar(QChar::lowSurrogate(cp)));
+        } else {
+            text.append(QChar(char16_t(cp)));
+        }
+        at += length;
+    }
+    offsets.push_back(bytes.size());
+    return text;
 }
 
 bool wordAt(QString const& line, qsizetype index)
@@ -95,13 +146,13 @@ std::pair<std::int64_t, std::int64_t> LineMatcher::firstMatchUtf8(std::string_vi
         const auto [begin, end] = expression->group(0);
         return {begin, end - begin};
     }
-    const QString text = QString::fromUtf8(line.data(), qsizetype(line.size()));
+    thread_local std::vector<std::size_t> offsets;
+    const QString text = decodeWithOffsets(line, offsets);
     const auto [start, length] = firstMatch(text);
     if (start < 0)
         return {-1, 0};
-    const qsizetype byteStart = QStringView(text).left(start).toUtf8().size();
-    const qsizetype byteLength = QStringView(text).mid(start, length).toUtf8().size();
-    return {byteStart, byteLength};
+    const std::size_t byteStart = offsets[std::size_t(start)];
+    return {std::int64_t(byteStart), std::int64_t(offsets[std::size_t(start + length)] - byteStart)};
 }
 
 } // namespace ZOQ::findinfiles

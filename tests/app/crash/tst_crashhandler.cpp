@@ -40,11 +40,18 @@ namespace {
 volatile int g_zero = 0;
 volatile int g_seven = 7;
 
-int crashingCompare(const void*, const void*)
+// The faults below are made on purpose: the sanitizer build must let them
+// reach the crash handler instead of reporting them itself.
+__attribute__((no_sanitize("undefined"))) int crashingCompare(const void*, const void*)
 {
     volatile int* nowhere = nullptr;
     *nowhere = 1; // SIGSEGV inside libc's qsort
     return 0;
+}
+
+__attribute__((no_sanitize("undefined"))) int divideByZero()
+{
+    return g_seven / g_zero;
 }
 
 // Faults at a known address inside a page that may not be touched, which it
@@ -88,7 +95,7 @@ void faultAtKnownAddress()
         const char c = page[0];
         (void)c;
     } else if (how == "fpe") {
-        volatile int result = g_seven / g_zero;
+        volatile int result = divideByZero();
         (void)result;
     } else if (how == "abrt") {
         std::abort();

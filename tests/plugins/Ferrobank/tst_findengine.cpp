@@ -208,6 +208,23 @@ private slots:
         QCOMPARE(matcher->firstMatch(line), std::make_pair(start, length));
     }
 
+    void brokenUtf8KeepsMatchesOnTheLinesBytes()
+    {
+        // A Latin-1 e-acute before the match decodes to a replacement
+        // character; the match still lies at the line's own bytes.
+        const auto matcher = LineMatcher::create(QStringLiteral("café"), options());
+        QVERIFY(matcher);
+        using Match = std::pair<std::int64_t, std::int64_t>;
+        QCOMPARE(matcher->firstMatchUtf8("\xE9 caf\xC3\xA9"), Match(2, 5));
+        // A sequence cut short before the match, a four-byte character after it.
+        QCOMPARE(matcher->firstMatchUtf8("\xF0\x9F CAF\xC3\x89 \xF0\x9F\x98\x80"), Match(3, 5));
+        // At the end of a broken line the match used to reach past it.
+        QCOMPARE(matcher->firstMatchUtf8("\xE9\xE9\xE9" "caf\xC3\xA9"), Match(3, 5));
+        const QByteArray text("x\n\xE9\xE9 caf\xC3\xA9\n");
+        QCOMPARE(scanned(*matcher, text),
+                 QStringList{QStringLiteral("2:4:4:") + QString::fromUtf8("\xE9\xE9 caf\xC3\xA9")});
+    }
+
     void matcherRefusesEmptyAndBrokenPatterns()
     {
         QVERIFY(!LineMatcher::create({}, options()));

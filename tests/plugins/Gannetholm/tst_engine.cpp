@@ -457,7 +457,7 @@ void TestEngine::chunkedComparisonAgreesWithCmp()
     QFETCH(int, differAt);
     QByteArray bytes(size, '\0');
     for (int i = 0; i < size; ++i)
-        bytes[i] = char((i * 7919) % 251);
+        bytes[i] = char((qint64(i) * 7919) % 251);
     QByteArray other = bytes;
     if (differAt >= 0)
         other[differAt] = char(other[differAt] ^ 0x20);
