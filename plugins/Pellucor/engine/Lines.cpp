@@ -48,6 +48,15 @@ std::string eolOrPreferred(std::vector<Line> const& lines, std::string_view eol)
     return eol.empty() ? preferredEol(lines) : std::string(eol);
 }
 
+// Endings stay at their positions while texts move, so a line ending in a
+// lone CR can come to stand right before an empty line ending in LF. Written
+// as they are, the two bytes would read as one CR LF and the document would
+// lose a line; the CR is written as CR LF instead, which keeps both breaks.
+bool crMeetsLf(bool previousEndsInLoneCr, std::string_view text, std::string_view eol)
+{
+    return previousEndsInLoneCr && text.empty() && !eol.empty() && eol.front() == '\n';
+}
+
 } // namespace
 
 std::vector<Line> splitLines(std::string_view text)
@@ -77,9 +86,13 @@ std::string joinLines(std::vector<Line> const& lines)
         size += line.text.size() + line.eol.size();
     std::string text;
     text.reserve(size);
+    bool loneCr = false;
     for (Line const& line : lines) {
+        if (crMeetsLf(loneCr, line.text, line.eol))
+            text += '\n';
         text += line.text;
         text += line.eol;
+        loneCr = line.eol == "\r";
     }
     return text;
 }
@@ -317,12 +330,15 @@ std::string_view LineViews::eol(std::size_t line) const
 void PiecedText::append(std::string_view text, std::string_view eol)
 {
     constexpr std::size_t kPiece = std::size_t{1} << 20;
-    const std::size_t length = text.size() + eol.size();
+    const std::string_view mend = crMeetsLf(endsInLoneCr_, text, eol) ? "\n" : "";
+    endsInLoneCr_ = eol == "\r";
+    const std::size_t length = mend.size() + text.size() + eol.size();
     if (pieces_.empty() || pieces_.back().size() + length > kPiece) {
         starts_.push_back(size_);
         pieces_.emplace_back();
         pieces_.back().reserve(std::max(kPiece, length));
     }
+    pieces_.back().append(mend);
     pieces_.back().append(text);
     pieces_.back().append(eol);
     size_ += static_cast<std::int64_t>(length);

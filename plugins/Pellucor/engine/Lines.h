@@ -90,6 +90,7 @@ private:
     std::vector<std::int64_t> starts_;
     std::int64_t size_ = 0;
     std::size_t lines_ = 0;
+    bool endsInLoneCr_ = false;
 };
 
 // Orders of line texts: position i gets the text of line order[i], and keeps

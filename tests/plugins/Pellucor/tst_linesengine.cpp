@@ -2,8 +2,10 @@
 // a table of texts before and after, and the changed span of a rework.
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
 #include <map>
+#include <numeric>
 #include <random>
 #include <string>
 
@@ -274,6 +276,41 @@ private slots:
                          expected.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from)));
             }
         }
+    }
+
+    // Endings stay while texts move, so a lone CR can come to stand before an
+    // empty LF line: every order of every small mixed document keeps its
+    // number of lines, through the lists and through the views alike.
+    void reorderingNeverMergesTwoBreaksIntoOne()
+    {
+        const std::vector<std::string> parts = {"", "a", "b\r", "\n", "\r", "c\n"};
+        std::vector<std::string> documents;
+        for (const std::string& one : parts)
+            for (const std::string& two : parts)
+                for (const std::string& three : parts)
+                    documents.push_back(one + two + three + "\n");
+        int mended = 0;
+        for (const std::string& text : documents) {
+            const LineViews views(text);
+            LineOrder order(views.size());
+            std::iota(order.begin(), order.end(), std::size_t{0});
+            do {
+                std::vector<Line> lines = splitLines(text);
+                applyOrder(lines, order);
+                const std::string listed = joinLines(lines);
+                QCOMPARE(reordered(views, order).joined(), listed);
+                QVERIFY2(splitLines(listed).size() == views.size(),
+                         qPrintable(QString("%1 lost a line as %2")
+                                        .arg(QString::fromStdString(text).toUtf8().toPercentEncoding(),
+                                             QString::fromStdString(listed).toUtf8().toPercentEncoding())));
+                mended += listed.size() != text.size();
+            } while (std::next_permutation(order.begin(), order.end()));
+        }
+        QVERIFY(mended > 0); // the table holds the case
+        // The case itself: moving "b" down puts the empty LF line after "a\r".
+        std::vector<Line> lines = splitLines("a\rb\n\n");
+        QVERIFY(moveLinesDown(lines, 1, 1));
+        QCOMPARE(joinLines(lines), std::string("a\r\n\nb\n"));
     }
 
     void changedSpans_data()
