@@ -18,6 +18,7 @@
 #include "plugin/ILogger.h"
 #include "plugin/ISettings.h"
 #include "plugins/Ostrevane/discovery/HostEnvironment.h"
+#include "plugins/Ostrevane/discovery/ProjectRoot.h"
 #include "plugins/Ostrevane/discovery/ServerConfig.h"
 #include "plugins/Ostrevane/discovery/ServerSettings.h"
 #include "plugins/Ostrevane/status/ServerState.h"
@@ -154,6 +155,16 @@ public:
     void onServerStderr(const std::string& language, const std::string& line);
     void onServerMessage(const std::string& language, std::int32_t type, const std::string& text);
     std::vector<std::string> serverLog(const std::string& language) const;
+
+    // Workspace root (LspManagerWorkspace.cpp)
+    // The file tests of the project-root search, answered by the host
+    // environment; they refer to this manager and must not outlive it.
+    ProjectProbe probe() const;
+    // Adopts a new workspace root: every document's root is chosen again, a
+    // server that takes folder changes and keeps its primary root is told
+    // the folders added and removed, any other whose roots change is
+    // restarted, and documents left without a server are opened again.
+    void setWorkspaceRoot(const std::string& root);
 
     plugin::IEditorService& editor;
     plugin::IDiagnosticsSink& diagnostics;
