@@ -5,9 +5,7 @@
 
 #include <algorithm>
 
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QJsonValue>
+#include <QObject>
 #include <QTimer>
 
 #include "plugins/Ostrevane/discovery/CompileDb.h"
@@ -39,31 +37,6 @@ LspManager::DocState::~DocState() = default;
 LspManager::DocState::DocState(DocState&&) noexcept = default;
 LspManager::DocState& LspManager::DocState::operator=(DocState&&) noexcept = default;
 
-LspManager::SyncCapabilities LspManager::readSyncCapabilities(std::string_view capabilitiesJson)
-{
-    SyncCapabilities result;
-    const QJsonDocument document = QJsonDocument::fromJson(
-        QByteArray(capabilitiesJson.data(), qsizetype(capabilitiesJson.size())));
-    if (!document.isObject())
-        return result;
-    const QJsonObject capabilities = document.object();
-    const QJsonValue sync = capabilities.value(QStringLiteral("textDocumentSync"));
-    if (sync.isDouble())
-        result.textDocumentSync = sync.toInt();
-    else if (sync.isObject() && sync.toObject().value(QStringLiteral("change")).isDouble())
-        result.textDocumentSync = sync.toObject().value(QStringLiteral("change")).toInt();
-    const QJsonValue changes = capabilities.value(QStringLiteral("workspace"))
-                                   .toObject()
-                                   .value(QStringLiteral("workspaceFolders"))
-                                   .toObject()
-                                   .value(QStringLiteral("changeNotifications"));
-    if (changes.isBool())
-        result.workspaceFolderChanges = changes.toBool();
-    else if (changes.isString())
-        result.workspaceFolderChanges = true;
-    return result;
-}
-
 LspManager::LspManager(plugin::IEditorService& editorService, plugin::IDiagnosticsSink& diagnosticsSink,
                        plugin::ILogger& log, plugin::ISettings& pluginSettings, std::vector<ServerConfig> definitions,
                        const ILspHostEnvironment& host, TransportFactory factory)
@@ -74,7 +47,13 @@ LspManager::LspManager(plugin::IEditorService& editorService, plugin::IDiagnosti
     , configs(std::move(definitions))
     , env(host)
     , transportFactory(std::move(factory))
+    , compileDb(host, log, &pluginSettings)
 {
+    replyContext_ = std::make_unique<QObject>();
+    compileDb.onCompileDbNotice = [this](const CompileDbNotice& notice) {
+        if (onCompileDbNotice)
+            onCompileDbNotice(notice);
+    };
 }
 
 LspManager::~LspManager()
@@ -218,15 +197,6 @@ LspManager::Connection* LspManager::ensureConnection(const std::string& language
     return conn;
 }
 
-std::string LspManager::resolveCompileDb(const std::string& root, std::string& note) const
-{
-    note.clear();
-    if (root.empty())
-        return {};
-    return findCompileCommandsDir(root, defaultCompileCommandsSubdirs(), "compile_commands.json",
-                                  [this](const std::string& path) { return env.exists(path); });
-}
-
 bool LspManager::startConnection(Connection& conn, const std::string& language, const std::string& root)
 {
     const std::vector<const ServerConfig*> candidates = candidatesForLanguage(language);
@@ -282,7 +252,7 @@ bool LspManager::startConnection(Connection& conn, const std::string& language, 
     conn.markerNote.clear();
     conn.notResponding = false;
     if (!chosen->compileCommandsArg.empty())
-        conn.compileDbDir = resolveCompileDb(root, conn.compileDbNote);
+        conn.compileDbDir = resolveCompileDb(language, root, conn.compileDbNote).directory;
     conn.markerNote = projectMarkerNote(*chosen, root);
     notifyNote(language, composeNote(conn));
 
@@ -382,7 +352,7 @@ void LspManager::flushPending(const std::string& language)
         return;
     conn->initialized = true;
     conn->state = ServerState::Ready;
-    conn->capabilities = conn->client ? readSyncCapabilities(conn->client->serverCapabilities()) : SyncCapabilities{};
+    conn->capabilities = conn->client ? parseCapabilities(conn->client->serverCapabilities()) : ServerCapabilities{};
     notifyState(language, ServerState::Ready, 0);
     const std::vector<std::uint64_t> pending = std::move(conn->pendingOpens);
     conn->pendingOpens.clear();

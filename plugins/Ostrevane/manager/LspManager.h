@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -16,15 +17,23 @@
 #include "plugin/IDiagnosticsSink.h"
 #include "plugin/IEditorService.h"
 #include "plugin/ILogger.h"
+#include "plugin/IPromptService.h"
 #include "plugin/ISettings.h"
+#include "plugin/IStatusBar.h"
+#include "plugins/Ostrevane/assistant/CompileDbResolution.h"
 #include "plugins/Ostrevane/discovery/HostEnvironment.h"
 #include "plugins/Ostrevane/discovery/ProjectRoot.h"
 #include "plugins/Ostrevane/discovery/ServerConfig.h"
 #include "plugins/Ostrevane/discovery/ServerSettings.h"
+#include "plugins/Ostrevane/providers/LspProviderRequests.h"
+#include "plugins/Ostrevane/status/LspDocumentActions.h"
+#include "plugins/Ostrevane/status/ServerCapabilities.h"
 #include "plugins/Ostrevane/status/ServerState.h"
+#include "plugins/Ostrevane/ui/ReferenceRows.h"
 #include "plugins/Ostrevane/wire/LspClient.h"
 #include "plugins/Ostrevane/wire/LspTransport.h"
 
+class QObject;
 class QTimer;
 
 namespace ZOQ::lsp {
@@ -35,7 +44,7 @@ namespace ZOQ::lsp {
 // loop. Callbacks of a connection name its language and its launch, never
 // the record itself, so that a record destroyed while something is still
 // queued for it is looked up again and found gone.
-class LspManager {
+class LspManager : public ILspDocumentActions, public ILspProviderRequests {
 public:
     using TransportFactory = std::function<std::unique_ptr<ILspServerTransport>()>;
 
@@ -46,16 +55,6 @@ public:
     static constexpr std::size_t kMaxDiagnostics = 2000;
     static constexpr const char* kDiagnosticsSource = "org.zoq.lsp";
 
-    // What the manager reads of a server's capabilities: the text
-    // synchronisation kind (a number, or the "change" of an object) and
-    // whether it takes workspace-folder changes (a bool, or a registration
-    // id meaning yes).
-    struct SyncCapabilities {
-        std::optional<std::int32_t> textDocumentSync;
-        std::optional<bool> workspaceFolderChanges;
-    };
-    static SyncCapabilities readSyncCapabilities(std::string_view capabilitiesJson);
-
     struct Connection {
         std::unique_ptr<ILspServerTransport> transport; // destroyed last
         std::unique_ptr<LspClient> client;
@@ -63,7 +62,7 @@ public:
         bool initialized = false;
         std::vector<std::uint64_t> pendingOpens;
         ServerState state = ServerState::Starting;
-        SyncCapabilities capabilities;
+        ServerCapabilities capabilities;
         std::vector<std::string> roots; // the first is the primary root
         std::string compileDbDir;
         std::deque<std::string> stderrTail; // oldest first, at most kStderrTailLines
@@ -103,7 +102,7 @@ public:
     LspManager(plugin::IEditorService& editor, plugin::IDiagnosticsSink& diagnostics, plugin::ILogger& logger,
                plugin::ISettings& settings, std::vector<ServerConfig> configs, const ILspHostEnvironment& env,
                TransportFactory transportFactory);
-    ~LspManager();
+    ~LspManager() override;
     LspManager(const LspManager&) = delete;
     LspManager& operator=(const LspManager&) = delete;
 
@@ -156,6 +155,52 @@ public:
     void onServerMessage(const std::string& language, std::int32_t type, const std::string& text);
     std::vector<std::string> serverLog(const std::string& language) const;
 
+    // Navigation, references, rename and formatting (LspManagerNavigation.cpp).
+    // The forms without arguments act on the active document at its caret;
+    // the ones ending in At on a document and byte offset (the context menu).
+    DocumentServerStatus statusForDocument(std::uint64_t doc) const override;
+    bool servedAndReady(std::uint64_t doc) const;
+    std::int64_t caretOffsetIn(std::uint64_t doc, std::string_view text) const;
+    void goToDefinition();
+    void goToDefinitionAt(std::uint64_t doc, std::int64_t offset) override;
+    void goToDefinitionFrom(std::uint64_t doc, std::optional<std::int64_t> offset);
+    void findReferences();
+    void findReferencesAt(std::uint64_t doc, std::int64_t offset) override;
+    void findReferencesFrom(std::uint64_t doc, std::optional<std::int64_t> offset);
+    void rename();
+    void renameAt(std::uint64_t doc, std::int64_t offset) override;
+    void renameFrom(std::uint64_t doc, std::optional<std::int64_t> offset);
+    void formatDocument();
+    void formatDocument(std::uint64_t doc) override;
+    void navigateTo(const std::vector<Location>& locations);
+    void presentReferences(const std::vector<Location>& locations);
+    std::vector<ReferenceRow> buildReferenceRows(const std::vector<Location>& locations) const;
+    // The current text of a URI: its open tracked buffer, else the file.
+    std::string textForUri(const std::string& uri) const;
+    void openReference(const std::string& path, std::int32_t line, std::int32_t column);
+    void applyFormattingEdits(std::uint64_t doc, const std::vector<TextEdit>& edits);
+    // Returns the number of documents changed; nothing is saved.
+    std::int32_t applyWorkspaceEdit(const WorkspaceEdit& edit);
+
+    // Provider requests (LspManagerRequests.cpp): each reply is called
+    // exactly once, and never from inside the call; a request outstanding
+    // when its connection's client goes is dropped without a call.
+    void requestHover(std::uint64_t doc, std::int64_t offset, std::function<void(std::string)> reply) override;
+    void requestSignatureHelp(std::uint64_t doc, std::int64_t offset,
+                              std::function<void(SignatureHelpResult)> reply) override;
+    void requestDocumentSymbols(std::uint64_t doc, std::function<void(std::vector<plugin::SymbolInfo>)> reply) override;
+    void requestWorkspaceSymbols(const std::string& query,
+                                 std::function<void(std::vector<plugin::SymbolInfo>)> reply) override;
+    void requestCompletion(std::uint64_t doc, std::int64_t offset,
+                           std::function<void(std::vector<CompletionEntry>)> reply) override;
+
+    // Compile databases (LspManagerCompileDb.cpp).
+    CompileDbStatus resolveCompileDb(const std::string& language, const std::string& root, std::string& note);
+    void suppressCompileDbPrompt(const std::string& root);
+    void allowCompileDbPrompt(const std::string& root);
+    CompileDbTarget compileDbTargetForDocument(std::uint64_t doc) const;
+    void reloadCompileDatabases();
+
     // Workspace root (LspManagerWorkspace.cpp)
     // The file tests of the project-root search, answered by the host
     // environment; they refer to this manager and must not outlive it.
@@ -184,23 +229,45 @@ public:
     std::unordered_map<std::uint64_t, DocState> docs;
     std::unordered_map<std::string, std::uint64_t> docsByKey;
     std::set<std::string> missingServerLogged;
-    std::set<std::string> compileDbNoticed;
     std::vector<std::unique_ptr<ILspServerTransport>> retiredTransports;
     std::unique_ptr<QTimer> requestTimer;
     // Copied into every new connection; tests shorten its delays.
     LspRestartPolicy restartPolicyTemplate{1000, 30000, 5, 60000};
+
+    // Set by the plug-in (navigation, rename and compile databases).
+    std::function<void(const std::string& header, std::vector<ReferenceRow> rows)> referencesPresenter;
+    std::function<void(const CompileDbNotice& notice)> onCompileDbNotice;
+    // The rename flow's questions; without one a rename asks nothing and does nothing.
+    plugin::IPromptService* prompts = nullptr;
+    // Where a dropped late answer is reported (time-out 0).
+    plugin::IStatusBar* statusBar = nullptr;
+    // Which roots were announced without a database, and the prompt keys.
+    CompileDbResolver compileDb;
 
 private:
     Connection* connectionFor(const std::string& language);
     const Connection* connectionFor(const std::string& language) const;
     // The connection only while it still runs the given launch.
     Connection* connectionForLaunch(const std::string& language, std::uint64_t launch);
-    std::string resolveCompileDb(const std::string& root, std::string& note) const;
     void appendToTail(Connection& conn, const std::string& line);
     void clearDiagnosticsOf(const std::string& language);
     std::vector<std::pair<std::uint64_t, std::string>> reopenableDocs(const std::string* language) const;
 
     std::uint64_t nextLaunch_ = 1;
+
+    // Requests: the queued empty answers, and the checks of the flows
+    // that wait for a server or a dialog.
+    template <class Reply, class Value>
+    void replyLater(Reply reply, Value value);
+    void reportDropped(const std::string& message);
+    LspClient* readyClient(std::uint64_t doc);
+    bool documentChangedSince(std::uint64_t doc, std::int32_t version, const std::string& textThen);
+    std::map<std::uint64_t, std::int32_t> trackedVersions() const;
+    bool renameStillFits(std::uint64_t doc, const std::map<std::uint64_t, std::int32_t>& versions,
+                         const WorkspaceEdit& edit);
+    void onRenameAnswer(std::uint64_t doc, const std::map<std::uint64_t, std::int32_t>& versions,
+                        const WorkspaceEdit& edit);
+    std::unique_ptr<QObject> replyContext_; // queued answers die with the manager
 };
 
 } // namespace ZOQ::lsp

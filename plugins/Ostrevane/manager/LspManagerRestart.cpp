@@ -110,7 +110,7 @@ void LspManager::restartAll()
     const std::vector<std::pair<std::uint64_t, std::string>> reopen = reopenableDocs(nullptr);
     shutdownAll();
     missingServerLogged.clear();
-    compileDbNoticed.clear();
+    compileDb.clearNotices();
     for (const auto& [id, path] : reopen)
         onDocumentOpened(id, path);
     logger.log(LogLevel::Info,

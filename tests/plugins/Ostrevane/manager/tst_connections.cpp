@@ -385,10 +385,10 @@ void TestConnections::capabilitiesAreReadFromTheInitializeAnswer()
     make({test::definition("fake", "fakels", {".fk"})});
     open(1, project + "/a.fk");
     transports.latest().answerInitialize(QJsonDocument::fromJson(capabilities.toUtf8()).object());
-    const LspManager::SyncCapabilities read = manager->connections.at("fake").capabilities;
+    const lsp::ServerCapabilities read = manager->connections.at("fake").capabilities;
     QCOMPARE(read.textDocumentSync.value_or(-1), sync);
     QCOMPARE(read.workspaceFolderChanges ? int(*read.workspaceFolderChanges) : -1, folders);
-    const LspManager::SyncCapabilities direct = LspManager::readSyncCapabilities(capabilities.toStdString());
+    const lsp::ServerCapabilities direct = lsp::parseCapabilities(capabilities.toStdString());
     QCOMPARE(direct.textDocumentSync.value_or(-1), sync);
 }
 
