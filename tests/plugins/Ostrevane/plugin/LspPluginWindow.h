@@ -94,6 +94,27 @@ inline QStringList liveDescendants()
     return found;
 }
 
+// The processes anywhere whose command line is exactly this (words joined by spaces).
+inline QStringList processesRunning(const QString& commandLine)
+{
+    QStringList found;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        entry.toInt(&number);
+        if (!number)
+            continue;
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(entry));
+        if (!cmdline.open(QIODevice::ReadOnly))
+            continue;
+        QByteArray text = cmdline.readAll();
+        if (text.endsWith('\0'))
+            text.chop(1);
+        if (QString::fromLocal8Bit(text.replace('\0', ' ')) == commandLine)
+            found << entry;
+    }
+    return found;
+}
+
 struct Session {
     QTemporaryDir sandbox;
     QString bin;         // first on the search path
