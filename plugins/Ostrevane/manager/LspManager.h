@@ -259,6 +259,7 @@ private:
     // that wait for a server or a dialog.
     template <class Reply, class Value>
     void replyLater(Reply reply, Value value);
+    void runLater(std::function<void()> work);
     void reportDropped(const std::string& message);
     LspClient* readyClient(std::uint64_t doc);
     bool documentChangedSince(std::uint64_t doc, std::int32_t version, const std::string& textThen);

@@ -5,6 +5,8 @@
 // answer that rewrites text is applied only to the text it was computed for.
 #include <QCoreApplication>
 #include <QFile>
+#include <QObject>
+#include <QTimer>
 
 #include "plugins/Ostrevane/discovery/FileUris.h"
 #include "plugins/Ostrevane/manager/LspManager.h"
@@ -97,8 +99,11 @@ void LspManager::goToDefinitionFrom(std::uint64_t doc, std::optional<std::int64_
         return;
     const std::string text = editor.text(doc);
     const LspPosition position = lspPositionForByteOffset(text, offset ? *offset : caretOffsetIn(doc, text));
-    client->definition(docs.at(doc).uri, position.line, position.character,
-                       [this](std::vector<Location> locations) { navigateTo(locations); });
+    client->definition(docs.at(doc).uri, position.line, position.character, [this](std::vector<Location> locations) {
+        // Opening a file may ask the user something: not
+        // inside the client's delivery.
+        runLater([this, locations = std::move(locations)] { navigateTo(locations); });
+    });
 }
 
 void LspManager::findReferences()
@@ -151,7 +156,8 @@ void LspManager::presentReferences(const std::vector<Location>& locations)
         return;
     std::vector<ReferenceRow> rows = buildReferenceRows(locations);
     logger.log(LogLevel::Info, referencesLogLine(rows));
-    referencesPresenter(referencesHeader(rows).toStdString(), std::move(rows));
+    const std::string header = referencesHeader(rows).toStdString();
+    referencesPresenter(header, std::move(rows));
 }
 
 std::vector<ReferenceRow> LspManager::buildReferenceRows(const std::vector<Location>& locations) const
@@ -226,6 +232,11 @@ bool LspManager::documentChangedSince(std::uint64_t doc, std::int32_t version, c
                                    + " arrived at version " + std::to_string(it->second.version)
                                    + " after the text changed; it was dropped.");
     return true;
+}
+
+void LspManager::runLater(std::function<void()> work)
+{
+    QTimer::singleShot(0, replyContext_.get(), std::move(work));
 }
 
 void LspManager::reportDropped(const std::string& message)

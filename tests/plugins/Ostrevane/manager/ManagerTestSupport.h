@@ -26,6 +26,8 @@
 #include "plugin/IDiagnosticsSink.h"
 #include "plugin/IEditorService.h"
 #include "plugin/ILogger.h"
+#include "plugin/IPromptService.h"
+#include "plugin/IStatusBar.h"
 #include "plugins/Ostrevane/LspTestSupport.h"
 #include "plugins/Ostrevane/discovery/HostEnvironment.h"
 #include "plugins/Ostrevane/discovery/ServerConfig.h"
@@ -123,18 +125,35 @@ public:
     std::vector<std::uint64_t> cleared;
 };
 
-// Documents as texts in memory; an id without a text is no document.
+// Documents as texts in memory; an id without a text is no document. Files
+// open as the id `files` names for their path (their text read from disk
+// when the document has none yet); the caret, selection, indentation and
+// active document are what a test sets.
 class FakeEditor final : public IEditorService {
 public:
     std::map<std::uint64_t, std::string> texts;
     std::map<std::uint64_t, std::string> colorizers;
+    std::map<std::string, std::uint64_t> files;
+    std::map<std::uint64_t, EditorPosition> carets;
+    std::map<std::uint64_t, MatchRange> selections;
+    std::vector<std::pair<std::string, EditorPosition>> openedAt;
+    std::vector<std::uint64_t> textWrites;
+    std::uint64_t active = 0;
+    Indentation indent;
+    std::function<void(std::uint64_t doc)> onWrite;
 
     std::string text(std::uint64_t doc) const override
     {
         const auto it = texts.find(doc);
         return it == texts.end() ? std::string() : it->second;
     }
-    void setText(std::uint64_t doc, std::string_view text) override { texts[doc] = std::string(text); }
+    void setText(std::uint64_t doc, std::string_view text) override
+    {
+        texts[doc] = std::string(text);
+        textWrites.push_back(doc);
+        if (onWrite)
+            onWrite(doc);
+    }
     std::int64_t length(std::uint64_t doc) const override { return std::int64_t(text(doc).size()); }
     std::string_view textInPlace(std::uint64_t doc) const override
     {
@@ -147,21 +166,54 @@ public:
         return it == colorizers.end() ? std::string() : it->second;
     }
 
-    std::uint64_t activeDocument() const override { return 0; }
+    std::uint64_t activeDocument() const override { return active; }
     std::vector<std::uint64_t> openDocuments() const override { return {}; }
     void setActiveDocument(std::uint64_t) override {}
     std::optional<std::string> filePath(std::uint64_t) const override { return std::nullopt; }
     std::string textRange(std::uint64_t, std::int64_t, std::int64_t) const override { return {}; }
-    std::string selectedText(std::uint64_t) const override { return {}; }
-    MatchRange selectionRange(std::uint64_t) const override { return {}; }
+    std::string selectedText(std::uint64_t doc) const override
+    {
+        const MatchRange range = selectionRange(doc);
+        if (range.start < 0 || range.end <= range.start)
+            return {};
+        return text(doc).substr(std::size_t(range.start), std::size_t(range.end - range.start));
+    }
+    MatchRange selectionRange(std::uint64_t doc) const override
+    {
+        const auto it = selections.find(doc);
+        return it == selections.end() ? MatchRange{} : it->second;
+    }
     void replaceSelection(std::uint64_t, std::string_view) override {}
     void setSelection(std::uint64_t, MatchRange) override {}
     std::vector<MatchRange> selectionRanges(std::uint64_t) const override { return {}; }
     bool isRectangularSelection(std::uint64_t) const override { return false; }
-    EditorPosition caret(std::uint64_t) const override { return {}; }
+    EditorPosition caret(std::uint64_t doc) const override
+    {
+        const auto it = carets.find(doc);
+        return it == carets.end() ? EditorPosition{} : it->second;
+    }
     void setCaret(std::uint64_t, EditorPosition) override {}
-    std::uint64_t openFile(std::filesystem::path const&) override { return 0; }
-    std::uint64_t openFileAt(std::filesystem::path const&, EditorPosition) override { return 0; }
+    std::uint64_t openFile(std::filesystem::path const& path) override
+    {
+        const auto it = files.find(path.string());
+        if (it == files.end())
+            return 0;
+        if (!texts.contains(it->second)) {
+            QFile file(QString::fromStdString(path.string()));
+            texts[it->second] = file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+        }
+        return it->second;
+    }
+    std::uint64_t openFileAt(std::filesystem::path const& path, EditorPosition position) override
+    {
+        const std::uint64_t doc = openFile(path);
+        if (doc) {
+            openedAt.emplace_back(path.string(), position);
+            carets[doc] = position;
+            active = doc;
+        }
+        return doc;
+    }
     void revealLine(std::uint64_t, std::int64_t) override {}
     bool saveDocument(std::uint64_t) override { return false; }
     bool closeDocument(std::uint64_t) override { return false; }
@@ -200,7 +252,7 @@ public:
     void openUrlAtCaret(std::uint64_t) override {}
     std::string clipboardText() const override { return {}; }
     void setIndentation(std::uint64_t, bool, std::int32_t) override {}
-    Indentation indentation(std::uint64_t) const override { return {}; }
+    Indentation indentation(std::uint64_t) const override { return indent; }
     void setWrapIndent(std::uint64_t, WrapIndentMode) override {}
     WrapIndentMode wrapIndent(std::uint64_t) const override { return WrapIndentMode::Same; }
     std::vector<CategorySpan> textCategories(std::uint64_t, std::int64_t, std::int64_t) const override { return {}; }
@@ -218,6 +270,51 @@ public:
     void replaceTextAsReload(std::uint64_t, std::string_view) override {}
     void beginUndoGroup(std::uint64_t) override {}
     void endUndoGroup(std::uint64_t) override {}
+};
+
+// Questions answered by the test: each kind by its function (none: Cancel
+// or No), every request kept.
+class ScriptedPrompts final : public plugin::IPromptService {
+public:
+    std::function<std::optional<std::string>(const plugin::TextInputRequest&)> onText;
+    std::function<bool(const plugin::QuestionRequest&)> onYesNo;
+    std::vector<plugin::TextInputRequest> texts;
+    std::vector<plugin::QuestionRequest> questions;
+    std::vector<plugin::MessageRequest> informations;
+
+    std::string askDirectory(plugin::DirectoryRequest const&) override { return {}; }
+    std::string askOpenPath(plugin::OpenFileRequest const&) override { return {}; }
+    std::vector<std::string> askOpenPaths(plugin::OpenFileRequest const&) override { return {}; }
+    std::string askSavePath(plugin::SaveFileRequest const&) override { return {}; }
+    std::optional<std::string> askText(plugin::TextInputRequest const& request) override
+    {
+        texts.push_back(request);
+        return onText ? onText(request) : std::nullopt;
+    }
+    plugin::ItemPickResult askItem(plugin::ItemPickRequest const&) override { return {}; }
+    void showWarning(plugin::MessageRequest const&) override {}
+    void showInformation(plugin::MessageRequest const& request) override { informations.push_back(request); }
+    bool askYesNo(plugin::QuestionRequest const& request) override
+    {
+        questions.push_back(request);
+        return onYesNo && onYesNo(request);
+    }
+};
+
+class RecordingStatusBar final : public plugin::IStatusBar {
+public:
+    struct Message {
+        std::string text;
+        int timeoutMs = -1;
+        plugin::StatusLevel level = plugin::StatusLevel::Info;
+    };
+    std::vector<Message> messages;
+    void showMessage(std::string_view text, int timeoutMs, plugin::StatusLevel level) override
+    {
+        messages.push_back({std::string(text), timeoutMs, level});
+    }
+    void clearMessage() override {}
+    std::unique_ptr<plugin::IStatusSegment> addSegment(std::string_view, int) override { return nullptr; }
 };
 
 // Programs are looked for in one folder only; files are tested on disk.
