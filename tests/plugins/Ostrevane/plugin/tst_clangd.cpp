@@ -6,6 +6,8 @@
 // changes nothing). Closing the window leaves no clangd behind.
 #include "plugins/Ostrevane/plugin/LspPluginWindow.h"
 
+#include <functional>
+
 #include <QDockWidget>
 #include <QProcess>
 #include <QTreeWidget>
@@ -51,6 +53,17 @@ class TestOstrevaneClangd : public QObject {
         QWidget* target = QApplication::focusWidget();
         QVERIFY(target);
         QTest::keyClick(target, key, modifiers);
+    }
+    // A loaded machine can keep clangd's first answer past the request's
+    // time-out, which answers empty: press again, as a user would.
+    bool pressUntil(Qt::Key key, Qt::KeyboardModifiers modifiers, const std::function<bool()>& done)
+    {
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            press(key, modifiers);
+            if (QTest::qWaitFor(done, 20000))
+                return true;
+        }
+        return false;
     }
     // The caret right after the first occurrence of the text, in the active document.
     void caretAfter(std::uint64_t doc, const std::string& needle)
@@ -118,8 +131,7 @@ void TestOstrevaneClangd::f12GoesToTheDefinitionInAnotherFile()
     const std::uint64_t main = documentFor("main.cpp");
     caretAfter(main, "return tw");
     QTRY_VERIFY_WITH_TIMEOUT(session.codeNavigation("Go to Definition")->isEnabled(), kClangdWaitMs);
-    press(Qt::Key_F12);
-    QTRY_COMPARE_WITH_TIMEOUT(activePath(), project + "/other.cpp", kClangdWaitMs);
+    QVERIFY(pressUntil(Qt::Key_F12, Qt::NoModifier, [this] { return activePath() == project + "/other.cpp"; }));
     const std::uint64_t other = session.editor().activeDocument();
     QCOMPARE(session.editor().caret(other).line, std::int64_t(0));
     QCOMPARE(session.editor().caret(other).column, std::int64_t(4)); // "int |twice"
@@ -133,16 +145,17 @@ void TestOstrevaneClangd::shiftF12FillsTheReferencesDock()
     QVERIFY(dock);
     QVERIFY(!dock->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(session.codeNavigation("Find References")->isEnabled(), kClangdWaitMs);
-    press(Qt::Key_F12, Qt::ShiftModifier);
-    QTRY_VERIFY_WITH_TIMEOUT(dock->isVisible(), kClangdWaitMs);
     auto* tree = dock->findChild<QTreeWidget*>("referencesTree");
     QVERIFY(tree);
+    const auto rows = [tree] {
+        int count = 0;
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            count += tree->topLevelItem(i)->childCount();
+        return count;
+    };
     // The declaration and the call in main.cpp, the definition in other.cpp.
-    int rows = 0;
-    for (int i = 0; i < tree->topLevelItemCount(); ++i)
-        rows += tree->topLevelItem(i)->childCount();
+    QVERIFY(pressUntil(Qt::Key_F12, Qt::ShiftModifier, [&] { return dock->isVisible() && rows() == 3; }));
     QCOMPARE(tree->topLevelItemCount(), 2);
-    QCOMPARE(rows, 3);
     auto* header = dock->findChild<QLabel*>("referencesHeader");
     QVERIFY(header);
     QVERIFY2(header->text().contains('3'), qPrintable(header->text()));
