@@ -8,7 +8,10 @@
 // CMake running.
 #include "plugins/Ostrevane/plugin/LspPluginWindow.h"
 
+#include <QCheckBox>
 #include <QDialog>
+#include <QGroupBox>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 
 using namespace ZOQ;
@@ -97,6 +100,8 @@ private slots:
     void serverThatExitsAtOnceIsRestartedThenGivenUp();
     void workspaceFolderReScopesOneServerAndRestartsAnother();
     void stoppingWithALogDialogOpenAndCmakeRunning();
+    void settingsPageRestartsOnlyTheChangedLanguages();
+    void manualCompletionWorksAgainAfterARestart();
 };
 
 void TestOstrevanePlugin::loadsWithItsCommandsAndMenuItems()
@@ -255,6 +260,91 @@ void TestOstrevanePlugin::stoppingWithALogDialogOpenAndCmakeRunning()
     // Not even the configure's own child, which no longer has us as an ancestor.
     QTRY_VERIFY_WITH_TIMEOUT(lsptest::processesRunning("sleep 47").isEmpty(), 5000);
     QTest::qWait(500);
+}
+
+void TestOstrevanePlugin::settingsPageRestartsOnlyTheChangedLanguages()
+{
+    session.definition("fold", fakeDefinition("fold", "fakels", ".fo", "mirror"));
+    session.definition("plain", fakeDefinition("plain", "plainls", ".pn", "mirror"));
+    const QString root = project("settings");
+    session.open();
+    session.openFile(file(root + "/a.fo"));
+    session.openFile(file(root + "/b.pn"));
+    QTRY_COMPARE_WITH_TIMEOUT(session.segment(), QStringLiteral("LSP: fold ✓  plain ✓"), 20000);
+
+    plugin::ISettingsPage* page = nullptr;
+    for (plugin::ISettingsPage* candidate : session.host().settingsPages()) {
+        if (candidate->scope() == "plugins/org.zoq.lsp")
+            page = candidate;
+    }
+    QVERIFY(page);
+    QWidget holder;
+    QWidget* widget = page->createWidget(&holder);
+    QVERIFY(widget);
+    auto* plainGroup = widget->findChild<QWidget*>("server_plain");
+    QVERIFY(plainGroup);
+    auto* plainEnabled = plainGroup->findChild<QCheckBox*>("enabled");
+    QVERIFY(plainEnabled && plainEnabled->isChecked());
+
+    // Switched off: its server goes and leaves the segment; fold runs on.
+    plainEnabled->setChecked(false);
+    page->apply();
+    QTRY_COMPARE(session.segment(), QStringLiteral("LSP: fold ✓"));
+    QCOMPARE(session.logger.count("Started fold language server"), 1);
+
+    // Switched on again: a server for the document that stayed open.
+    plainEnabled->setChecked(true);
+    page->apply();
+    QTRY_COMPARE_WITH_TIMEOUT(session.segment(), QStringLiteral("LSP: fold ✓  plain ✓"), 20000);
+    QCOMPARE(session.logger.count("Started plain language server"), 2);
+    QCOMPARE(session.logger.count("Started fold language server"), 1);
+}
+
+// A completion asked of a server that is then restarted is never answered;
+// the next manual completion must still reach the new server.
+void TestOstrevanePlugin::manualCompletionWorksAgainAfterARestart()
+{
+    // The mode comes from the extra arguments: first a server that answers
+    // nothing but "initialize", then, through the settings page, a working one.
+    session.definition("fake", "{\"language\": \"fake\", \"command\": \"fakels\", \"extensions\": [\".fk\"]}");
+    QSettings().setValue("plugins/org.zoq.lsp/servers/fake/args", "silent");
+    session.open();
+    session.openFile(file(project("completion") + "/c.fk", "alphabet\nal"));
+    QTRY_COMPARE_WITH_TIMEOUT(session.segment(), QStringLiteral("LSP: fake ✓"), 20000);
+    const std::uint64_t doc = session.editor().activeDocument();
+    // The caret after "al", where the editor asks again when the answer comes.
+    const std::int64_t end = std::int64_t(session.editor().text(doc).size());
+    session.editor().setSelection(doc, {end, end});
+    plugin::CompletionRequest manual{doc, "al", end, "fake", true};
+    // The server's items, as the plug-in gives them (the host adds words of its own).
+    const auto serverItems = [&](const plugin::CompletionRequest& request) {
+        QStringList texts;
+        for (const plugin::CompletionItem& item : session.host().gatherCompletions(request)) {
+            if (item.kind == 3)
+                texts << QString::fromStdString(item.text);
+        }
+        return texts;
+    };
+    QVERIFY(serverItems(manual).isEmpty()); // asked; the silent server never answers
+
+    plugin::ISettingsPage* page = nullptr;
+    for (plugin::ISettingsPage* candidate : session.host().settingsPages()) {
+        if (candidate->scope() == "plugins/org.zoq.lsp")
+            page = candidate;
+    }
+    QVERIFY(page);
+    QWidget holder;
+    QWidget* widget = page->createWidget(&holder);
+    auto* args = widget->findChild<QWidget*>("server_fake")->findChild<QLineEdit*>("args");
+    QVERIFY(args);
+    args->setText("mirror");
+    page->apply();
+    QTRY_COMPARE_WITH_TIMEOUT(session.logger.count("Started fake language server"), 2, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(session.segment(), QStringLiteral("LSP: fake ✓"), 20000);
+
+    QVERIFY(serverItems(manual).isEmpty()); // asked again, of the new server
+    // The answer is kept for the word and shown when the editor asks again.
+    QTRY_VERIFY_WITH_TIMEOUT(serverItems(manual).contains("alphabet"), 8000);
 }
 
 QTEST_MAIN(TestOstrevanePlugin)
