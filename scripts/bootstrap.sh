@@ -29,6 +29,7 @@ packages=(
   locales
   scite libxtst-dev
   dos2unix
+  nodejs
 )
 
 as_root() {
@@ -109,4 +110,22 @@ if [ ! -f "$stamp" ] || [ ! -f "$third/scintilla/qt/ScintillaEditBase/ScintillaE
   rm -rf "$dl"
   touch "$stamp"
   say "Scintilla $scintilla_version and Lexilla $lexilla_version are in third_party/"
+fi
+
+# A second language server for the language server plug-in's tests (shell
+# scripts), from npm into a folder git ignores, at a fixed version.
+lsp_npm="$top/.cache/lsp-servers"
+bash_ls_version=5.8.1
+if [ ! -x "$lsp_npm/node_modules/.bin/bash-language-server" ] \
+   || ! grep -qs "\"version\": \"$bash_ls_version\"" "$lsp_npm/node_modules/bash-language-server/package.json"; then
+  if ! command -v npm >/dev/null 2>&1; then
+    # Some nodejs builds bring npm along; Debian's has it as a package of its own.
+    apt_update
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends npm \
+      || die "could not install: npm"
+  fi
+  say "installing bash-language-server $bash_ls_version from npm"
+  mkdir -p "$lsp_npm"
+  npm install --prefix "$lsp_npm" --no-audit --no-fund --loglevel=error "bash-language-server@$bash_ls_version" \
+    >/dev/null || die "npm could not install bash-language-server $bash_ls_version"
 fi

@@ -22,6 +22,7 @@
 #include "plugin/IStatusBar.h"
 #include "plugins/Ostrevane/assistant/CompileDbResolution.h"
 #include "plugins/Ostrevane/discovery/HostEnvironment.h"
+#include "plugins/Ostrevane/discovery/ProjectRoot.h"
 #include "plugins/Ostrevane/discovery/ServerConfig.h"
 #include "plugins/Ostrevane/discovery/ServerSettings.h"
 #include "plugins/Ostrevane/providers/LspProviderRequests.h"
@@ -199,6 +200,16 @@ public:
     void allowCompileDbPrompt(const std::string& root);
     CompileDbTarget compileDbTargetForDocument(std::uint64_t doc) const;
     void reloadCompileDatabases();
+
+    // Workspace root (LspManagerWorkspace.cpp)
+    // The file tests of the project-root search, answered by the host
+    // environment; they refer to this manager and must not outlive it.
+    ProjectProbe probe() const;
+    // Adopts a new workspace root: every document's root is chosen again, a
+    // server that takes folder changes and keeps its primary root is told
+    // the folders added and removed, any other whose roots change is
+    // restarted, and documents left without a server are opened again.
+    void setWorkspaceRoot(const std::string& root);
 
     plugin::IEditorService& editor;
     plugin::IDiagnosticsSink& diagnostics;

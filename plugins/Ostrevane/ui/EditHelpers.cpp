@@ -41,11 +41,6 @@ std::string wordAroundOffset(std::string_view text, std::int64_t offset)
     return std::string(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
 }
 
-bool selectionNamesTarget(std::int64_t start, std::int64_t end, std::int64_t offset)
-{
-    return start >= 0 && start < end && offset >= start && offset <= end;
-}
-
 std::string renameProposal(std::string_view text, std::int64_t offset, std::int64_t selectionStart,
                            std::int64_t selectionEnd, const std::string& selectedText)
 {

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "plugins/Ostrevane/status/LspCommands.h"
 #include "plugins/Ostrevane/wire/ProtocolResults.h"
 
 // Text helpers of the code actions that need no server and no manager: the
@@ -26,10 +27,6 @@ bool isWordByte(unsigned char byte);
 // The word around the byte offset: extended left while the preceding byte is
 // a word byte and right while the byte at the position is one; may be empty.
 std::string wordAroundOffset(std::string_view text, std::int64_t offset);
-
-// True when the selection [start, end) is not empty and holds the offset
-// (its end included).
-bool selectionNamesTarget(std::int64_t start, std::int64_t end, std::int64_t offset);
 
 // The name a rename proposes: the selection when it covers the offset,
 // otherwise the word around the offset.

@@ -6,6 +6,10 @@
 #include <QProcessEnvironment>
 #include <QStringList>
 
+#include <csignal>
+#include <sys/types.h>
+#include <unistd.h>
+
 namespace ZOQ::lsp {
 
 namespace {
@@ -31,6 +35,9 @@ QProcessCommandRunner::~QProcessCommandRunner()
     for (QProcess* process : processes) {
         disconnect(process, nullptr, nullptr, nullptr);
         if (process->state() != QProcess::NotRunning) {
+            // The whole group: a configure's compilers and scripts go with it.
+            if (const qint64 pid = process->processId(); pid > 0)
+                ::kill(-pid_t(pid), SIGKILL);
             process->kill();
             process->waitForFinished(kKillWaitMs);
         }
@@ -42,6 +49,8 @@ void QProcessCommandRunner::run(const CommandSpec& spec, std::function<void(Comm
 {
     auto* process = new QProcess(this);
     process->setProcessChannelMode(QProcess::MergedChannels);
+    // A group of its own, so that ending the command ends what it started.
+    process->setChildProcessModifier([] { ::setpgid(0, 0); });
     if (!spec.workingDirectory.empty())
         process->setWorkingDirectory(QString::fromStdString(spec.workingDirectory));
     if (!spec.environment.empty()) {

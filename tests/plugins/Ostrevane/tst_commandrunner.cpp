@@ -42,6 +42,7 @@ private slots:
     void runsAreIndependent();
     void givesTheExactEnvironmentAndFolder();
     void destroyedRunnerKillsWithoutCallingBack();
+    void destroyedRunnerEndsWhatTheCommandStarted();
     void callbackMayDestroyTheRunner();
 };
 
@@ -166,6 +167,31 @@ void TestCommandRunner::destroyedRunnerKillsWithoutCallingBack()
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();
     QCOMPARE(*called, 0);
+}
+
+// A configure runs compilers and scripts of its own: killing only the
+// command would leave them running without a parent.
+void TestCommandRunner::destroyedRunnerEndsWhatTheCommandStarted()
+{
+    QTemporaryDir folder;
+    const QString pidFile = folder.filePath("pid");
+    {
+        lsp::QProcessCommandRunner runner;
+        CommandSpec spec = python("import subprocess, sys, time\n"
+                                  "child = subprocess.Popen([sys.executable, '-c', 'import time; time.sleep(60)'])\n"
+                                  "open("
+                                  + QString("'%1'").arg(pidFile).toStdString()
+                                  + ", 'w').write(str(child.pid))\n"
+                                    "time.sleep(60)\n");
+        runner.run(spec, [](CommandResult) {});
+        QTRY_VERIFY_WITH_TIMEOUT(!test::readWhole(pidFile).empty(), kWaitMs);
+    }
+    const pid_t grandchild = pid_t(std::stoi(test::readWhole(pidFile)));
+    // Killed; being no child of ours, it is collected by whoever adopted it.
+    QTRY_VERIFY_WITH_TIMEOUT(::kill(grandchild, 0) == -1
+                                 || test::readWhole(QString("/proc/%1/stat").arg(grandchild)).find(") Z ")
+                                        != std::string::npos,
+                             5000);
 }
 
 void TestCommandRunner::callbackMayDestroyTheRunner()
