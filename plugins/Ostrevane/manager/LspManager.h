@@ -32,6 +32,7 @@
 #include "plugins/Ostrevane/ui/ReferenceRows.h"
 #include "plugins/Ostrevane/wire/LspClient.h"
 #include "plugins/Ostrevane/wire/LspTransport.h"
+#include "plugins/Ostrevane/wire/Positions.h"
 
 class QObject;
 class QTimer;
@@ -262,6 +263,14 @@ private:
     void runLater(std::function<void()> work);
     void reportDropped(const std::string& message);
     LspClient* readyClient(std::uint64_t doc);
+    // A position request of a document at a byte offset, or at its caret:
+    // pending edits sent first, the position taken from the current text.
+    struct PositionedRequest {
+        LspClient* client = nullptr;
+        std::string uri;
+        LspPosition position;
+    };
+    std::optional<PositionedRequest> positionedRequest(std::uint64_t doc, std::optional<std::int64_t> offset);
     bool documentChangedSince(std::uint64_t doc, std::int32_t version, const std::string& textThen);
     std::map<std::uint64_t, std::int32_t> trackedVersions() const;
     bool renameStillFits(std::uint64_t doc, const std::map<std::uint64_t, std::int32_t>& versions,

@@ -89,21 +89,32 @@ void LspManager::goToDefinitionAt(std::uint64_t doc, std::int64_t offset)
     goToDefinitionFrom(doc, offset);
 }
 
-void LspManager::goToDefinitionFrom(std::uint64_t doc, std::optional<std::int64_t> offset)
+std::optional<LspManager::PositionedRequest> LspManager::positionedRequest(std::uint64_t doc,
+                                                                           std::optional<std::int64_t> offset)
 {
     if (doc == 0)
-        return;
+        return std::nullopt;
     flushPendingEdits(doc);
     LspClient* client = readyClient(doc);
     if (!client)
-        return;
+        return std::nullopt;
     const std::string text = editor.text(doc);
-    const LspPosition position = lspPositionForByteOffset(text, offset ? *offset : caretOffsetIn(doc, text));
-    client->definition(docs.at(doc).uri, position.line, position.character, [this](std::vector<Location> locations) {
-        // Opening a file may ask the user something: not
-        // inside the client's delivery.
-        runLater([this, locations = std::move(locations)] { navigateTo(locations); });
-    });
+    return PositionedRequest{client, docs.at(doc).uri,
+                             lspPositionForByteOffset(text, offset ? *offset : caretOffsetIn(doc, text))};
+}
+
+void LspManager::goToDefinitionFrom(std::uint64_t doc, std::optional<std::int64_t> offset)
+{
+    const std::optional<PositionedRequest> request = positionedRequest(doc, offset);
+    if (!request)
+        return;
+    const LspPosition position = request->position;
+    request->client->definition(request->uri, position.line, position.character,
+                                [this](std::vector<Location> locations) {
+                                    // Opening a file may ask the user something: not
+                                    // inside the client's delivery.
+                                    runLater([this, locations = std::move(locations)] { navigateTo(locations); });
+                                });
 }
 
 void LspManager::findReferences()
@@ -120,16 +131,12 @@ void LspManager::findReferencesAt(std::uint64_t doc, std::int64_t offset)
 
 void LspManager::findReferencesFrom(std::uint64_t doc, std::optional<std::int64_t> offset)
 {
-    if (doc == 0)
+    const std::optional<PositionedRequest> request = positionedRequest(doc, offset);
+    if (!request)
         return;
-    flushPendingEdits(doc);
-    LspClient* client = readyClient(doc);
-    if (!client)
-        return;
-    const std::string text = editor.text(doc);
-    const LspPosition position = lspPositionForByteOffset(text, offset ? *offset : caretOffsetIn(doc, text));
-    client->references(docs.at(doc).uri, position.line, position.character, true,
-                       [this](std::vector<Location> locations) { presentReferences(locations); });
+    const LspPosition position = request->position;
+    request->client->references(request->uri, position.line, position.character, true,
+                                [this](std::vector<Location> locations) { presentReferences(locations); });
 }
 
 void LspManager::navigateTo(const std::vector<Location>& locations)
