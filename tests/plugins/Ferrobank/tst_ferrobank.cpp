@@ -119,7 +119,9 @@ private slots:
     void ctrlShiftFSearchesTheDocumentsFolder()
     {
         const QString root = QDir(tree.path() + "/..").canonicalPath() + "/" + QFileInfo(tree.path()).fileName();
-        QVERIFY((*window)->openFileAsDocument(tree.path() + "/x.cpp") != 0);
+        // A text file: a C++ one would start the language server, whose
+        // notice about the missing compile database takes the status bar.
+        QVERIFY((*window)->openFileAsDocument(tree.path() + "/n.TXT") != 0);
         window->press(Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
         QDialog* d = dialog();
         QVERIFY(d);
@@ -182,7 +184,8 @@ private slots:
     }
 
     // A second Find All during a long search ends the first; the second one
-    // must finish with its own results, not hang or take the first's.
+    // must finish with its own results, not hang or take the first's. The
+    // slow query holds no literal, so no prefilter skips the filler lines.
     void aRestartedSearchFinishesWithItsOwnResults()
     {
         QTemporaryDir big;
@@ -204,7 +207,7 @@ private slots:
         auto* regex = d->findChild<QRadioButton*>("regexRadio");
         auto* normal = d->findChild<QRadioButton*>("normalRadio");
         regex->setChecked(true);
-        findAll(d, "\\s(first|q)z", "*.txt", big.path());
+        findAll(d, "[a-z]+[0-9]", "*.txt", big.path());
         QTest::qWait(50);
         QVERIFY(searching());
         normal->setChecked(true);
@@ -219,7 +222,7 @@ private slots:
 
         // Stop ends a long search at once, with its line and message.
         regex->setChecked(true);
-        findAll(d, "\\s(first|q)z", "*.txt", big.path());
+        findAll(d, "[a-z]+[0-9]", "*.txt", big.path());
         QTest::qWait(50);
         QVERIFY(searching());
         QElapsedTimer timer;
@@ -232,7 +235,7 @@ private slots:
 
         // Closing the window during a search: the plug-in goes first, and
         // nothing the worker still sends may reach it.
-        findAll(d, "\\s(first|q)z", "*.txt", big.path());
+        findAll(d, "[a-z]+[0-9]", "*.txt", big.path());
         QTest::qWait(50);
         QVERIFY(searching());
         window.reset();

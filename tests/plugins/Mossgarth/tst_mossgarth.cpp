@@ -55,9 +55,10 @@ private slots:
     {
         QVERIFY(window->isLoaded("org.zoq.mark"));
         const QStringList texts = window->menuTexts("Search");
-        // Find in files (item priority 200) sits between find and replace and mark.
+        // Find in files (item priority 200) sits between find and replace and
+        // mark; the language server's navigation submenu comes last.
         QCOMPARE(texts.mid(7), (QStringList{"Find in Files...", "Show Find Results", "-", "Mark...",
-                                            "Mark All Selection", "Clear All Marks", "-"}));
+                                            "Mark All Selection", "Clear All Marks", "-", "Code Navigation"}));
         ZOQ::plugin_host::IPluginHost& host = *(*window)->privateState()->pluginHost;
         QCOMPARE(host.commandShortcut("mark.markAllSelection"), std::string("Ctrl+Alt+M"));
         QCOMPARE(host.commandShortcut("mark.clearAll"), std::string("Ctrl+Alt+Shift+M"));
