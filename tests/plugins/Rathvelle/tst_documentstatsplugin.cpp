@@ -219,7 +219,14 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(shown("documentWords"), QLocale().toString(lines * 8 + 2), 20000);
         QCOMPARE(shown("documentLines"), QLocale().toString(lines + 1));
         const long long rise = statusKb("VmHWM:") - before;
-        QVERIFY2(rise < 16 * 1024, qPrintable(QStringLiteral("the peak rose by %1 kB").arg(rise)));
+#if defined(__SANITIZE_ADDRESS__)
+        // The address sanitizer's quarantine keeps freed blocks resident; a
+        // copy of the 64 MiB document would still be over this.
+        constexpr long long kLimitKb = 48 * 1024;
+#else
+        constexpr long long kLimitKb = 16 * 1024;
+#endif
+        QVERIFY2(rise < kLimitKb, qPrintable(QStringLiteral("the peak rose by %1 kB").arg(rise)));
     }
 
     void thePageAppliesAtOnceAndSurvivesARestart()

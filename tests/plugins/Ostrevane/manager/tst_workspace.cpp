@@ -296,7 +296,8 @@ void TestWorkspace::serverWithoutDocumentsIsRestartedIntoNothing()
     manager->onDocumentClosed(1);
     QCOMPARE(manager->connections.size(), std::size_t(1));
     manager->setWorkspaceRoot(outer.toStdString());
-    QVERIFY(transports.latest().stopped);
+    // Released with its connection (so it may only be asked whether it lives).
+    QVERIFY(!*transports.made.back().alive);
     QVERIFY(manager->connections.empty());
     QCOMPARE(transports.made.size(), std::size_t(1));
     QVERIFY(log.has("restarting 1 language server(s)"));
