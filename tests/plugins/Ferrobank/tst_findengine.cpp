@@ -12,6 +12,7 @@
 #include "plugins/Ferrobank/engine/FindInFilesWorker.h"
 #include "plugins/Ferrobank/engine/LineMatcher.h"
 #include "plugins/PluginTestFiles.h"
+#include "support/FilePermissions.h"
 
 using namespace ZOQ::findinfiles;
 using ZOQ::plugin::SearchMode;
@@ -401,6 +402,36 @@ private slots:
         Run top(flat);
         QVERIFY(top.wait());
         QCOMPARE(relativePaths(root, top.out.hits), QStringList{"x.cpp"});
+    }
+
+    // A file the walk lists but the user may not read is left out, not
+    // counted; a name that is no valid UTF-8 is still opened by its bytes.
+    void workerLeavesOutUnreadableFilesAndOpensAnyName()
+    {
+        QVERIFY(ZOQ::test::enforceFilePermissions());
+        QTemporaryDir dir;
+        const QString root = dir.path();
+        plugintest::write(root + "/a.cpp", "needle\n");
+        plugintest::write(root + "/locked.cpp", "needle\n");
+        QVERIFY(QFile::setPermissions(root + "/locked.cpp", QFileDevice::Permissions{}));
+        const std::string odd = QFile::encodeName(root).toStdString() + "/caf\xE9.cpp";
+        {
+            FILE* file = std::fopen(odd.c_str(), "w");
+            QVERIFY(file);
+            std::fputs("a\nneedle\n", file);
+            std::fclose(file);
+        }
+        Run run(request(root, "needle", "*.cpp"));
+        QVERIFY(run.wait());
+        QCOMPARE(run.out.files, 2);
+        QCOMPARE(run.out.matches, 2);
+        QStringList names;
+        for (FileHit const& hit : run.out.hits)
+            names << QFileInfo(hit.path).fileName() + QLatin1Char(':') + QString::number(hit.line);
+        names.sort();
+        QCOMPARE(names, (QStringList{"a.cpp:1", QStringLiteral("caf") + QChar(0xFFFD) + QStringLiteral(".cpp:2")}));
+        QVERIFY(QFile::setPermissions(root + "/locked.cpp", QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        QCOMPARE(std::remove(odd.c_str()), 0); // a name Qt's own removal cannot spell
     }
 
     void workerReadsLineEndsAndEncodings()
