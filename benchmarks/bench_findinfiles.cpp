@@ -223,6 +223,11 @@ void rowsArriving()
     ZOQ::findinfiles::FindInFilesResultsPanel panel;
     panel.resize(900, 300);
     panel.show();
+    // Let the window be shown and painted first: what counts is the rows.
+    QElapsedTimer shown;
+    shown.start();
+    while (shown.elapsed() < 300)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     FindRequest request;
     request.query = QStringLiteral("match_");
     request.directory = QString::fromStdString(root.string());
@@ -233,16 +238,8 @@ void rowsArriving()
     auto* worker = new FindInFilesWorker(request, flow);
     worker->moveToThread(thread);
     QObject::connect(thread, &QThread::started, worker, &FindInFilesWorker::run);
-    qint64 slowestBatch = 0;
-    QObject::connect(
-        worker, &FindInFilesWorker::hits, &panel,
-        [&](QList<FileHit> const& batch) {
-            QElapsedTimer one;
-            one.start();
-            panel.appendHits(batch);
-            slowestBatch = std::max(slowestBatch, one.elapsed());
-        },
-        Qt::QueuedConnection);
+    QObject::connect(worker, &FindInFilesWorker::hits, &panel, &ZOQ::findinfiles::FindInFilesResultsPanel::queueHits,
+                     Qt::QueuedConnection);
     bool done = false;
     QObject::connect(worker, &FindInFilesWorker::finished, &panel, [&](int files, int matches, bool c, bool t) {
         panel.endSearch(files, matches, c, t);
@@ -250,11 +247,18 @@ void rowsArriving()
     });
     QObject::connect(worker, &FindInFilesWorker::finished, thread, &QThread::quit, Qt::DirectConnection);
     QElapsedTimer gap;
+    QElapsedTimer total;
     qint64 longest = 0;
     QTimer tick;
     tick.setInterval(5);
-    QObject::connect(&tick, &QTimer::timeout, [&] { longest = std::max(longest, gap.restart()); });
-    QElapsedTimer total;
+    qint64 longestAt = 0;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 g = gap.restart();
+        if (g > longest) {
+            longest = g;
+            longestAt = total.elapsed();
+        }
+    });
     total.start();
     gap.start();
     tick.start();
@@ -269,8 +273,8 @@ void rowsArriving()
     for (int i = 0; i < panel.treeWidget()->topLevelItemCount(); ++i)
         rows += panel.treeWidget()->topLevelItem(i)->childCount();
     std::printf("\n== 25000 matching lines into the results panel\n%d rows in %.3f s; longest time the window did not "
-                "answer: %lld ms (aim: 50 ms), slowest batch %lld ms; %s\n",
-                rows, double(total.elapsed()) / 1000.0, longest, slowestBatch, panel.statusText().toUtf8().constData());
+                "answer: %lld ms (aim: 50 ms), ending %lld ms in; %s\n",
+                rows, double(total.elapsed()) / 1000.0, longest, longestAt, panel.statusText().toUtf8().constData());
     std::error_code ignored;
     fs::remove_all(root, ignored);
 }
