@@ -12,6 +12,7 @@
 // only that, --part search: all but that). --no-peers runs only the worker,
 // for profiling.
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -252,8 +253,20 @@ void rowsArriving()
     QTimer tick;
     tick.setInterval(5);
     qint64 longestAt = 0;
+    // The GUI thread's own processor time between two ticks: on a loaded
+    // machine a gap may be time the thread waited to be run at all.
+    const auto threadCpuMs = [] {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+    };
+    double lastCpu = threadCpuMs();
+    double busiest = 0;
     QObject::connect(&tick, &QTimer::timeout, [&] {
         const qint64 g = gap.restart();
+        const double cpu = threadCpuMs();
+        busiest = std::max(busiest, cpu - lastCpu);
+        lastCpu = cpu;
         if (g > longest) {
             longest = g;
             longestAt = total.elapsed();
@@ -273,8 +286,9 @@ void rowsArriving()
     for (int i = 0; i < panel.treeWidget()->topLevelItemCount(); ++i)
         rows += panel.treeWidget()->topLevelItem(i)->childCount();
     std::printf("\n== 25000 matching lines into the results panel\n%d rows in %.3f s; longest time the window did not "
-                "answer: %lld ms (aim: 50 ms), ending %lld ms in; %s\n",
-                rows, double(total.elapsed()) / 1000.0, longest, longestAt, panel.statusText().toUtf8().constData());
+                "answer: %lld ms (aim: 50 ms), ending %lld ms in; most GUI-thread CPU between two ticks: %.1f ms; %s\n",
+                rows, double(total.elapsed()) / 1000.0, longest, longestAt, busiest,
+                panel.statusText().toUtf8().constData());
     std::error_code ignored;
     fs::remove_all(root, ignored);
 }

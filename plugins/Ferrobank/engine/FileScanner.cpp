@@ -399,10 +399,14 @@ bool BufferScanner::setAnchor()
     int best = 1 << 30;
     bool found = false;
     QString const& literal = matcher_.literal;
-    for (qsizetype i = 0; i < literal.size(); ++i) {
+    std::vector<char16_t> tried;
+    for (qsizetype i = 0; i < literal.size() && tried.size() < 32; ++i) {
         const char16_t unit = literal.at(i).unicode();
         if ((unit >= 0xD800 && unit <= 0xDFFF) || unit == 0xFFFD)
             continue; // a broken byte decodes to U+FFFD: no lead byte to probe
+        if (std::find(tried.begin(), tried.end(), unit) != tried.end())
+            continue;
+        tried.push_back(unit);
         const std::optional<ByteClass> test = classOf(foldedLeads(unit));
         if (!test)
             continue;
