@@ -4,11 +4,15 @@
 // case-insensitive and a regular-expression query, beside `rg -n` and
 // `grep -rn` with the same filters, warm cache, in the same run.
 //
-//   bench_findinfiles [--size-mb N] [--real DIR]
+//   bench_findinfiles [--size-mb N] [--real DIR] [--tree DIR] [--keep] [--no-peers] [--part all|rows|search]
 //
-// The generated tree goes under /tmp and is deleted at the end. It also
-// times 25000 matching lines arriving in the results panel.
+// The generated tree goes under /tmp and is deleted at the end (kept with
+// --keep; --tree searches one kept before instead of generating). It also
+// times 25000 matching lines arriving in the results panel (--part rows:
+// only that, --part search: all but that). --no-peers runs only the worker,
+// for profiling.
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -169,7 +173,7 @@ fs::path generateTree(std::size_t megabytes, long& planted)
 }
 
 void compare(fs::path const& root, std::vector<Query> const& queries, std::string const& filters,
-             std::vector<std::string> const& globs)
+             std::vector<std::string> const& globs, bool peers)
 {
     const fs::path out = fs::temp_directory_path() / "tarnwick-bench-fif-out.txt";
     for (Query const& query : queries) {
@@ -193,8 +197,8 @@ void compare(fs::path const& root, std::vector<Query> const& queries, std::strin
         }
         rg.insert(rg.end(), {"-e", query.text, root.string()});
         grep.insert(grep.end(), {"-e", query.text, root.string()});
-        const Result ripgrep = best([&] { return runPeer(rg, out); });
-        const Result gnu = best([&] { return runPeer(grep, out); });
+        const Result ripgrep = peers ? best([&] { return runPeer(rg, out); }) : Result{1, 1, ours.hits};
+        const Result gnu = peers ? best([&] { return runPeer(grep, out); }) : Result{1, 1, ours.hits};
         std::printf("%-18s ours %7.3f s (cpu %7.3f) %7ld hits | rg -n %7.3f s (cpu %7.3f) %7ld hits | "
                     "grep -rn %7.3f s (cpu %7.3f) %7ld hits | ours/rg %.2fx (cpu %.2fx) ours/grep %.2fx%s\n",
                     query.name, ours.seconds, ours.cpu, ours.hits, ripgrep.seconds, ripgrep.cpu, ripgrep.hits,
@@ -220,6 +224,11 @@ void rowsArriving()
     ZOQ::findinfiles::FindInFilesResultsPanel panel;
     panel.resize(900, 300);
     panel.show();
+    // Let the window be shown and painted first: what counts is the rows.
+    QElapsedTimer shown;
+    shown.start();
+    while (shown.elapsed() < 300)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     FindRequest request;
     request.query = QStringLiteral("match_");
     request.directory = QString::fromStdString(root.string());
@@ -230,16 +239,8 @@ void rowsArriving()
     auto* worker = new FindInFilesWorker(request, flow);
     worker->moveToThread(thread);
     QObject::connect(thread, &QThread::started, worker, &FindInFilesWorker::run);
-    qint64 slowestBatch = 0;
-    QObject::connect(
-        worker, &FindInFilesWorker::hits, &panel,
-        [&](QList<FileHit> const& batch) {
-            QElapsedTimer one;
-            one.start();
-            panel.appendHits(batch);
-            slowestBatch = std::max(slowestBatch, one.elapsed());
-        },
-        Qt::QueuedConnection);
+    QObject::connect(worker, &FindInFilesWorker::hits, &panel, &ZOQ::findinfiles::FindInFilesResultsPanel::queueHits,
+                     Qt::QueuedConnection);
     bool done = false;
     QObject::connect(worker, &FindInFilesWorker::finished, &panel, [&](int files, int matches, bool c, bool t) {
         panel.endSearch(files, matches, c, t);
@@ -247,11 +248,30 @@ void rowsArriving()
     });
     QObject::connect(worker, &FindInFilesWorker::finished, thread, &QThread::quit, Qt::DirectConnection);
     QElapsedTimer gap;
+    QElapsedTimer total;
     qint64 longest = 0;
     QTimer tick;
     tick.setInterval(5);
-    QObject::connect(&tick, &QTimer::timeout, [&] { longest = std::max(longest, gap.restart()); });
-    QElapsedTimer total;
+    qint64 longestAt = 0;
+    // The GUI thread's own processor time between two ticks: on a loaded
+    // machine a gap may be time the thread waited to be run at all.
+    const auto threadCpuMs = [] {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+    };
+    double lastCpu = threadCpuMs();
+    double busiest = 0;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 g = gap.restart();
+        const double cpu = threadCpuMs();
+        busiest = std::max(busiest, cpu - lastCpu);
+        lastCpu = cpu;
+        if (g > longest) {
+            longest = g;
+            longestAt = total.elapsed();
+        }
+    });
     total.start();
     gap.start();
     tick.start();
@@ -266,8 +286,9 @@ void rowsArriving()
     for (int i = 0; i < panel.treeWidget()->topLevelItemCount(); ++i)
         rows += panel.treeWidget()->topLevelItem(i)->childCount();
     std::printf("\n== 25000 matching lines into the results panel\n%d rows in %.3f s; longest time the window did not "
-                "answer: %lld ms (aim: 50 ms), slowest batch %lld ms; %s\n",
-                rows, double(total.elapsed()) / 1000.0, longest, slowestBatch, panel.statusText().toUtf8().constData());
+                "answer: %lld ms (aim: 50 ms), ending %lld ms in; most GUI-thread CPU between two ticks: %.1f ms; %s\n",
+                rows, double(total.elapsed()) / 1000.0, longest, longestAt, busiest,
+                panel.statusText().toUtf8().constData());
     std::error_code ignored;
     fs::remove_all(root, ignored);
 }
@@ -281,28 +302,54 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     std::size_t megabytes = 1024;
     std::string real = "/usr/include";
-    for (int i = 1; i + 1 < argc; i += 2) {
+    std::string given;
+    std::string part = "all";
+    bool keep = false;
+    bool peers = true;
+    for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
-        if (option == "--size-mb")
-            megabytes = std::max<std::size_t>(1, std::stoul(argv[i + 1]));
-        else if (option == "--real")
-            real = argv[i + 1];
+        const bool hasValue = i + 1 < argc;
+        if (option == "--keep")
+            keep = true;
+        else if (option == "--no-peers")
+            peers = false;
+        else if (option == "--size-mb" && hasValue)
+            megabytes = std::max<std::size_t>(1, std::stoul(argv[++i]));
+        else if (option == "--real" && hasValue)
+            real = argv[++i];
+        else if (option == "--tree" && hasValue)
+            given = argv[++i];
+        else if (option == "--part" && hasValue)
+            part = argv[++i];
+        else {
+            std::fprintf(
+                stderr,
+                "usage: %s [--size-mb N] [--real DIR] [--tree DIR] [--keep] [--no-peers] [--part all|rows|search]\n",
+                argv[0]);
+            return 2;
+        }
     }
     std::printf("Machine is shared and loaded: prefer the CPU figures. Best of 2 warm runs each. (-N hits: "
                 "the worker stopped at its 20000 limit)\n");
 
-    rowsArriving();
+    if (part != "search")
+        rowsArriving();
+    if (part == "rows")
+        return 0;
 
     long planted = 0;
-    const fs::path tree = generateTree(megabytes, planted);
+    const fs::path tree = given.empty() ? generateTree(megabytes, planted) : fs::path(given);
     std::printf("\n== generated tree, filter *.cpp;*.h;*.txt\n");
     compare(tree,
             {{"literal", "needle_token"},
              {"case-insensitive", "needle_token", true},
              {"regex", "needle_[a-z]+_x[0-7]", false, true}},
-            "*.cpp;*.h;*.txt", {"*.cpp", "*.h", "*.txt"});
+            "*.cpp;*.h;*.txt", {"*.cpp", "*.h", "*.txt"}, peers);
     std::error_code ignored;
-    fs::remove_all(tree, ignored);
+    if (keep && given.empty())
+        std::printf("kept the generated tree %s\n", tree.c_str());
+    else if (given.empty())
+        fs::remove_all(tree, ignored);
 
     if (fs::is_directory(real)) {
         std::printf("\n== %s, filter *.h\n", real.c_str());
@@ -310,7 +357,7 @@ int main(int argc, char** argv)
                 {{"literal", "__attribute_deprecated__"},
                  {"case-insensitive", "ENOTRECOVERABLE", true},
                  {"regex", "_mm512_mask_[a-z]+_epi8", false, true}},
-                "*.h", {"*.h"});
+                "*.h", {"*.h"}, peers);
     }
     return 0;
 }

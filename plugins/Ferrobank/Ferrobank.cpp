@@ -225,7 +225,7 @@ private:
             worker.data(), &FindInFilesWorker::hits, context,
             [this, searchGeneration](QList<FileHit> const& batch) {
                 if (searchGeneration == generation && panel)
-                    panel->appendHits(batch);
+                    panel->queueHits(batch);
             },
             Qt::QueuedConnection);
         QObject::connect(

@@ -6,10 +6,12 @@
 #include <optional>
 #include <tuple>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
+#include <cerrno>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QChar>
 #include <QFile>
 #include <QStringDecoder>
 
@@ -19,7 +21,9 @@ namespace ZOQ::findinfiles {
 
 namespace {
 
-constexpr std::size_t kBlock = std::size_t(1) << 20;
+// Read size: small enough that a block read is still in the processor's
+// cache when it is searched.
+constexpr std::size_t kBlock = std::size_t(256) << 10;
 // Bytes of a very long line decoded around its match for the hit's text.
 constexpr std::int64_t kContextBefore = 200;
 
@@ -109,65 +113,114 @@ char lowerAscii(char c)
     return unsigned(static_cast<unsigned char>(c) - 'A') < 26u ? char(c + 32) : c;
 }
 
-// The first byte in [p, end) that is a or b.
-const char* findEither(const char* p, const char* end, char a, char b)
+// How often a byte occurs in source code and text, on a logarithmic scale
+// from 0 (never) to 255 (the space); the rarest bytes of a needle are probed.
+constexpr unsigned char kByteFrequency[256] = {
+    0,   0,   0,   0,   0,   0,   0,   30,  0,   180, 225, 0,   52,  0,   0,   0,   0,   0,   0,   0,   0,   0,
+    0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   255, 150, 193, 203, 184, 151, 163, 204, 217, 217, 211, 162,
+    216, 193, 199, 197, 207, 201, 194, 187, 180, 196, 181, 180, 182, 195, 198, 197, 178, 191, 186, 151, 164, 210,
+    194, 212, 199, 218, 198, 195, 183, 211, 163, 189, 212, 199, 213, 214, 210, 162, 211, 223, 213, 193, 185, 167,
+    198, 182, 160, 174, 183, 174, 141, 236, 162, 225, 201, 223, 221, 238, 218, 206, 213, 229, 163, 211, 221, 210,
+    230, 226, 218, 172, 226, 231, 233, 214, 197, 194, 200, 207, 173, 180, 168, 180, 152, 0,   115, 117, 110, 107,
+    104, 102, 103, 116, 114, 104, 100, 97,  103, 101, 100, 120, 104, 112, 104, 104, 110, 106, 123, 101, 102, 112,
+    105, 100, 105, 102, 100, 134, 106, 102, 100, 102, 106, 102, 103, 106, 103, 106, 100, 96,  98,  100, 102, 99,
+    102, 104, 102, 103, 103, 102, 102, 103, 131, 116, 99,  104, 109, 103, 103, 100, 0,   0,   101, 119, 91,  95,
+    53,  51,  55,  68,  62,  45,  58,  38,  125, 108, 138, 122, 57,  55,  50,  58,  103, 118, 101, 101, 50,  48,
+    17,  0,   0,   0,   130, 100, 135, 100, 75,  91,  91,  86,  84,  79,  76,  75,  73,  63,  0,   99,  133, 0,
+    0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0};
+
+// The lead bytes of the UTF-8 forms of the text characters that fold to
+// ASCII letters: the Kelvin sign (to "k") and the long s (to "s").
+constexpr unsigned char kKelvinLead = 0xE2;
+constexpr unsigned char kLongSLead = 0xC5;
+
+bool foldsFromOutside(char lower)
 {
-    if (p >= end)
-        return nullptr;
-    if (a == b) {
-        const void* found = std::memchr(p, a, std::size_t(end - p));
-        return static_cast<const char*>(found);
-    }
-#ifdef __SSE2__
-    const __m128i va = _mm_set1_epi8(a);
-    const __m128i vb = _mm_set1_epi8(b);
-    while (end - p >= 16) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, va), _mm_cmpeq_epi8(x, vb)));
-        if (mask != 0)
-            return p + __builtin_ctz(unsigned(mask));
-        p += 16;
-    }
-#endif
-    for (; p < end; ++p) {
-        if (*p == a || *p == b)
-            return p;
-    }
-    return nullptr;
+    return lower == 'k' || lower == 's';
 }
 
-std::size_t countFeeds(const char* p, const char* end)
+// How often a byte class passes, on the scale of kByteFrequency.
+int frequency(ByteClass const& test)
 {
-    std::size_t count = 0;
-#ifdef __SSE2__
-    const __m128i feed = _mm_set1_epi8('\n');
-    while (end - p >= 16) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        count += std::size_t(__builtin_popcount(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(x, feed)))));
-        p += 16;
+    int most = 0;
+    int members = 0;
+    for (int b = 0; b < 256; ++b) {
+        if (test.passes(static_cast<unsigned char>(b))) {
+            most = std::max<int>(most, kByteFrequency[b]);
+            ++members;
+        }
     }
-#endif
-    for (; p < end; ++p)
-        count += *p == '\n' ? 1 : 0;
-    return count;
+    return most + 4 * (members - 1);
 }
 
-// A guess at how often a byte occurs in source text; the needle's least
-// frequent byte is searched for first.
-int frequency(unsigned char byte)
+// A class of one, two bytes that differ in one bit, or such a pair and one
+// more; empty when the bytes cannot be put so.
+std::optional<ByteClass> classOf(std::vector<unsigned char> bytes)
 {
-    static constexpr std::string_view kLetters = "etaoinsrhldcumfpgwybvkxjqz";
-    if (byte == ' ')
-        return 100;
-    const char lower = lowerAscii(char(byte));
-    const auto at = kLetters.find(lower);
-    if (at != std::string_view::npos)
-        return (byte == static_cast<unsigned char>(lower) ? 90 : 40) - int(at);
-    if (byte >= '0' && byte <= '9')
-        return 45;
-    if (std::strchr("_;()=,.\t*/-\"", byte) && byte != 0)
-        return 60;
-    return byte >= 0x80 ? 30 : 20;
+    std::sort(bytes.begin(), bytes.end());
+    bytes.erase(std::unique(bytes.begin(), bytes.end()), bytes.end());
+    const auto oneBit = [](unsigned char a, unsigned char b) {
+        const unsigned d = unsigned(a ^ b);
+        return d != 0 && (d & (d - 1)) == 0;
+    };
+    ByteClass test;
+    if (bytes.size() == 1) {
+        test.value = bytes[0];
+        return test;
+    }
+    if (bytes.size() == 2) {
+        if (oneBit(bytes[0], bytes[1])) {
+            test.value = bytes[0] | bytes[1];
+            test.fold = bytes[0] ^ bytes[1];
+        } else {
+            test.value = bytes[0];
+            test.extra = bytes[1];
+            test.hasExtra = true;
+        }
+        return test;
+    }
+    if (bytes.size() == 3) {
+        for (std::size_t i = 0; i < 3; ++i) {
+            const unsigned char a = bytes[(i + 1) % 3];
+            const unsigned char b = bytes[(i + 2) % 3];
+            if (oneBit(a, b)) {
+                test.value = a | b;
+                test.fold = a ^ b;
+                test.extra = bytes[i];
+                test.hasExtra = true;
+                return test;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+// The case folding of every UTF-16 unit, as a case-insensitive comparison
+// of Qt strings takes it.
+std::vector<char16_t> const& unitFolds()
+{
+    static const std::vector<char16_t> folds = [] {
+        std::vector<char16_t> all(0x10000);
+        for (char32_t unit = 0; unit < 0x10000; ++unit)
+            all[unit] = char16_t(QChar::toCaseFolded(unit));
+        return all;
+    }();
+    return folds;
+}
+
+// The lead bytes of the UTF-8 forms of every character that folds as `unit`.
+std::vector<unsigned char> foldedLeads(char16_t unit)
+{
+    std::vector<char16_t> const& folds = unitFolds();
+    std::vector<unsigned char> leads;
+    for (char32_t other = 0; other < 0x10000; ++other) {
+        if (folds[other] != folds[unit] || (other >= 0xD800 && other <= 0xDFFF))
+            continue;
+        leads.push_back(other < 0x80    ? static_cast<unsigned char>(other)
+                        : other < 0x800 ? static_cast<unsigned char>(0xC0 | (other >> 6))
+                                        : static_cast<unsigned char>(0xE0 | (other >> 12)));
+    }
+    return leads;
 }
 
 // A run of plain characters that every match of the expression contains:
@@ -242,20 +295,6 @@ std::string requiredLiteral(std::string const& pattern)
     return best;
 }
 
-// Characters whose case folding is ASCII ("K" Kelvin, long "s", dotted "I")
-// make a byte test of a lower-case needle miss what the text test finds.
-bool foldsIntoNeedle(std::string_view text, std::string_view needle)
-{
-    static constexpr std::pair<char, std::string_view> kFoldsToAscii[] = {
-        {'k', "\xE2\x84\xAA"}, {'s', "\xC5\xBF"}, {'i', "\xC4\xB0"}};
-    for (auto const& [letter, special] : kFoldsToAscii) {
-        if (needle.find(letter) != std::string_view::npos
-            && memmem(text.data(), text.size(), special.data(), special.size()) != nullptr)
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
 BufferScanner::BufferScanner(LineMatcher matcher)
@@ -290,6 +329,8 @@ BufferScanner::BufferScanner(LineMatcher matcher)
     } else if (!matcher_.matchCase && matcher_.literalIsAscii()) {
         setNeedle(matcher_.pattern, true);
         strategy_ = Strategy::Literal;
+    } else if (!matcher_.matchCase && setAnchor()) {
+        strategy_ = Strategy::Anchored;
     }
 }
 
@@ -299,40 +340,95 @@ void BufferScanner::setNeedle(std::string needle, bool caseless)
     if (caseless)
         std::transform(needle.begin(), needle.end(), needle.begin(), lowerAscii);
     needle_ = std::move(needle);
-    int rarest = 1000;
+    foldsFromOutside_ = false;
+    std::vector<ByteProbe> probes(needle_.size());
+    std::vector<bool> outside(needle_.size());
     for (std::size_t i = 0; i < needle_.size(); ++i) {
-        const int score = frequency(static_cast<unsigned char>(needle_[i]));
-        if (score < rarest) {
-            rarest = score;
-            anchor_ = i;
+        const char c = needle_[i];
+        probes[i].offset = i;
+        probes[i].test.value = static_cast<unsigned char>(c);
+        if (caseless && c >= 'a' && c <= 'z') {
+            probes[i].test.fold = 0x20;
+            if (foldsFromOutside(c)) {
+                // The folding character from outside ASCII starts where the
+                // letter would.
+                probes[i].test.extra = c == 'k' ? kKelvinLead : kLongSLead;
+                probes[i].test.hasExtra = true;
+                outside[i] = true;
+                foldsFromOutside_ = true;
+            }
         }
     }
-    anchorLow_ = needle_[anchor_];
-    anchorHigh_ = caseless && anchorLow_ >= 'a' && anchorLow_ <= 'z' ? char(anchorLow_ - 32) : anchorLow_;
+    std::vector<int> score(needle_.size());
+    for (std::size_t i = 0; i < needle_.size(); ++i)
+        score[i] = frequency(probes[i].test);
+    // The pair of the two rarest bytes whose distance is the same in every
+    // match: none of the characters from the first up to the second may be
+    // one that a longer character folds to.
+    std::size_t single = 0;
+    for (std::size_t i = 1; i < needle_.size(); ++i) {
+        if (score[i] < score[single])
+            single = i;
+    }
+    first_ = probes[single];
+    paired_ = false;
+    int best = 1 << 30;
+    for (std::size_t i = 0; i < needle_.size(); ++i) {
+        if (outside[i])
+            continue;
+        for (std::size_t j = i + 1; j < needle_.size(); ++j) {
+            if (score[i] + score[j] < best) {
+                best = score[i] + score[j];
+                first_ = probes[i];
+                second_ = probes[j];
+                paired_ = true;
+            }
+            if (outside[j])
+                break;
+        }
+    }
+    if (!paired_)
+        first_ = probes[single];
 }
 
-std::size_t BufferScanner::findNeedle(std::string_view text, std::size_t from) const
+// A needle that is not ASCII and ignores case: the probe is the lead byte of
+// the text characters that fold as its rarest character.
+bool BufferScanner::setAnchor()
 {
-    const std::size_t len = needle_.size();
-    const char* base = text.data();
-    const char* end = base + text.size();
-    while (from + len <= text.size()) {
-        const char* hit = findEither(base + from + anchor_, end - (len - anchor_ - 1), anchorLow_, anchorHigh_);
-        if (!hit)
-            return std::string_view::npos;
-        const std::size_t at = std::size_t(hit - base) - anchor_;
-        bool equal = true;
-        if (caseless_) {
-            for (std::size_t i = 0; i < len && equal; ++i)
-                equal = lowerAscii(base[at + i]) == needle_[i];
-        } else {
-            equal = std::memcmp(base + at, needle_.data(), len) == 0;
+    paired_ = false;
+    int best = 1 << 30;
+    bool found = false;
+    QString const& literal = matcher_.literal;
+    std::vector<char16_t> tried;
+    for (qsizetype i = 0; i < literal.size() && tried.size() < 32; ++i) {
+        const char16_t unit = literal.at(i).unicode();
+        if ((unit >= 0xD800 && unit <= 0xDFFF) || unit == 0xFFFD)
+            continue; // a broken byte decodes to U+FFFD: no lead byte to probe
+        if (std::find(tried.begin(), tried.end(), unit) != tried.end())
+            continue;
+        tried.push_back(unit);
+        const std::optional<ByteClass> test = classOf(foldedLeads(unit));
+        if (!test)
+            continue;
+        const int score = frequency(*test);
+        if (score < best) {
+            best = score;
+            first_ = ByteProbe{0, *test};
+            found = true;
         }
-        if (equal)
-            return at;
-        from = at + 1;
     }
-    return std::string_view::npos;
+    return found;
+}
+
+bool BufferScanner::needleAt(const char* at) const
+{
+    if (!caseless_)
+        return std::memcmp(at, needle_.data(), needle_.size()) == 0;
+    for (std::size_t i = 0; i < needle_.size(); ++i) {
+        if (lowerAscii(at[i]) != needle_[i])
+            return false;
+    }
+    return true;
 }
 
 bool BufferScanner::scan(std::string_view text, std::int64_t firstLine, HitSink const& sink)
@@ -340,9 +436,9 @@ bool BufferScanner::scan(std::string_view text, std::int64_t firstLine, HitSink 
     switch (strategy_) {
     case Strategy::Literal:
     case Strategy::RegexLiteral:
-        if (caseless_ && foldsIntoNeedle(text, needle_))
-            return scanLines(text, firstLine, sink);
         return scanLiteral(text, firstLine, sink);
+    case Strategy::Anchored:
+        return scanAnchored(text, firstLine, sink);
     case Strategy::RegexCandidates:
         return scanRegexCandidates(text, firstLine, sink);
     case Strategy::Lines:
@@ -391,6 +487,16 @@ struct LineCursor {
     }
 };
 
+bool holdsOutsideFolds(std::string_view line)
+{
+    for (const char c : line) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == kKelvinLead || byte == kLongSLead)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 bool BufferScanner::scanLiteral(std::string_view text, std::int64_t firstLine, HitSink const& sink)
@@ -398,36 +504,70 @@ bool BufferScanner::scanLiteral(std::string_view text, std::int64_t firstLine, H
     LineCursor cursor{text, 0, 0, firstLine};
     const std::size_t n = text.size();
     const std::size_t len = needle_.size();
+    if (len == 0 || len > n)
+        return true;
     const bool verify = strategy_ == Strategy::RegexLiteral;
+    const std::size_t last = n - len;
+    // The line whose decoded comparison was asked for, once known.
+    std::size_t lineEnd = std::string_view::npos;
+    bool lineDecoded = false;
     std::size_t pos = 0;
-    while (pos + len <= n) {
-        const std::size_t at = findNeedle(text, pos);
+    while (pos <= last) {
+        const std::size_t at = findProbes(text, pos, last, first_, paired_ ? &second_ : nullptr);
+        if (at == std::string_view::npos)
+            break;
+        // The probed byte lies inside the match, so on its line.
+        cursor.moveTo(at + first_.offset);
+        const auto [content, feed] = cursor.ends(std::max(at, cursor.lineStart));
+        const std::string_view line = text.substr(cursor.lineStart, content - cursor.lineStart);
+        if (foldsFromOutside_ && lineEnd != feed) {
+            lineEnd = feed;
+            lineDecoded = holdsOutsideFolds(line);
+        }
+        std::int64_t start = -1;
+        std::int64_t length = std::int64_t(len);
+        bool decided = false; // the line's first match, or that it has none, is known
+        if (foldsFromOutside_ && lineDecoded) {
+            std::tie(start, length) = matcher_.firstMatchUtf8(line);
+            decided = true;
+        } else if (at >= cursor.lineStart && at + len <= content && needleAt(text.data() + at)) {
+            const std::size_t inLine = at - cursor.lineStart;
+            if (verify) {
+                std::tie(start, length) = matcher_.firstMatchUtf8(line);
+                decided = true;
+            } else if (!matcher_.wholeWord || (!wordBefore(line, inLine) && !wordAfter(line, inLine + len))) {
+                start = std::int64_t(inLine);
+                decided = true;
+            }
+        }
+        if (!decided) {
+            pos = at + 1;
+            continue;
+        }
+        if (start >= 0 && !sink(cursor.line, line, start, length))
+            return false;
+        if (feed >= n)
+            break;
+        cursor.nextLine(feed);
+        pos = feed + 1;
+    }
+    return true;
+}
+
+bool BufferScanner::scanAnchored(std::string_view text, std::int64_t firstLine, HitSink const& sink)
+{
+    LineCursor cursor{text, 0, 0, firstLine};
+    const std::size_t n = text.size();
+    std::size_t pos = 0;
+    while (pos < n) {
+        const std::size_t at = findProbes(text, pos, n - 1, first_, nullptr);
         if (at == std::string_view::npos)
             break;
         cursor.moveTo(at);
         const auto [content, feed] = cursor.ends(at);
         const std::string_view line = text.substr(cursor.lineStart, content - cursor.lineStart);
-        std::int64_t start = std::int64_t(at - cursor.lineStart);
-        std::int64_t length = std::int64_t(len);
-        if (verify) {
-            // The line holds the expression's literal: try the expression on it.
-            std::tie(start, length) = matcher_.firstMatchUtf8(line);
-            if (start < 0) {
-                if (feed >= n)
-                    break;
-                cursor.nextLine(feed);
-                pos = feed + 1;
-                continue;
-            }
-        } else {
-            const bool inside = at + len <= content;
-            const std::size_t inLine = at - cursor.lineStart;
-            if (!inside || (matcher_.wholeWord && (wordBefore(line, inLine) || wordAfter(line, inLine + len)))) {
-                pos = at + 1;
-                continue;
-            }
-        }
-        if (!sink(cursor.line, line, start, length))
+        const auto [start, length] = matcher_.firstMatchUtf8(line);
+        if (start >= 0 && !sink(cursor.line, line, start, length))
             return false;
         if (feed >= n)
             break;
@@ -522,13 +662,60 @@ FileHit makeHit(QString const& path, std::uint64_t documentId, std::int64_t line
     return hit;
 }
 
+namespace {
+
+// An open file descriptor, closed when it goes.
+class FileHandle {
+public:
+    explicit FileHandle(int fd)
+        : fd_(fd)
+    {
+    }
+    ~FileHandle()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    FileHandle(FileHandle const&) = delete;
+    FileHandle& operator=(FileHandle const&) = delete;
+    int get() const { return fd_; }
+
+    // Reads what is there up to `room` bytes; 0 at the end, and for an error
+    // (the rest of the file is then taken as missing).
+    std::size_t read(char* into, std::size_t room) const
+    {
+        while (true) {
+            const ssize_t got = ::read(fd_, into, room);
+            if (got >= 0)
+                return std::size_t(got);
+            if (errno != EINTR)
+                return 0;
+        }
+    }
+
+private:
+    int fd_;
+};
+
+} // namespace
+
 FileScanOutcome scanFile(QString const& path, BufferScanner& scanner, std::atomic<bool> const& cancel, int limit,
                          std::vector<FileHit>& hits)
 {
+    return scanFile(QFile::encodeName(path).toStdString(), path, scanner, cancel, limit, hits);
+}
+
+FileScanOutcome scanFile(std::string const& localPath, QString const& path, BufferScanner& scanner,
+                         std::atomic<bool> const& cancel, int limit, std::vector<FileHit>& hits)
+{
     FileScanOutcome outcome;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    // Not blocking: a file that became a pipe after the walk listed it must
+    // not hold the reader.
+    const FileHandle file(::open(localPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (file.get() < 0) {
+        outcome.denied = errno == EACCES || errno == EPERM;
         return outcome;
+    }
     outcome.opened = true;
 
     thread_local std::vector<char> buffer;
@@ -560,7 +747,8 @@ FileScanOutcome scanFile(QString const& path, BufferScanner& scanner, std::atomi
             return 0;
         const std::string_view chunk = text.substr(0, end);
         ok = scanner.scan(chunk, nextLine, sink);
-        nextLine += std::int64_t(countFeeds(chunk.data(), chunk.data() + chunk.size()));
+        if (!final) // the lines of the last block need no counting
+            nextLine += std::int64_t(countFeeds(chunk.data(), chunk.data() + chunk.size()));
         return end;
     };
 
@@ -571,9 +759,8 @@ FileScanOutcome scanFile(QString const& path, BufferScanner& scanner, std::atomi
         }
         if (buffer.size() - used < kBlock / 2)
             buffer.resize(buffer.size() * 2); // one line longer than a block
-        const qint64 got = file.read(buffer.data() + used, qint64(buffer.size() - used));
-        const bool final = got <= 0;
-        std::size_t fresh = got > 0 ? std::size_t(got) : 0;
+        const std::size_t fresh = file.read(buffer.data() + used, buffer.size() - used);
+        const bool final = fresh == 0;
         std::size_t skip = 0;
         if (first) {
             first = false;

@@ -9,6 +9,7 @@
 
 #include <QString>
 
+#include "plugins/Ferrobank/engine/ByteSearch.h"
 #include "plugins/Ferrobank/engine/FindTypes.h"
 #include "plugins/Ferrobank/engine/LineMatcher.h"
 
@@ -18,11 +19,15 @@ namespace ZOQ::findinfiles {
 // lines that hold none. A line ends at a line feed, a carriage return right
 // before it is not part of the line, and a carriage return elsewhere is.
 //
-// Literal queries are looked for in the raw bytes (an ASCII query folded to
-// lower case when case does not matter, unless the text holds a character
-// that folds to ASCII); other queries fall back to decoding each line. A
-// regular expression that cannot see past a line end is first run over the
-// whole block to find the lines worth trying.
+// Literal queries are looked for in the raw bytes: two of the query's rarest
+// bytes are probed together (in either case when case does not matter), and
+// only where both sit the query is compared. A query that is not ASCII and
+// ignores case probes for the lead bytes of every character that folds like
+// one of its characters and confirms on the decoded line. Text characters
+// that fold to ASCII letters (the Kelvin sign, the long s) send their lines
+// to the decoded comparison. A regular expression is probed for a literal
+// that all its matches contain, or else is first run over the whole block to
+// find the lines worth trying; other queries fall back to decoding each line.
 class BufferScanner {
 public:
     explicit BufferScanner(LineMatcher matcher);
@@ -40,22 +45,27 @@ public:
     LineMatcher const& matcher() const { return matcher_; }
 
 private:
-    enum class Strategy { Literal, Lines, RegexLiteral, RegexCandidates, RegexLines };
+    enum class Strategy { Literal, Anchored, Lines, RegexLiteral, RegexCandidates, RegexLines };
     bool scanLiteral(std::string_view text, std::int64_t firstLine, HitSink const& sink);
+    bool scanAnchored(std::string_view text, std::int64_t firstLine, HitSink const& sink);
     void setNeedle(std::string needle, bool caseless);
-    std::size_t findNeedle(std::string_view text, std::size_t from) const;
+    bool setAnchor();
+    bool needleAt(const char* at) const;
     bool scanLines(std::string_view text, std::int64_t firstLine, HitSink const& sink);
     bool scanRegexCandidates(std::string_view text, std::int64_t firstLine, HitSink const& sink);
 
     LineMatcher matcher_;
     Strategy strategy_ = Strategy::Lines;
     // The literal to look for (in lower case when case does not matter) and
-    // its rarest byte, found first with a fast byte search.
+    // the probes that find where it may start.
     std::string needle_;
     bool caseless_ = false;
-    std::size_t anchor_ = 0;
-    char anchorLow_ = 0;
-    char anchorHigh_ = 0;
+    // Case does not matter and the needle holds a "k" or an "s": lines with
+    // a Kelvin sign or a long s are compared decoded.
+    bool foldsFromOutside_ = false;
+    ByteProbe first_;
+    ByteProbe second_;
+    bool paired_ = false;
     std::shared_ptr<search::Pcre2Regex> candidates_;
 };
 
@@ -71,9 +81,14 @@ FileHit makeHit(QString const& path, std::uint64_t documentId, std::int64_t line
 // `limit` hits were found.
 struct FileScanOutcome {
     bool opened = false;
+    bool denied = false; // not opened for want of permission
     bool binary = false;
     bool stopped = false; // canceled or limit reached
 };
+// `localPath` is the file's name as the system takes it, `path` the name the
+// hits carry.
+FileScanOutcome scanFile(std::string const& localPath, QString const& path, BufferScanner& scanner,
+                         std::atomic<bool> const& cancel, int limit, std::vector<FileHit>& hits);
 FileScanOutcome scanFile(QString const& path, BufferScanner& scanner, std::atomic<bool> const& cancel, int limit,
                          std::vector<FileHit>& hits);
 

@@ -26,11 +26,15 @@ constexpr int kBatchSize = 200;
 constexpr qint64 kBatchAgeMs = 50;
 constexpr std::int64_t kBatchesInFlight = 2;
 constexpr auto kPollInterval = std::chrono::milliseconds(10);
+// Files read ahead of the first unfinished one before the walk wakes for it.
+constexpr std::size_t kWaitAhead = 8;
 
 // A file handed to the readers, and what they found in it.
 struct Job {
-    QString path;
+    std::string localPath; // as the system names it
+    QString path;          // as the hits show it
     std::vector<FileHit> hits;
+    bool listed = true; // false when the file turned out unreadable
     bool done = false;
 };
 
@@ -58,25 +62,38 @@ public:
             thread.join();
     }
 
-    void push(std::shared_ptr<Job> job)
+    void push(std::vector<std::shared_ptr<Job>>& jobs)
     {
+        if (jobs.empty())
+            return;
+        bool sleeping = false;
         {
             std::lock_guard lock(mutex_);
-            queue_.push_back(std::move(job));
+            for (std::shared_ptr<Job>& job : jobs)
+                queue_.push_back(std::move(job));
+            sleeping = idle_ > 0;
         }
-        wake_.notify_one();
+        jobs.clear();
+        if (sleeping)
+            wake_.notify_all();
     }
 
-    // Waits until the job is read, or the search is canceled.
-    bool wait(Job const& job)
+    // Waits until `front` is read, or the search is canceled. Not to wake
+    // for every file, the wait lasts until `later` (a job queued after it)
+    // is read too, or a poll interval has passed.
+    bool wait(Job const& front, Job const& later)
     {
         std::unique_lock lock(mutex_);
-        while (!job.done) {
+        while (!front.done) {
             if (cancel_.load(std::memory_order_relaxed)) {
                 stop_.store(true, std::memory_order_relaxed);
                 return false;
             }
-            doneSignal_.wait_for(lock, kPollInterval);
+            awaitedFront_ = &front;
+            awaitedLater_ = &later;
+            doneSignal_.wait_for(lock, kPollInterval, [&] { return front.done && later.done; });
+            awaitedFront_ = nullptr;
+            awaitedLater_ = nullptr;
         }
         return true;
     }
@@ -88,7 +105,9 @@ private:
             std::shared_ptr<Job> job;
             {
                 std::unique_lock lock(mutex_);
+                ++idle_;
                 wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+                --idle_;
                 if (queue_.empty())
                     return;
                 job = std::move(queue_.front());
@@ -97,14 +116,18 @@ private:
             std::vector<FileHit> hits;
             if (!stop_.load(std::memory_order_relaxed) && !cancel_.load(std::memory_order_relaxed)) {
                 const int limit = std::max(1, kMaxHits - consumed_.load(std::memory_order_relaxed));
-                scanFile(job->path, scanner, stop_, limit, hits);
+                job->listed = !scanFile(job->localPath, job->path, scanner, stop_, limit, hits).denied;
             }
+            bool awaited = false;
             {
                 std::lock_guard lock(mutex_);
                 job->hits = std::move(hits);
                 job->done = true;
+                awaited = (awaitedFront_ == job.get() && awaitedLater_->done)
+                          || (awaitedLater_ == job.get() && awaitedFront_->done);
             }
-            doneSignal_.notify_all();
+            if (awaited)
+                doneSignal_.notify_one();
         }
     }
 
@@ -115,6 +138,9 @@ private:
     std::condition_variable wake_;
     std::condition_variable doneSignal_;
     std::deque<std::shared_ptr<Job>> queue_;
+    Job const* awaitedFront_ = nullptr; // set while the walk waits
+    Job const* awaitedLater_ = nullptr;
+    int idle_ = 0; // readers waiting for work
     bool stopping_ = false;
     std::vector<std::thread> threads_;
 };
@@ -150,7 +176,7 @@ public:
     FolderWalk(FolderWalk const&) = delete;
     FolderWalk& operator=(FolderWalk const&) = delete;
 
-    bool next(QString& path)
+    bool next(std::string& localPath, QString& path)
     {
         while (!stack_.empty()) {
             Level& top = stack_.back();
@@ -194,9 +220,11 @@ public:
                     break;
                 }
             }
-            if (!matches || access(full.c_str(), R_OK) != 0)
+            if (!matches)
                 continue;
+            // Whether it is readable shows when it is opened.
             path = QString::fromStdString(full);
+            localPath = std::move(full);
             return true;
         }
         return false;
@@ -264,7 +292,7 @@ void FindInFilesWorker::run()
     int readers = readers_;
     if (readers <= 0)
         readers = int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
-    const std::size_t window = std::size_t(readers) * 8;
+    const std::size_t window = std::size_t(readers) * 32;
     std::atomic<int> consumed{0};
     auto pool = std::make_unique<ReaderPool>(readers, *matcher, canceled, consumed);
     std::deque<std::shared_ptr<Job>> pending;
@@ -276,25 +304,32 @@ void FindInFilesWorker::run()
     bool truncated = false;
     QList<FileHit> batch;
     bool walkEnded = false;
+    std::vector<std::shared_ptr<Job>> fresh;
 
     while (!truncated) {
         if (isCanceled())
             break;
-        while (!walkEnded && pending.size() < window) {
-            auto job = std::make_shared<Job>();
-            if (!walk.next(job->path)) {
-                walkEnded = true;
-                break;
+        // Refill the readers' queue in runs, not one file at a time.
+        if (!walkEnded && pending.size() < window / 2) {
+            while (!walkEnded && pending.size() < window) {
+                auto job = std::make_shared<Job>();
+                if (!walk.next(job->localPath, job->path)) {
+                    walkEnded = true;
+                    break;
+                }
+                pending.push_back(job);
+                fresh.push_back(std::move(job));
             }
-            pending.push_back(job);
-            pool->push(std::move(job));
+            pool->push(fresh);
         }
         if (pending.empty())
             break;
         std::shared_ptr<Job> job = std::move(pending.front());
         pending.pop_front();
-        if (!pool->wait(*job))
+        if (!pool->wait(*job, pending.empty() ? *job : *pending[std::min(pending.size(), kWaitAhead) - 1]))
             break;
+        if (!job->listed)
+            continue;
         for (FileHit& hit : job->hits) {
             batch.append(std::move(hit));
             if (matches <= kMaxHits - 2) {

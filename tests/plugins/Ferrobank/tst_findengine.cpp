@@ -12,6 +12,7 @@
 #include "plugins/Ferrobank/engine/FindInFilesWorker.h"
 #include "plugins/Ferrobank/engine/LineMatcher.h"
 #include "plugins/PluginTestFiles.h"
+#include "support/FilePermissions.h"
 
 using namespace ZOQ::findinfiles;
 using ZOQ::plugin::SearchMode;
@@ -219,7 +220,9 @@ private slots:
         // A sequence cut short before the match, a four-byte character after it.
         QCOMPARE(matcher->firstMatchUtf8("\xF0\x9F CAF\xC3\x89 \xF0\x9F\x98\x80"), Match(3, 5));
         // At the end of a broken line the match used to reach past it.
-        QCOMPARE(matcher->firstMatchUtf8("\xE9\xE9\xE9" "caf\xC3\xA9"), Match(3, 5));
+        QCOMPARE(matcher->firstMatchUtf8("\xE9\xE9\xE9"
+                                         "caf\xC3\xA9"),
+                 Match(3, 5));
         const QByteArray text("x\n\xE9\xE9 caf\xC3\xA9\n");
         QCOMPARE(scanned(*matcher, text),
                  QStringList{QStringLiteral("2:4:4:") + QString::fromUtf8("\xE9\xE9 caf\xC3\xA9")});
@@ -280,6 +283,86 @@ private slots:
         QCOMPARE(scanned(*matcher, text), reference(*matcher, text));
     }
 
+    // Letter case ignored beyond ASCII: the byte scanner probes for the lead
+    // bytes of every character that folds alike and must still find exactly
+    // the lines and columns the text comparison finds, with the expected
+    // hits written out so that the comparison itself is checked too.
+    void caselessScanAcrossScripts_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("wholeWord");
+        QTest::addColumn<QStringList>("expected"); // "line:column:byteColumn"
+        QTest::newRow("Latin-1 letters") << QString::fromUtf8("ÄRGER") << 0 << false
+                                         << QStringList{"1:1:1", "2:5:5", "11:3:3"};
+        QTest::newRow("e-acute") << QString::fromUtf8("CAFÉ") << 0 << false << QStringList{"3:1:1", "12:3:3"};
+        QTest::newRow("e-acute as a word") << QString::fromUtf8("café") << 0 << true << QStringList{"3:1:1"};
+        QTest::newRow("sharp s is not ss")
+            << QString::fromUtf8("straße") << 0 << false << QStringList{"4:1:1", "5:1:1"};
+        QTest::newRow("ss is not sharp s") << QStringLiteral("STRASSE") << 0 << false << QStringList{"6:1:1"};
+        QTest::newRow("Greek with final sigma")
+            << QString::fromUtf8("ΟΔΟΣ") << 0 << false << QStringList{"7:1:1", "8:3:4"};
+        QTest::newRow("Cyrillic") << QString::fromUtf8("привет") << 0 << false << QStringList{"9:1:1", "10:4:4"};
+        QTest::newRow("Kelvin sign and long s")
+            << QString::fromUtf8("ſkat") << 0 << false << QStringList{"13:1:1", "14:4:4"};
+        QTest::newRow("ASCII query, long s in the text")
+            << QStringLiteral("SKAT") << 0 << false << QStringList{"13:1:1", "14:4:4"};
+        QTest::newRow("Angstrom sign folds to a-ring")
+            << QString::fromUtf8("å") << 0 << false << QStringList{"15:1:1", "16:2:2"};
+        QTest::newRow("regex literal and Kelvin")
+            << QStringLiteral("SKA[t]") << 2 << false << QStringList{"13:1:1", "14:4:4"};
+    }
+    void caselessScanAcrossScripts()
+    {
+        QFETCH(QString, query);
+        QFETCH(int, mode);
+        QFETCH(bool, wholeWord);
+        QFETCH(QStringList, expected);
+        const QByteArray text = "\xC3\xA4rger\n"        // 1 ärger
+                                "der \xC3\x84RGER\n"    // 2 der ÄRGER
+                                "caf\xC3\xA9 au lait\n" // 3 café
+                                "STRA\xC3\x9F"
+                                "E\n" // 4 STRAßE
+                                "STRA\xE1\xBA\x9E"
+                                "E\n"                                                 // 5 STRAẞE (capital sharp s)
+                                "strasse\n"                                           // 6
+                                "\xCE\xBF\xCE\xB4\xCE\xBF\xCF\x82\n"                  // 7 οδος (final sigma)
+                                "\xCE\xB7 \xCE\x9F\xCE\x94\xCE\x9F\xCE\xA3 x\n"       // 8 η ΟΔΟΣ x
+                                "\xD0\x9F\xD0\xA0\xD0\x98\xD0\x92\xD0\x95\xD0\xA2!\n" // 9 ПРИВЕТ!
+                                "\xE9\xE9 \xD0\xBF\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82\n" // 10 broken, привет
+                                "\xC3\x28\xC3\xA4RGER\n" // 11 a cut sequence, then ÄRGER
+                                "\xE9 CAF\xC3\x89s\n"    // 12 a Latin-1 byte, then CAFÉs
+                                "\xC5\xBF\xE2\x84\xAA"
+                                "AT\n"           // 13 ſKAT with the long s and the Kelvin sign
+                                "ab sKaT\n"      // 14
+                                "\xE2\x84\xAB\n" // 15 Angstrom sign
+                                "x\xC3\x85\n"    // 16 Å
+                                "ordinary line\n";
+        const auto matcher = LineMatcher::create(query, options(SearchMode(mode), false, wholeWord));
+        QVERIFY(matcher);
+        const QStringList found = scanned(*matcher, text);
+        QStringList positions;
+        for (QString const& hit : found)
+            positions << hit.section(QLatin1Char(':'), 0, 2);
+        QCOMPARE(positions, expected);
+        // Line by line through the matcher, on the lines' own bytes.
+        QStringList byLine;
+        QList<QByteArray> lines = text.split('\n');
+        lines.removeLast();
+        for (int i = 0; i < lines.size(); ++i) {
+            const QByteArray& bytes = lines[i];
+            const auto [start, length] = matcher->firstMatchUtf8(
+                std::string_view(bytes.constData(), std::size_t(bytes.size())));
+            if (start >= 0) {
+                const FileHit hit = makeHit({}, 0, i + 1,
+                                            std::string_view(bytes.constData(), std::size_t(bytes.size())), start,
+                                            length, matcher->regex);
+                byLine << QStringLiteral("%1:%2:%3").arg(hit.line).arg(hit.column).arg(hit.byteColumn);
+            }
+        }
+        QCOMPARE(positions, byLine);
+    }
+
     void workerSearchesTheFilesOfTheFilters()
     {
         QTemporaryDir dir;
@@ -319,6 +402,36 @@ private slots:
         Run top(flat);
         QVERIFY(top.wait());
         QCOMPARE(relativePaths(root, top.out.hits), QStringList{"x.cpp"});
+    }
+
+    // A file the walk lists but the user may not read is left out, not
+    // counted; a name that is no valid UTF-8 is still opened by its bytes.
+    void workerLeavesOutUnreadableFilesAndOpensAnyName()
+    {
+        QVERIFY(ZOQ::test::enforceFilePermissions());
+        QTemporaryDir dir;
+        const QString root = dir.path();
+        plugintest::write(root + "/a.cpp", "needle\n");
+        plugintest::write(root + "/locked.cpp", "needle\n");
+        QVERIFY(QFile::setPermissions(root + "/locked.cpp", QFileDevice::Permissions{}));
+        const std::string odd = QFile::encodeName(root).toStdString() + "/caf\xE9.cpp";
+        {
+            FILE* file = std::fopen(odd.c_str(), "w");
+            QVERIFY(file);
+            std::fputs("a\nneedle\n", file);
+            std::fclose(file);
+        }
+        Run run(request(root, "needle", "*.cpp"));
+        QVERIFY(run.wait());
+        QCOMPARE(run.out.files, 2);
+        QCOMPARE(run.out.matches, 2);
+        QStringList names;
+        for (FileHit const& hit : run.out.hits)
+            names << QFileInfo(hit.path).fileName() + QLatin1Char(':') + QString::number(hit.line);
+        names.sort();
+        QCOMPARE(names, (QStringList{"a.cpp:1", QStringLiteral("caf") + QChar(0xFFFD) + QStringLiteral(".cpp:2")}));
+        QVERIFY(QFile::setPermissions(root + "/locked.cpp", QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        QCOMPARE(std::remove(odd.c_str()), 0); // a name Qt's own removal cannot spell
     }
 
     void workerReadsLineEndsAndEncodings()

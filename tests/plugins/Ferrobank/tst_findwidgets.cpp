@@ -75,6 +75,54 @@ private slots:
         QCOMPARE(treeRows(panel.treeWidget()), (QStringList{"A", "  Line 2|1|text 2"}));
     }
 
+    // Batches queued from the worker go in a slice at a time: the same rows
+    // as when added at once, each batch counted as taken only once it is in,
+    // so that the worker stays held back while the window catches up.
+    void panelAddsQueuedBatchesOverTurnsOfTheLoop()
+    {
+        QList<FileHit> big;
+        for (int i = 1; i <= 3000; ++i)
+            big << hit(i % 3 ? "A" : "B", i);
+        FindInFilesResultsPanel direct;
+        direct.beginSearch(QStringLiteral("x"), QStringLiteral("/src"));
+        direct.appendHits(big);
+        direct.appendHits({hit("C", 1)});
+
+        FindInFilesResultsPanel panel;
+        auto flow = std::make_shared<BatchFlow>();
+        panel.flow = flow;
+        panel.beginSearch(QStringLiteral("x"), QStringLiteral("/src"));
+        panel.queueHits(big);
+        panel.queueHits({});
+        panel.queueHits({hit("C", 1)});
+        QCOMPARE(flow->taken.load(), 0);
+        QCOMPARE(panel.treeWidget()->topLevelItemCount(), 0); // nothing before the loop turns
+        QTRY_COMPARE(flow->taken.load(), 2);
+        QCOMPARE(treeRows(panel.treeWidget()), treeRows(direct.treeWidget()));
+        QTreeWidgetItem* row = panel.treeWidget()->topLevelItem(0)->child(0);
+        QCOMPARE(row->data(0, FindInFilesResultsPanel::PathRole).toString(), QStringLiteral("A"));
+        QCOMPARE(row->data(0, FindInFilesResultsPanel::LineRole).toInt(), 1);
+        QCOMPARE(row->data(0, FindInFilesResultsPanel::ByteColumnRole).toInt(), 2);
+        QCOMPARE(row->data(0, FindInFilesResultsPanel::DocumentRole).toULongLong(), 0ull);
+
+        // The end of the search adds what is still queued before its line.
+        panel.queueHits({hit("D", 5)});
+        panel.endSearch(3, 3002, false, false);
+        QCOMPARE(flow->taken.load(), 3);
+        QCOMPARE(panel.treeWidget()->topLevelItem(3)->text(0), QStringLiteral("D"));
+
+        // Clear drops queued rows but counts them, so the search goes on.
+        auto next = std::make_shared<BatchFlow>();
+        panel.flow = next;
+        panel.beginSearch(QStringLiteral("x"), QStringLiteral("/src"));
+        panel.queueHits(big);
+        panel.onClear();
+        QCOMPARE(next->taken.load(), 1);
+        panel.queueHits({hit("E", 1)});
+        QTRY_COMPARE(next->taken.load(), 2);
+        QCOMPARE(treeRows(panel.treeWidget()), (QStringList{"E", "  Line 1|1|text 1"}));
+    }
+
     void panelHandsAnActivatedRowBack()
     {
         FindInFilesResultsPanel panel;
