@@ -11,7 +11,7 @@ say() { printf 'bootstrap: %s\n' "$*"; }
 die() { printf 'bootstrap: error: %s\n' "$*" >&2; exit 1; }
 
 packages=(
-  cmake ninja-build g++ pkg-config ccache dpkg-dev
+  cmake ninja-build g++ lld pkg-config ccache dpkg-dev
   qt6-base-dev qt6-base-dev-tools qt6-5compat-dev
   qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
   qt6-webengine-dev libqt6opengl6-dev
