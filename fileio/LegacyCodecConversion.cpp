@@ -21,7 +21,7 @@ namespace {
 
 // Large enough to amortise the codec calls, small enough that the UTF-16
 // intermediate stays a few megabytes whatever the file size.
-constexpr std::size_t kChunkBytes = std::size_t(1) << 20;
+constexpr std::size_t kChunkBytes = kCodecPieceBytes;
 
 // Compares a stream that arrives in pieces with an expected byte string.
 class StreamMatcher {
@@ -225,6 +225,20 @@ std::size_t decodeWithCodec(QTextCodec& codec, const char* data, std::size_t siz
     const QByteArray tail = flushEncoder(codec, reencoder);
     matcher.feed(tail.constData(), std::size_t(tail.size()));
     return matcher.finish();
+}
+
+void decodePieceWithCodec(QTextCodec& codec, QTextCodec::ConverterState& state, const char* data, std::size_t size,
+                          std::string& out)
+{
+    if (const SingleByteTable* table = singleByteTable(codec)) {
+        decodeSingleByte(*table, data, size, out);
+        return;
+    }
+    for (std::size_t start = 0; start < size; start += kChunkBytes) {
+        const int n = int(std::min(kChunkBytes, size - start));
+        const QByteArray utf8 = codec.toUnicode(data + start, n, &state).toUtf8();
+        out.append(utf8.constData(), std::size_t(utf8.size()));
+    }
 }
 
 std::size_t encodeWithCodec(QTextCodec& codec, std::string_view text, QByteArray& out)
