@@ -52,10 +52,16 @@ bool FileTextReader::start()
     // Other encodings are decoded block by block; the first block now, filled
     // to a whole block so that every block but the last has kBlockSize bytes.
     decoder_ = std::make_unique<BlockDecoder>(encoding_);
-    raw_ = std::move(head_);
-    raw_.erase(0, detected.bomLength);
-    head_ = std::string();
     rawEnded_ = got <= qint64(kDetectionSampleLimit);
+    if (!rawEnded_) {
+        // The buffers are sized once for the largest block, so that no block
+        // lands in memory the system has to hand out afresh.
+        raw_.reserve(kBlockSize + kMaxLeftBytes);
+        head_.reserve(kMaxDecodedBlock);
+        block_.reserve(kMaxDecodedBlock);
+    }
+    raw_.assign(head_, std::min<std::size_t>(detected.bomLength, head_.size()));
+    head_.clear();
     if (!rawEnded_ && raw_.size() < kBlockSize) {
         const std::size_t have = raw_.size();
         raw_.resize(kBlockSize);

@@ -24,6 +24,11 @@ namespace ZOQ::encread {
 class FileTextReader {
 public:
     static constexpr std::size_t kBlockSize = std::size_t(1) << 20;
+    // What the decoder may leave of a block, and the most a block may decode
+    // to: no encoding takes fewer bytes for a character than its UTF-8 form
+    // over three.
+    static constexpr std::size_t kMaxLeftBytes = 4;
+    static constexpr std::size_t kMaxDecodedBlock = 3 * (kBlockSize + kMaxLeftBytes);
     static constexpr std::size_t kEolSampleLines = 512;
     // The first line is kept for language detection, up to this many bytes.
     static constexpr std::size_t kFirstLineLimit = std::size_t(64) << 10;
