@@ -53,13 +53,16 @@ qint64 totalSize(const Pieces& pieces)
     return total;
 }
 
-// Large pieces go through a small buffer that is filled here and reused. The
-// kernel's first read of each page of a large buffer that was only just
-// filled (a document's text, encoded bytes) can cost far more than copying the
-// page in user space: on a virtual machine that shadows its page tables, one
-// write of 100 MB straight from the text took 1.1 s, the same bytes through a
-// 1 MiB buffer 0.03 s. Small pieces are written as they are.
-constexpr qint64 kStagingBytes = qint64(1) << 20;
+// Large pieces go through a small buffer that is filled here and reused,
+// in writes of 32 KiB. The kernel's first read of each page of a large buffer
+// that was only just filled (a document's text, encoded bytes) can cost far
+// more than copying the page in user space: on a virtual machine that shadows
+// its page tables, one write of 100 MB straight from the text took 1.1 s. And
+// the page cache takes each write's length as the size of the pages it
+// allocates: pieces of a megabyte send a machine short of such large free
+// blocks into compacting memory, 0.3 to 0.5 s of a 100 MB save, where pieces
+// of 32 KiB take small pages and the whole write 0.05 s.
+constexpr qint64 kStagingBytes = qint64(32) << 10;
 
 // Writes all of `data`; false when the file takes no more.
 bool writeFully(QFileDevice& file, const char* data, qint64 size)

@@ -164,7 +164,7 @@ private slots:
         QTest::newRow("empty over content") << QByteArray("old") << QByteArray("");
         QTest::newRow("empty new file") << QByteArray() << QByteArray("");
         QTest::newRow("binary") << QByteArray("x") << QByteArray("\x00\xFF\r\n\x1A", 5);
-        // Large pieces are written through a buffer of 1 MiB: every part of them arrives, in order.
+        // Large pieces are written through a small buffer: every part of them arrives, in order.
         QByteArray large(5 * (1 << 20) / 2 + 3, Qt::Uninitialized);
         for (qsizetype i = 0; i < large.size(); ++i)
             large[i] = char('a' + (i * 7 + i / 4093) % 26);
