@@ -9,8 +9,9 @@
 //    it from their event loop), which shows a frozen window;
 //  - then, in the 1 GiB file, real key presses (XTest): the first completion,
 //    a keystroke on the last line and Ctrl+End; in 100 MiB, a save after an edit.
-//   bench_open_save [--quick] [--runs N] [--program PATH]
-// --quick leaves out the 1 GiB file. The inputs are written to a temporary
+//   bench_open_save [--quick] [--runs N] [--program PATH] [--only NAME] [--display N]
+// --quick leaves out the 1 GiB file; --only runs the files whose names hold
+// NAME; --display takes that display number only (else the first free from 91). The inputs are written to a temporary
 // folder and removed at the end.
 #include <algorithm>
 #include <chrono>
@@ -119,11 +120,11 @@ int ignoreXError(Display*, XErrorEvent*)
     return 0;
 }
 
-Display_ startDisplay()
+Display_ startDisplay(int only)
 {
     XSetErrorHandler(ignoreXError);
     Display_ d;
-    for (int n = 91; n < 200; ++n) {
+    for (int n = only > 0 ? only : 91; n < (only > 0 ? only + 1 : 200); ++n) {
         if (QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(n))
             || QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
             continue;
@@ -461,6 +462,7 @@ int main(int argc, char** argv)
     bool quick = false;
     std::string only; // run only the files whose names hold this
     int runs = 3;
+    int displayNumber = 0; // 0: the first free one
     QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/../tarnwick");
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -472,6 +474,10 @@ int main(int argc, char** argv)
             program = QString::fromLocal8Bit(argv[++i]);
         else if (a == "--only" && i + 1 < argc)
             only = argv[++i];
+        else if (a == "--display" && i + 1 < argc) {
+            const char* number = argv[++i];
+            displayNumber = std::atoi(number[0] == ':' ? number + 1 : number);
+        }
     }
     program = QFileInfo(program).canonicalFilePath();
     if (program.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("scite")).isEmpty()
@@ -482,7 +488,7 @@ int main(int argc, char** argv)
     QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/bench_open_save-XXXXXX"));
     if (!dir.isValid())
         return 1;
-    Display_ display = startDisplay();
+    Display_ display = startDisplay(displayNumber);
     if (!display.x) {
         std::printf("could not start Xvfb\n");
         return 1;

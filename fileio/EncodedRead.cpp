@@ -150,17 +150,22 @@ encoding::DetectionResult detect(const char* data, std::size_t size)
     return encoding::EncodingDetector::detect(data, size, kDetectionSampleLimit);
 }
 
+// The codec a detected encoding is decoded with; null for the Unicode forms,
+// which have converters of their own, and for those the detector never names.
+QTextCodec* detectedCodec(EncodingId id)
+{
+    if (id != EncodingId::Ansi)
+        return nullptr;
+    QTextCodec* codec = resolveCodec(EncodingId::Ansi);
+    return codec ? codec : QTextCodec::codecForLocale();
+}
+
 // Decodes a buffer whose encoding was detected; shared by decodeToUtf8 and
 // readFileAsUtf8.
 ConversionReport decodeDetected(const encoding::DetectionResult& detected, const char* data, std::size_t size,
                                 std::string& out)
 {
-    QTextCodec* codec = nullptr;
-    if (detected.id == EncodingId::Ansi) {
-        codec = resolveCodec(EncodingId::Ansi);
-        if (!codec)
-            codec = QTextCodec::codecForLocale();
-    }
+    QTextCodec* codec = detectedCodec(detected.id);
     const std::size_t bom = detected.bomLength;
     const std::optional<std::size_t> problem = decodeBody(detected.id, data + bom, size - bom, out, codec);
     if (!problem) {
@@ -334,6 +339,89 @@ QByteArray encodeFromUtf8(EncodingId id, std::string_view text, ConversionReport
     }
     store(report, reportFor(problem));
     return out;
+}
+
+static_assert(kBlockDecoderPiece == detail::kCodecPieceBytes);
+
+struct BlockDecoder::State {
+    enum class Kind { Utf8, Utf16, Utf32, Codec, PassThrough };
+    Kind kind = Kind::PassThrough;
+    ByteOrder order = ByteOrder::LittleEndian;
+    QTextCodec* codec = nullptr;
+    QTextCodec::ConverterState converter;
+};
+
+BlockDecoder::BlockDecoder(EncodingId id)
+    : state_(std::make_unique<State>())
+{
+    using Kind = State::Kind;
+    State& s = *state_;
+    switch (id) {
+    case EncodingId::Utf8:
+    case EncodingId::Utf8Bom:
+        s.kind = Kind::Utf8;
+        break;
+    case EncodingId::Utf16BeBom:
+    case EncodingId::Utf16Be:
+        s.kind = Kind::Utf16;
+        s.order = ByteOrder::BigEndian;
+        break;
+    case EncodingId::Utf16LeBom:
+    case EncodingId::Utf16Le:
+        s.kind = Kind::Utf16;
+        break;
+    case EncodingId::Utf32BeBom:
+        s.kind = Kind::Utf32;
+        s.order = ByteOrder::BigEndian;
+        break;
+    case EncodingId::Utf32LeBom:
+        s.kind = Kind::Utf32;
+        break;
+    default:
+        s.codec = id == EncodingId::Ansi ? detectedCodec(id) : resolveCodec(id);
+        s.kind = s.codec ? Kind::Codec : Kind::PassThrough;
+        break;
+    }
+}
+
+BlockDecoder::~BlockDecoder() = default;
+
+std::size_t BlockDecoder::decode(std::string_view bytes, bool last, std::string& out)
+{
+    using Kind = State::Kind;
+    State& s = *state_;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::size_t take = bytes.size();
+    switch (s.kind) {
+    case Kind::Utf8:
+    case Kind::PassThrough:
+        // Bytes that are not UTF-8 are kept as they are, so no sequence needs completing.
+        out.append(bytes);
+        break;
+    case Kind::Utf16:
+        if (!last) {
+            take -= take % 2;
+            // A high surrogate pairs with the unit after it, which is in the next block.
+            if (take >= 2) {
+                const unsigned unit = s.order == ByteOrder::BigEndian ? (p[take - 2] << 8) | p[take - 1]
+                                                                      : (p[take - 1] << 8) | p[take - 2];
+                if (unit >= 0xD800 && unit <= 0xDBFF)
+                    take -= 2;
+            }
+        }
+        detail::utf16ToUtf8(bytes.data(), take, s.order, out);
+        break;
+    case Kind::Utf32:
+        if (!last)
+            take -= take % 4;
+        detail::utf32ToUtf8(bytes.data(), take, s.order, out);
+        break;
+    case Kind::Codec:
+        // The converter's state carries a cut sequence over.
+        detail::decodePieceWithCodec(*s.codec, s.converter, bytes.data(), bytes.size(), out);
+        break;
+    }
+    return take;
 }
 
 LineEndingTally::LineEndingTally(std::size_t maxLines)

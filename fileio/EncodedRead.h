@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -67,6 +68,30 @@ bool writtenAsUtf8(encoding::EncodingId id);
 
 // The bytes to write for `text` in `id`, byte-order mark included.
 QByteArray encodeFromUtf8(encoding::EncodingId id, std::string_view text, ConversionReport* report = nullptr);
+
+// Decodes the bytes of a file that follow its mark, handed over block by
+// block, into the text decodeToUtf8 gives for the whole file detected as
+// `id` (decodeAs for an encoding the detector does not name). A block may end inside a character (a UTF-16 unit, a
+// surrogate pair, a multi-byte sequence): what cannot be decoded yet is either kept in the converter's state or left to
+// the caller, who hands it over again in front of the next block. A multi-byte legacy codec sees its input cut where
+// the whole-file decoding cuts it when every block but the last is kBlockDecoderPiece bytes long.
+class BlockDecoder {
+public:
+    explicit BlockDecoder(encoding::EncodingId id);
+    ~BlockDecoder();
+    BlockDecoder(const BlockDecoder&) = delete;
+    BlockDecoder& operator=(const BlockDecoder&) = delete;
+
+    // Appends the UTF-8 form of `bytes` to `out`; returns how many bytes it
+    // took. Those it left (at most 3, none when `last`) begin the next block.
+    std::size_t decode(std::string_view bytes, bool last, std::string& out);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+inline constexpr std::size_t kBlockDecoderPiece = std::size_t(1) << 20;
 
 // Counts the first line breaks of a text handed over in pieces and names the
 // line ending they use, exactly as detectLineEnding would for the whole text.

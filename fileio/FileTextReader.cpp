@@ -49,38 +49,72 @@ bool FileTextReader::start()
         return true;
     }
 
-    // Other encodings are decoded whole: their converters take the file in one piece.
-    QByteArray bytes;
-    const qint64 expected = device_.isSequential() ? 0 : device_.size() - device_.pos();
-    detail::resizeLarge(bytes, qsizetype(head_.size()) + std::max<qint64>(expected, 0));
-    std::copy(head_.begin(), head_.end(), bytes.begin());
-    qsizetype filled = qsizetype(head_.size());
-    std::string().swap(head_);
-    if (got == qint64(kDetectionSampleLimit + 1)) {
-        for (;;) {
-            if (filled == bytes.size())
-                detail::resizeLarge(bytes, filled + qsizetype(kBlockSize));
-            const qint64 n = readFully(bytes.data() + filled, bytes.size() - filled);
+    // Other encodings are decoded block by block; the first block now, filled
+    // to a whole block so that every block but the last has kBlockSize bytes.
+    decoder_ = std::make_unique<BlockDecoder>(encoding_);
+    rawEnded_ = got <= qint64(kDetectionSampleLimit);
+    if (!rawEnded_) {
+        // The buffers are sized once for the largest block, so that no block
+        // lands in memory the system has to hand out afresh.
+        raw_.reserve(kBlockSize + kMaxLeftBytes);
+        head_.reserve(kMaxDecodedBlock);
+        block_.reserve(kMaxDecodedBlock);
+    }
+    raw_.assign(head_, std::min<std::size_t>(detected.bomLength, head_.size()));
+    head_.clear();
+    if (!rawEnded_ && raw_.size() < kBlockSize) {
+        const std::size_t have = raw_.size();
+        raw_.resize(kBlockSize);
+        const qint64 n = readFully(raw_.data() + have, qint64(kBlockSize - have));
+        if (n < 0)
+            return false;
+        raw_.resize(have + std::size_t(n));
+        rawEnded_ = raw_.size() < kBlockSize;
+    }
+    const std::size_t firstRaw = raw_.size();
+    if (!decodeNextBlock(head_))
+        return false;
+    if (const std::size_t taken = firstRaw - raw_.size(); taken > 0)
+        decodedShare_ = double(head_.size()) / double(taken);
+    headStart_ = 0;
+    return true;
+}
+
+bool FileTextReader::decodeNextBlock(std::string& out)
+{
+    out.clear();
+    // A block may decode to nothing yet (all of it a sequence the converter holds).
+    while (out.empty() && !ended_) {
+        if (readAgain_) {
+            const std::size_t kept = raw_.size();
+            raw_.resize(kept + kBlockSize);
+            const qint64 n = readFully(raw_.data() + kept, qint64(kBlockSize));
             if (n < 0)
                 return false;
-            filled += qsizetype(n);
-            if (filled < bytes.size())
-                break;
+            raw_.resize(kept + std::size_t(n));
+            rawEnded_ = std::size_t(n) < kBlockSize;
         }
+        const std::size_t taken = decoder_->decode(raw_, rawEnded_, out);
+        // What the decoder left is at most a character's few bytes.
+        raw_.erase(0, taken);
+        readAgain_ = !rawEnded_;
+        ended_ = rawEnded_;
     }
-    bytes.resize(filled);
-    encoding_ = decodeToUtf8(bytes, head_);
-    headStart_ = 0;
-    ended_ = true;
+    if (ended_)
+        std::string().swap(raw_);
     return true;
 }
 
 std::uint64_t FileTextReader::sizeHint() const
 {
     const std::uint64_t pending = headGiven_ ? 0 : head_.size() - headStart_;
-    if (!streaming_ || ended_ || device_.isSequential())
+    if (ended_ || device_.isSequential())
         return pending;
-    return pending + std::uint64_t(std::max<qint64>(device_.size() - device_.pos(), 0));
+    const std::uint64_t raw = std::uint64_t(raw_.size())
+                              + (rawEnded_ ? 0 : std::uint64_t(std::max<qint64>(device_.size() - device_.pos(), 0)));
+    if (streaming_)
+        return pending + raw;
+    return pending + std::uint64_t(double(raw) * decodedShare_ + 0.5);
 }
 
 std::string_view FileTextReader::handOut(std::string_view block)
@@ -103,11 +137,17 @@ std::optional<std::string_view> FileTextReader::next()
         if (head_.size() > headStart_)
             return handOut(std::string_view(head_).substr(headStart_));
     }
-    if (!streaming_ || ended_) {
-        // The decoded text has been handed out: let it go.
+    if (!head_.empty()) {
+        // The head has been handed out: let it go.
         std::string().swap(head_);
         headStart_ = 0;
+    }
+    if (ended_)
         return std::string_view();
+    if (decoder_) {
+        if (!decodeNextBlock(block_))
+            return std::nullopt;
+        return handOut(block_);
     }
     block_.resize(kBlockSize);
     const qint64 n = readFully(block_.data(), qint64(block_.size()));
@@ -120,16 +160,14 @@ std::optional<std::string_view> FileTextReader::next()
 
 bool FileTextReader::readAll(std::string& text)
 {
-    const std::uint64_t hint = sizeHint();
-    if (text.empty() && !headGiven_ && !streaming_) {
-        // One decoded block: take it over rather than copy it.
+    if (text.empty() && !headGiven_ && decoder_) {
+        // The first decoded block: take it over rather than copy it.
         headGiven_ = true;
         text = std::move(head_);
-        text.erase(0, headStart_);
         handOut(text);
         head_.clear();
-        return true;
     }
+    const std::uint64_t hint = sizeHint();
     detail::resizeLarge(text, text.size() + hint);
     text.resize(text.size() - hint);
     for (;;) {

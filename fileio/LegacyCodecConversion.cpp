@@ -21,7 +21,7 @@ namespace {
 
 // Large enough to amortise the codec calls, small enough that the UTF-16
 // intermediate stays a few megabytes whatever the file size.
-constexpr std::size_t kChunkBytes = std::size_t(1) << 20;
+constexpr std::size_t kChunkBytes = kCodecPieceBytes;
 
 // Compares a stream that arrives in pieces with an expected byte string.
 class StreamMatcher {
@@ -97,7 +97,17 @@ struct SingleByteTable {
     std::array<unsigned char, 256> utf8Length{};
     std::vector<std::pair<char32_t, unsigned char>> encoded; // sorted; reversible bytes only
     std::array<std::int16_t, 0x800> encodedLow{};            // byte for a code point below U+0800, or -1
+    bool asciiAsIs = false;                                  // bytes below 0x80 are those characters, reversibly
 };
+
+constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+
+std::uint64_t load8(const unsigned char* p)
+{
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+}
 
 std::unique_ptr<SingleByteTable> buildSingleByteTable(QTextCodec& codec)
 {
@@ -116,6 +126,10 @@ std::unique_ptr<SingleByteTable> buildSingleByteTable(QTextCodec& codec)
         if (table->reversible[b])
             table->encoded.emplace_back(cp, static_cast<unsigned char>(b));
     }
+    table->asciiAsIs = true;
+    for (int b = 0; b < 0x80; ++b)
+        table->asciiAsIs = table->asciiAsIs && table->reversible[b] && table->utf8Length[b] == 1
+                           && table->utf8[b][0] == char(b);
     std::sort(table->encoded.begin(), table->encoded.end());
     table->encodedLow.fill(-1);
     for (const auto& [cp, byte] : table->encoded) {
@@ -141,14 +155,28 @@ const SingleByteTable* singleByteTable(QTextCodec& codec)
 std::size_t decodeSingleByte(const SingleByteTable& table, const char* data, std::size_t size, std::string& out)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(data);
+    // Runs of ASCII, most of most texts, go eight bytes at a time.
+    const bool runs = table.asciiAsIs;
     std::size_t length = 0;
-    for (std::size_t i = 0; i < size; ++i)
-        length += table.utf8Length[p[i]];
+    for (std::size_t i = 0; i < size;) {
+        if (runs && i + 8 <= size && (load8(p + i) & kHighBits) == 0) {
+            length += 8;
+            i += 8;
+            continue;
+        }
+        length += table.utf8Length[p[i++]];
+    }
     const std::size_t start = out.size();
     resizeLarge(out, start + length);
     char* d = out.data() + start;
     std::size_t first = kAllConverted;
     for (std::size_t i = 0; i < size; ++i) {
+        if (runs && i + 8 <= size && (load8(p + i) & kHighBits) == 0) {
+            std::memcpy(d, p + i, 8);
+            d += 8;
+            i += 7;
+            continue;
+        }
         const unsigned char b = p[i];
         if (!table.reversible[b] && first == kAllConverted)
             first = i;
@@ -225,6 +253,20 @@ std::size_t decodeWithCodec(QTextCodec& codec, const char* data, std::size_t siz
     const QByteArray tail = flushEncoder(codec, reencoder);
     matcher.feed(tail.constData(), std::size_t(tail.size()));
     return matcher.finish();
+}
+
+void decodePieceWithCodec(QTextCodec& codec, QTextCodec::ConverterState& state, const char* data, std::size_t size,
+                          std::string& out)
+{
+    if (const SingleByteTable* table = singleByteTable(codec)) {
+        decodeSingleByte(*table, data, size, out);
+        return;
+    }
+    for (std::size_t start = 0; start < size; start += kChunkBytes) {
+        const int n = int(std::min(kChunkBytes, size - start));
+        const QByteArray utf8 = codec.toUnicode(data + start, n, &state).toUtf8();
+        out.append(utf8.constData(), std::size_t(utf8.size()));
+    }
 }
 
 std::size_t encodeWithCodec(QTextCodec& codec, std::string_view text, QByteArray& out)

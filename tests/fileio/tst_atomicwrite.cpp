@@ -164,6 +164,11 @@ private slots:
         QTest::newRow("empty over content") << QByteArray("old") << QByteArray("");
         QTest::newRow("empty new file") << QByteArray() << QByteArray("");
         QTest::newRow("binary") << QByteArray("x") << QByteArray("\x00\xFF\r\n\x1A", 5);
+        // Large pieces are written through a small buffer: every part of them arrives, in order.
+        QByteArray large(5 * (1 << 20) / 2 + 3, Qt::Uninitialized);
+        for (qsizetype i = 0; i < large.size(); ++i)
+            large[i] = char('a' + (i * 7 + i / 4093) % 26);
+        QTest::newRow("several megabytes") << QByteArray("old") << large;
     }
 
     void writes()
@@ -481,13 +486,17 @@ private slots:
     void fullDiskSaysSo_data()
     {
         QTest::addColumn<bool>("inPlace");
-        QTest::newRow("new file replaces") << false;
-        QTest::newRow("in place") << true;
+        QTest::addColumn<int>("size");
+        QTest::newRow("new file replaces") << false << 200000;
+        QTest::newRow("in place") << true << 200000;
+        QTest::newRow("new file replaces, several megabytes") << false << 3 * (1 << 20);
+        QTest::newRow("in place, several megabytes") << true << 3 * (1 << 20);
     }
 
     void fullDiskSaysSo()
     {
         QFETCH(bool, inPlace);
+        QFETCH(int, size);
         const QString disk = freshFolder();
         if (::mount("tmpfs", QFile::encodeName(disk).constData(), "tmpfs", 0, "size=64k,mode=0755") != 0)
             QSKIP("a small file system cannot be mounted here (needs root)");
@@ -498,7 +507,7 @@ private slots:
         if (inPlace)
             QVERIFY(::link(QFile::encodeName(path).constData(), QFile::encodeName(disk + "/link.txt").constData())
                     == 0);
-        const WriteResult r = writeAtomically(path, QByteArray(200000, 'n'), kMode, {});
+        const WriteResult r = writeAtomically(path, QByteArray(size, 'n'), kMode, {});
         QVERIFY(!r.ok);
         QVERIFY2(QByteArray::fromStdString(r.error).contains("The disk is full"), r.error.c_str());
         QVERIFY2(QByteArray::fromStdString(r.error).contains(path.toUtf8()), r.error.c_str());

@@ -52,6 +52,27 @@ QByteArray lines(const QByteArray& line, qint64 bytes)
     return out;
 }
 
+QByteArray utf16(const QString& text, bool bigEndian)
+{
+    QByteArray out;
+    for (const QChar c : text) {
+        const char high = char(c.unicode() >> 8), low = char(c.unicode() & 0xFF);
+        out += bigEndian ? QByteArray{&high, 1} + QByteArray{&low, 1} : QByteArray{&low, 1} + QByteArray{&high, 1};
+    }
+    return out;
+}
+
+// A file of `bytes` bytes in UTF-16 whose text `across` begins `before` bytes
+// ahead of the reader's first block edge (the mark counts for nothing there).
+QByteArray utf16File(const QByteArray& mark, const QString& across, int before, qint64 bytes, bool bigEndian)
+{
+    const QByteArray filler = utf16(QStringLiteral("caf\u00E9 text\r\n"), bigEndian);
+    QByteArray body = lines(filler, qint64(FileTextReader::kBlockSize) - before);
+    body += utf16(across, bigEndian);
+    body += lines(filler, bytes - mark.size() - body.size());
+    return mark + body;
+}
+
 } // namespace
 
 class FileTextReaderTest : public QObject {
@@ -63,6 +84,10 @@ private slots:
     void fileThatEndsInsideACharacterIsNotUtf8_data();
     void fileThatEndsInsideACharacterIsNotUtf8();
     void utf8ComesInBoundedBlocks();
+    void blockDecoderAgreesWithTheWholeDecodingWhereverTheBlocksEnd_data();
+    void blockDecoderAgreesWithTheWholeDecodingWhereverTheBlocksEnd();
+    void legacyEncodingsComeInBoundedBlocksAndEncodeBackByteForByte_data();
+    void legacyEncodingsComeInBoundedBlocksAndEncodeBackByteForByte();
     void readErrorsAreReported();
     void lineEndingTallyAgreesWithTheWholeText_data();
     void lineEndingTallyAgreesWithTheWholeText();
@@ -195,6 +220,115 @@ void FileTextReaderTest::utf8ComesInBoundedBlocks()
     QVERIFY(blocks >= 3);
 }
 
+void FileTextReaderTest::blockDecoderAgreesWithTheWholeDecodingWhereverTheBlocksEnd_data()
+{
+    QTest::addColumn<int>("id");
+    QTest::addColumn<QByteArray>("bytes");
+    // A pair, a lone high surrogate before a letter, CR LF, a lone low surrogate, a cut-off unit.
+    const QString pairs = QStringLiteral("a\U0001F600b\r\n") + QChar(0xD800) + QStringLiteral("x\r\n") + QChar(0xDC00);
+    QTest::newRow("utf-16 le") << int(EncodingId::Utf16Le) << utf16(pairs, false) + QByteArray("\x41", 1);
+    QTest::newRow("utf-16 be, high surrogate at the end")
+        << int(EncodingId::Utf16BeBom) << utf16(pairs + QChar(0xD83D), true);
+    QTest::newRow("utf-32 le") << int(EncodingId::Utf32LeBom)
+                               << QByteArray("a\0\0\0\x00\xF6\x01\0\r\0\0\0\n\0\0\0\0\0\x11\0z", 21);
+    QTest::newRow("utf-32 be") << int(EncodingId::Utf32BeBom) << QByteArray("\0\x01\xF6\x00\0\0\0\r\0\0\0\n", 12);
+    QTest::newRow("ansi") << int(EncodingId::Ansi) << QByteArray("caf\xE9\r\n\x80\x81 cr\xE8me\r");
+    QTest::newRow("shift-jis") << int(EncodingId::ShiftJis) << QByteArray("\x82\xA0\x82\xA2\r\nx\x93\xFA\x96\x7B");
+    QTest::newRow("gb18030, four-byte sequences")
+        << int(EncodingId::Gb18030) << QByteArray("\x81\x30\x81\x30\xC4\xE3\r\n\x95\x32\x82\x36z");
+}
+
+// Every way of cutting the bytes into three blocks gives the text of the whole.
+void FileTextReaderTest::blockDecoderAgreesWithTheWholeDecodingWhereverTheBlocksEnd()
+{
+    QFETCH(int, id);
+    QFETCH(QByteArray, bytes);
+    const auto encoding = EncodingId(id);
+    std::string whole;
+    QVERIFY(encread::decodeAs(encoding, bytes, whole));
+    const std::string_view all(bytes.constData(), std::size_t(bytes.size()));
+    for (std::size_t first = 0; first <= all.size(); ++first) {
+        for (std::size_t second = first; second <= all.size(); ++second) {
+            encread::BlockDecoder decoder(encoding);
+            std::string text;
+            std::string pending;
+            std::size_t from = 0;
+            for (const std::size_t end : {first, second, all.size()}) {
+                pending += all.substr(from, end - from);
+                from = end;
+                const std::size_t taken = decoder.decode(pending, end == all.size(), text);
+                QVERIFY(taken <= pending.size());
+                QVERIFY(pending.size() - taken <= 3);
+                pending.erase(0, taken);
+            }
+            QVERIFY(pending.empty());
+            QVERIFY2(text == whole, qPrintable(QStringLiteral("blocks end at %1 and %2").arg(first).arg(second)));
+        }
+    }
+}
+
+void FileTextReaderTest::legacyEncodingsComeInBoundedBlocksAndEncodeBackByteForByte_data()
+{
+    const qint64 size = 5 * qint64(FileTextReader::kBlockSize) / 2;
+    const QByteArray leMark("\xFF\xFE", 2), beMark("\xFE\xFF", 2);
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("utf-16 le, a surrogate pair across the edge")
+        << utf16File(leMark, QStringLiteral("\U0001F600"), 2, size, false);
+    QTest::newRow("utf-16 be, cr and lf either side of the edge")
+        << utf16File(beMark, QStringLiteral("\r\n"), 2, size, true);
+    QTest::newRow("utf-16 le without a mark, a pair across the edge")
+        << utf16File({}, QStringLiteral("x\U0001F600"), 4, size, false);
+    QByteArray latin1 = lines("caf\xE9 cr\xE8me\r\n", qint64(FileTextReader::kBlockSize) - 1);
+    latin1 += "\r\n";
+    QTest::newRow("ansi, cr and lf either side of the edge")
+        << latin1 + lines("caf\xE9 cr\xE8me\r\n", size - latin1.size());
+    QByteArray utf32("\xFF\xFE\0\0", 4);
+    utf32 += lines(QByteArray("a\0\0\0\x00\xF6\x01\0\r\0\0\0\n\0\0\0", 16), size);
+    QTest::newRow("utf-32 le") << utf32;
+}
+
+// The blocks hold what decoding the whole file gives, none of them more than
+// a block's decoded size, and that text encodes back to the very bytes.
+void FileTextReaderTest::legacyEncodingsComeInBoundedBlocksAndEncodeBackByteForByte()
+{
+    QFETCH(QByteArray, bytes);
+    std::string whole;
+    const EncodingId expected = encread::decodeToUtf8(bytes, whole);
+    QVERIFY(!encread::writtenAsUtf8(expected));
+    QBuffer buffer;
+    buffer.setData(bytes);
+    QVERIFY(buffer.open(QIODevice::ReadOnly));
+    FileTextReader reader(buffer);
+    QVERIFY(reader.start());
+    QVERIFY(reader.encoding() == expected);
+    // Estimated from the first block; the files are alike all through.
+    QVERIFY(std::abs(double(reader.sizeHint()) - double(whole.size())) < 0.01 * double(whole.size()));
+    std::string joined;
+    int blocks = 0;
+    for (;;) {
+        const std::optional<std::string_view> block = reader.next();
+        QVERIFY(block.has_value());
+        if (block->empty())
+            break;
+        QVERIFY(block->size() <= 3 * FileTextReader::kBlockSize);
+        joined.append(*block);
+        ++blocks;
+    }
+    QVERIFY(blocks >= 3);
+    QVERIFY(joined == whole);
+    QVERIFY(reader.lineEnding() == encread::detectLineEnding(whole, FileTextReader::kEolSampleLines));
+    encread::ConversionReport report;
+    QCOMPARE(encread::encodeFromUtf8(expected, joined, &report), bytes);
+    QVERIFY(report.complete);
+
+    buffer.seek(0);
+    FileTextReader all(buffer);
+    std::string text;
+    QVERIFY(all.start());
+    QVERIFY(all.readAll(text));
+    QVERIFY(text == whole);
+}
+
 void FileTextReaderTest::readErrorsAreReported()
 {
     const QByteArray bytes = lines("text\n", 3 * qint64(FileTextReader::kBlockSize));
@@ -218,9 +352,18 @@ void FileTextReaderTest::readErrorsAreReported()
         QCOMPARE(reader.errorString(), QStringLiteral("Input/output error"));
     }
     {
-        FailingDevice device(QByteArray("caf\xE9\n") + bytes, qint64(FileTextReader::kBlockSize));
-        FileTextReader reader(device); // Latin-1 is read whole: the error comes at the start
-        QVERIFY(!reader.start());
+        // Latin-1 is decoded block by block: the blocks before the error, then the error.
+        FailingDevice device(QByteArray("caf\xE9\n") + bytes, qint64(FileTextReader::kBlockSize) + 10);
+        FileTextReader reader(device);
+        QVERIFY(reader.start());
+        QVERIFY(reader.encoding() == EncodingId::Ansi);
+        std::size_t total = 0;
+        std::optional<std::string_view> block;
+        while ((block = reader.next()) && !block->empty())
+            total += block->size();
+        QVERIFY(!block.has_value());
+        QVERIFY(total > 0 && total < std::size_t(bytes.size()));
+        QCOMPARE(reader.errorString(), QStringLiteral("Input/output error"));
     }
     {
         FailingDevice device(bytes, qint64(FileTextReader::kBlockSize) * 2);

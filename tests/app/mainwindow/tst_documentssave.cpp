@@ -4,6 +4,7 @@
 
 #include "DocumentsFixture.h"
 #include "support/FilePermissions.h"
+#include "fileio/EncodedRead.h"
 #include "fileio/RecoveryCopies.h"
 
 using namespace ZOQ;
@@ -19,6 +20,8 @@ private slots:
     void savesUtf16CrlfBackAsItCame();
     void utf8IsWrittenBackByteForByte_data();
     void utf8IsWrittenBackByteForByte();
+    void legacyEncodingsOverManyBlocksAreWrittenBackByteForByte_data();
+    void legacyEncodingsOverManyBlocksAreWrittenBackByteForByte();
     void anEditDuringTheQuestionCancelsTheSave();
     void anEncodingThatCannotHoldTheTextAsksFirst_data();
     void anEncodingThatCannotHoldTheTextAsksFirst();
@@ -109,6 +112,52 @@ void DocumentsSaveTest::utf8IsWrittenBackByteForByte()
     QByteArray expected = bytes + "three\n";
     expected[mark + 1] = 'N';
     QCOMPARE(readAll(path), expected);
+    QVERIFY(w.prompts->asked.empty());
+}
+
+void DocumentsSaveTest::legacyEncodingsOverManyBlocksAreWrittenBackByteForByte_data()
+{
+    // Files decoded block by block on opening, with a character, a surrogate
+    // pair or a CR LF across the edges of the reader's 1 MiB blocks.
+    const auto repeated = [](const QByteArray& unit, qsizetype size) {
+        QByteArray out;
+        while (out.size() < size)
+            out += unit;
+        out.truncate(size);
+        return out;
+    };
+    const qsizetype block = qsizetype(1) << 20;
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("encoding");
+    // U+1F600 and CR LF, 14 bytes: the edges fall all over them.
+    const QByteArray smileyCrlf("=\xD8\x00\xDE\r\0\n\0\xE9\0a\0b\0", 14);
+    QTest::newRow("utf-16 le with mark") << QByteArray("\xFF\xFE", 2) + repeated(smileyCrlf, 3 * block + 70)
+                                         << int(encoding::EncodingId::Utf16LeBom);
+    QByteArray bigEndian;
+    for (qsizetype i = 0; i + 1 < smileyCrlf.size(); i += 2)
+        bigEndian += QByteArray{smileyCrlf.constData() + i + 1, 1} + QByteArray{smileyCrlf.constData() + i, 1};
+    QTest::newRow("utf-16 be with mark") << QByteArray("\xFE\xFF", 2) + repeated(bigEndian, 3 * block + 70)
+                                         << int(encoding::EncodingId::Utf16BeBom);
+    QTest::newRow("latin-1, cr lf across the edges")
+        << repeated("caf\xE9 cr\xE8me \xE0 la ligne\r\n", 3 * block + 5) << int(encoding::EncodingId::Ansi);
+}
+
+void DocumentsSaveTest::legacyEncodingsOverManyBlocksAreWrittenBackByteForByte()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, encoding);
+    DocumentsWindow w;
+    const QString path = file("legacy.txt");
+    writeBytes(path, bytes);
+    const std::uint64_t id = w->openFileAsDocument(path);
+    QVERIFY(id != 0);
+    QCOMPARE(int(w.tab(id)->encoding), encoding);
+    std::string whole;
+    encread::decodeToUtf8(bytes, whole);
+    QVERIFY(w.view(id)->textInPlace() == whole);
+    QVERIFY(!w.view(id)->isModified());
+    QCOMPARE(w->saveDocumentChecked(id).status, SaveOutcome::Status::Saved);
+    QVERIFY(readAll(path) == bytes);
     QVERIFY(w.prompts->asked.empty());
 }
 
