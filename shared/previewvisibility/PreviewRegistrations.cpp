@@ -22,19 +22,17 @@ void PreviewRegistrations::add(plugin::IPluginContext& context, const PreviewNam
     descriptor.proportionalSize = 0.4;
     dock_ = context.dockRegistry().addPanel(descriptor, std::move(panelFactory));
 
+    const auto viewCommand = [&context](const char* id, const char* title, std::function<void()> run) {
+        plugin::CommandDescriptor command;
+        command.id = id;
+        command.title = title;
+        command.category = "View";
+        return context.commandRegistry().registerCommand(command, std::move(run));
+    };
     plugin::IMenuRegistry& menus = context.menuRegistry();
-    plugin::CommandDescriptor show;
-    show.id = names.showCommand;
-    show.title = names.showTitle;
-    show.category = "View";
-    showCommand_ = context.commandRegistry().registerCommand(show, std::move(toggleShown));
+    showCommand_ = viewCommand(names.showCommand, names.showTitle, std::move(toggleShown));
     showMenu_ = menus.addItem(names.showMenuPath, names.showCommand);
-
-    plugin::CommandDescriptor toggle;
-    toggle.id = names.toggleCommand;
-    toggle.title = names.toggleTitle;
-    toggle.category = "View";
-    toggleCommand_ = context.commandRegistry().registerCommand(toggle, std::move(toggleAutoOpen));
+    toggleCommand_ = viewCommand(names.toggleCommand, names.toggleTitle, std::move(toggleAutoOpen));
     toggleMenu_ = menus.addItem(names.toggleMenuPath, names.toggleCommand);
     menus.setItemChecked(toggleMenu_.id(), context.settings().getBool(kAutoOpenKey, true));
 }
