@@ -18,6 +18,7 @@
 #include "plugins/Duskwillow/renderer/MarkdownRenderer.h"
 #include "shared/WidgetDockPanel.h"
 #include "shared/previewvisibility/PreviewDock.h"
+#include "shared/previewvisibility/PreviewRegistrations.h"
 #include "shared/previewvisibility/PreviewVisibilityModel.h"
 
 namespace ZOQ::mdpreview {
@@ -31,6 +32,15 @@ constexpr const char* kPanelId = "markdownpreview.panel";
 constexpr const char* kPanelTitle = "Markdown Preview";
 constexpr const char* kShowCommand = "markdownpreview.showPanel";
 constexpr const char* kToggleCommand = "markdownpreview.toggleAutoOpen";
+constexpr PreviewNames kNames{kPanelId,
+                              kPanelTitle,
+                              kShowCommand,
+                              "Markdown Preview",
+                              "View/Markdown Preview",
+                              kToggleCommand,
+                              "Toggle Markdown auto-preview",
+                              "View/Auto-open Markdown Preview",
+                              "markdownpreview"};
 constexpr const char* kFollowCaretKey = "followCaret";
 // Documents above this size wait longer after the last keystroke.
 constexpr std::int64_t kLargeDocument = 262144;
@@ -100,11 +110,7 @@ private:
                          persistVisibilityFor(doc);
                      }};
 
-    plugin::DockPanelToken dockToken;
-    plugin::CommandToken showCommandToken;
-    plugin::MenuToken showMenuToken;
-    plugin::CommandToken toggleCommandToken;
-    plugin::MenuToken toggleMenuToken;
+    PreviewRegistrations registrations;
     std::vector<plugin::ThemeCategoryToken> colourTokens;
     std::vector<plugin::SubscriptionToken> subscriptions;
 };
@@ -136,30 +142,11 @@ bool Duskwillow::initialize(plugin::IPluginContext& context)
     for (const ColourCategory& category : kColourCategories)
         colourTokens.push_back(palette->registerCategory({category.id, category.label, category.light, category.dark}));
 
-    plugin::DockPanelDescriptor descriptor;
-    descriptor.id = kPanelId;
-    descriptor.title = kPanelTitle;
-    descriptor.area = plugin::DockArea::Right;
-    descriptor.initiallyVisible = false;
-    descriptor.proportionalSize = 0.4;
-    dockToken = context.dockRegistry().addPanel(
-        descriptor, std::make_unique<dockpanel::WidgetPanelFactory<MarkdownPreviewPanel>>(
-                        panel, kPanelTitle, [this](MarkdownPreviewPanel* created) { configurePanel(created); }));
-
-    plugin::CommandDescriptor show;
-    show.id = kShowCommand;
-    show.title = "Markdown Preview";
-    show.category = "View";
-    showCommandToken = context.commandRegistry().registerCommand(show, [this] { toggleShown(); });
-    showMenuToken = menus->addItem("View/Markdown Preview", kShowCommand);
-
-    plugin::CommandDescriptor toggle;
-    toggle.id = kToggleCommand;
-    toggle.title = "Toggle Markdown auto-preview";
-    toggle.category = "View";
-    toggleCommandToken = context.commandRegistry().registerCommand(toggle, [this] { toggleAutoOpen(); });
-    toggleMenuToken = menus->addItem("View/Auto-open Markdown Preview", kToggleCommand);
-    menus->setItemChecked(toggleMenuToken.id(), settings->getBool(kAutoOpenKey, true));
+    registrations.add(
+        context, kNames,
+        std::make_unique<dockpanel::WidgetPanelFactory<MarkdownPreviewPanel>>(
+            panel, kPanelTitle, [this](MarkdownPreviewPanel* created) { configurePanel(created); }),
+        [this] { toggleShown(); }, [this] { toggleAutoOpen(); });
 
     subscriptions.push_back(events->subscribe<ev::TextChanged>([this](const ev::TextChanged& event) {
         if (!isActiveAndShown(event.doc) || !panel)
@@ -193,11 +180,7 @@ void Duskwillow::shutdown()
 {
     while (!subscriptions.empty())
         subscriptions.pop_back();
-    toggleMenuToken.reset();
-    toggleCommandToken.reset();
-    showMenuToken.reset();
-    showCommandToken.reset();
-    dockToken.reset();
+    registrations.reset();
     while (!colourTokens.empty())
         colourTokens.pop_back();
     renderedDoc = 0;
@@ -330,14 +313,7 @@ void Duskwillow::toggleShown()
 
 void Duskwillow::toggleAutoOpen()
 {
-    if (!settings)
-        return;
-    const bool on = !settings->getBool(kAutoOpenKey, true);
-    settings->setBool(kAutoOpenKey, on);
-    if (menus)
-        menus->setItemChecked(toggleMenuToken.id(), on);
-    if (logger)
-        logger->log(plugin::LogLevel::Info, std::string("markdownpreview: auto-open ") + (on ? "enabled" : "disabled"));
+    registrations.toggleAutoOpen(settings, menus, logger);
 }
 
 void Duskwillow::applyThemeColors()

@@ -22,6 +22,7 @@
 #include "plugins/Kestrelune/php/PhpRunners.h"
 #include "shared/WidgetDockPanel.h"
 #include "shared/previewvisibility/PreviewDock.h"
+#include "shared/previewvisibility/PreviewRegistrations.h"
 #include "shared/previewvisibility/PreviewVisibilityModel.h"
 
 namespace ZOQ::htmlpreview {
@@ -36,6 +37,15 @@ constexpr const char* kPanelId = "htmlpreview.panel";
 constexpr const char* kPanelTitle = "HTML Preview";
 constexpr const char* kShowCommand = "htmlpreview.showPanel";
 constexpr const char* kToggleCommand = "htmlpreview.toggleAutoOpen";
+constexpr PreviewNames kNames{kPanelId,
+                              kPanelTitle,
+                              kShowCommand,
+                              "HTML Preview",
+                              "View/HTML Preview",
+                              kToggleCommand,
+                              "Toggle HTML auto-preview",
+                              "View/Auto-open HTML Preview",
+                              "htmlpreview"};
 // Documents above this size wait longer after the last keystroke.
 constexpr std::int64_t kLargeDocument = 524288;
 
@@ -109,11 +119,7 @@ private:
     // Counts renders, so that the result of an older one never replaces a newer page.
     std::uint64_t renderSerial = 0;
 
-    plugin::DockPanelToken dockToken;
-    plugin::CommandToken showCommandToken;
-    plugin::MenuToken showMenuToken;
-    plugin::CommandToken toggleCommandToken;
-    plugin::MenuToken toggleMenuToken;
+    PreviewRegistrations registrations;
     plugin::SettingsPageToken settingsPageToken;
     std::vector<plugin::SubscriptionToken> subscriptions;
 };
@@ -153,30 +159,11 @@ bool Kestrelune::initialize(plugin::IPluginContext& context)
     cliRunner->setPhpPath(fromUtf8(config.phpPath));
     serverRunner->setPhpPath(fromUtf8(config.phpPath));
 
-    plugin::DockPanelDescriptor descriptor;
-    descriptor.id = kPanelId;
-    descriptor.title = kPanelTitle;
-    descriptor.area = plugin::DockArea::Right;
-    descriptor.initiallyVisible = false;
-    descriptor.proportionalSize = 0.4;
-    dockToken = context.dockRegistry().addPanel(
-        descriptor, std::make_unique<dockpanel::WidgetPanelFactory<HtmlPreviewPanel>>(
-                        panel, kPanelTitle, [this](HtmlPreviewPanel* created) { configurePanel(created); }));
-
-    plugin::CommandDescriptor show;
-    show.id = kShowCommand;
-    show.title = "HTML Preview";
-    show.category = "View";
-    showCommandToken = context.commandRegistry().registerCommand(show, [this] { toggleShown(); });
-    showMenuToken = menuRegistry->addItem("View/HTML Preview", kShowCommand);
-
-    plugin::CommandDescriptor toggle;
-    toggle.id = kToggleCommand;
-    toggle.title = "Toggle HTML auto-preview";
-    toggle.category = "View";
-    toggleCommandToken = context.commandRegistry().registerCommand(toggle, [this] { toggleAutoOpen(); });
-    toggleMenuToken = menuRegistry->addItem("View/Auto-open HTML Preview", kToggleCommand);
-    menuRegistry->setItemChecked(toggleMenuToken.id(), settings->getBool(mdpreview::kAutoOpenKey, true));
+    registrations.add(
+        context, kNames,
+        std::make_unique<dockpanel::WidgetPanelFactory<HtmlPreviewPanel>>(
+            panel, kPanelTitle, [this](HtmlPreviewPanel* created) { configurePanel(created); }),
+        [this] { toggleShown(); }, [this] { toggleAutoOpen(); });
 
     settingsPageToken = context.settingsRegistry().registerPage(std::make_unique<PhpPreviewPage>(*settings, kScope));
 
@@ -202,11 +189,7 @@ void Kestrelune::releaseRegistrations()
     while (!subscriptions.empty())
         subscriptions.pop_back();
     settingsPageToken.reset();
-    toggleMenuToken.reset();
-    toggleCommandToken.reset();
-    showMenuToken.reset();
-    showCommandToken.reset();
-    dockToken.reset();
+    registrations.reset();
 }
 
 void Kestrelune::shutdown()
@@ -432,14 +415,7 @@ void Kestrelune::toggleShown()
 
 void Kestrelune::toggleAutoOpen()
 {
-    if (!settings)
-        return;
-    const bool on = !settings->getBool(mdpreview::kAutoOpenKey, true);
-    settings->setBool(mdpreview::kAutoOpenKey, on);
-    if (menuRegistry)
-        menuRegistry->setItemChecked(toggleMenuToken.id(), on);
-    if (logger)
-        logger->log(plugin::LogLevel::Info, std::string("htmlpreview: auto-open ") + (on ? "enabled" : "disabled"));
+    registrations.toggleAutoOpen(settings, menuRegistry, logger);
 }
 
 void Kestrelune::onTextChanged(const ev::TextChanged& event)

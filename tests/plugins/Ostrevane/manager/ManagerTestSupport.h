@@ -3,14 +3,13 @@
 // The services a language server manager borrows, as tests need them: an
 // editor holding texts in memory, a sink and a logger that keep what they
 // hear, a host environment over one folder of programs, an in-memory
-// transport, and a working fake server behind a small program wrapper.
+// transport, and a working fake server behind a small program wrapper; and
+// the fixture every manager test class stands on.
 
-#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -21,11 +20,12 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStringList>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include "plugin/IDiagnosticsSink.h"
 #include "plugin/IEditorService.h"
-#include "plugin/ILogger.h"
 #include "plugin/IPromptService.h"
 #include "plugin/IStatusBar.h"
 #include "plugins/Ostrevane/LspTestSupport.h"
@@ -33,6 +33,9 @@
 #include "plugins/Ostrevane/discovery/ServerConfig.h"
 #include "plugins/Ostrevane/manager/LspManager.h"
 #include "plugins/Ostrevane/wire/LspTransport.h"
+#include "pluginhost/InMemorySettings.h"
+#include "support/RecordingLogger.h"
+#include "support/StubEditorService.h"
 
 namespace ZOQ::test {
 
@@ -41,51 +44,12 @@ using plugin::Diagnostic;
 using plugin::DocumentEncoding;
 using plugin::EditorPosition;
 using plugin::IDiagnosticsSink;
-using plugin::IEditorService;
-using plugin::ILogger;
 using plugin::Indentation;
 using plugin::LineEnding;
 using plugin::LogLevel;
 using plugin::MatchRange;
 using plugin::SearchOptions;
 using plugin::WrapIndentMode;
-
-class RecordingLogger final : public ILogger {
-public:
-    void log(LogLevel level, std::string_view message) override
-    {
-        std::lock_guard lock(mutex);
-        entries.emplace_back(level, std::string(message));
-        if (qEnvironmentVariableIsSet("ZOQ_TEST_ECHO_LOG"))
-            qInfo("log %d: %.*s", int(level), int(message.size()), message.data());
-    }
-    // How many lines hold the text.
-    int count(const std::string& part) const
-    {
-        return int(std::count_if(entries.begin(), entries.end(),
-                                 [&](const auto& entry) { return entry.second.find(part) != std::string::npos; }));
-    }
-    bool has(const std::string& part) const { return count(part) > 0; }
-    std::optional<LogLevel> levelOf(const std::string& part) const
-    {
-        for (const auto& [level, text] : entries) {
-            if (text.find(part) != std::string::npos)
-                return level;
-        }
-        return std::nullopt;
-    }
-    std::vector<std::string> linesWith(const std::string& part) const
-    {
-        std::vector<std::string> lines;
-        for (const auto& entry : entries) {
-            if (entry.second.find(part) != std::string::npos)
-                lines.push_back(entry.second);
-        }
-        return lines;
-    }
-    std::mutex mutex;
-    std::vector<std::pair<LogLevel, std::string>> entries;
-};
 
 class RecordingSink final : public IDiagnosticsSink {
 public:
@@ -129,7 +93,7 @@ public:
 // open as the id `files` names for their path (their text read from disk
 // when the document has none yet); the caret, selection, indentation and
 // active document are what a test sets.
-class FakeEditor final : public IEditorService {
+class FakeEditor final : public StubEditorService {
 public:
     std::map<std::uint64_t, std::string> texts;
     std::map<std::uint64_t, std::string> colorizers;
@@ -167,10 +131,6 @@ public:
     }
 
     std::uint64_t activeDocument() const override { return active; }
-    std::vector<std::uint64_t> openDocuments() const override { return {}; }
-    void setActiveDocument(std::uint64_t) override {}
-    std::optional<std::string> filePath(std::uint64_t) const override { return std::nullopt; }
-    std::string textRange(std::uint64_t, std::int64_t, std::int64_t) const override { return {}; }
     std::string selectedText(std::uint64_t doc) const override
     {
         const MatchRange range = selectionRange(doc);
@@ -183,16 +143,11 @@ public:
         const auto it = selections.find(doc);
         return it == selections.end() ? MatchRange{} : it->second;
     }
-    void replaceSelection(std::uint64_t, std::string_view) override {}
-    void setSelection(std::uint64_t, MatchRange) override {}
-    std::vector<MatchRange> selectionRanges(std::uint64_t) const override { return {}; }
-    bool isRectangularSelection(std::uint64_t) const override { return false; }
     EditorPosition caret(std::uint64_t doc) const override
     {
         const auto it = carets.find(doc);
         return it == carets.end() ? EditorPosition{} : it->second;
     }
-    void setCaret(std::uint64_t, EditorPosition) override {}
     std::uint64_t openFile(std::filesystem::path const& path) override
     {
         const auto it = files.find(path.string());
@@ -214,62 +169,7 @@ public:
         }
         return doc;
     }
-    void revealLine(std::uint64_t, std::int64_t) override {}
-    bool saveDocument(std::uint64_t) override { return false; }
-    bool closeDocument(std::uint64_t) override { return false; }
-    DocumentEncoding documentEncoding(std::uint64_t) const override { return DocumentEncoding::Unknown; }
-    void setDocumentEncoding(std::uint64_t, DocumentEncoding) override {}
-    LineEnding lineEnding(std::uint64_t) const override { return LineEnding::None; }
-    void setLineEnding(std::uint64_t, LineEnding) override {}
-    bool isModified(std::uint64_t) const override { return false; }
-    bool isReadOnly(std::uint64_t) const override { return false; }
-    void setModified(std::uint64_t, bool) override {}
-    std::uint64_t createUntitled(std::string_view, std::string_view) override { return 0; }
-    std::uint64_t stableId(std::uint64_t doc) const override { return doc; }
-    void setUnsavedChangesPreserved(bool) override {}
-    bool unsavedChangesPreserved() const override { return false; }
-    MatchRange findInRange(std::uint64_t, std::string_view, std::int64_t, std::int64_t,
-                           SearchOptions const&) const override
-    {
-        return {};
-    }
-    std::int64_t replaceTarget(std::uint64_t, MatchRange, std::string_view, SearchOptions const&) override
-    {
-        return -1;
-    }
-    void setIncrementalSearchAnchor(std::uint64_t) override {}
-    MatchRange incrementalSearch(std::uint64_t, std::string_view, SearchOptions const&) override { return {}; }
-    void toggleBookmark(std::uint64_t, std::int64_t) override {}
-    void clearBookmarks(std::uint64_t) override {}
-    std::vector<std::int64_t> bookmarkedLines(std::uint64_t) const override { return {}; }
-    std::int64_t nextBookmark(std::uint64_t, std::int64_t, bool) const override { return -1; }
-    std::int64_t previousBookmark(std::uint64_t, std::int64_t, bool) const override { return -1; }
-    void markRange(std::uint64_t, MatchRange) override {}
-    void clearMarks(std::uint64_t) override {}
-    void setUrlHighlightEnabled(std::uint64_t, bool) override {}
-    bool isUrlHighlightEnabled(std::uint64_t) const override { return false; }
-    std::string urlAtCaret(std::uint64_t) const override { return {}; }
-    void openUrlAtCaret(std::uint64_t) override {}
-    std::string clipboardText() const override { return {}; }
-    void setIndentation(std::uint64_t, bool, std::int32_t) override {}
     Indentation indentation(std::uint64_t) const override { return indent; }
-    void setWrapIndent(std::uint64_t, WrapIndentMode) override {}
-    WrapIndentMode wrapIndent(std::uint64_t) const override { return WrapIndentMode::Same; }
-    std::vector<CategorySpan> textCategories(std::uint64_t, std::int64_t, std::int64_t) const override { return {}; }
-    void triggerCompletion(std::uint64_t) override {}
-    std::int32_t groupCount() const override { return 1; }
-    std::int32_t groupOf(std::uint64_t) const override { return -1; }
-    std::vector<std::int32_t> groupsOf(std::uint64_t) const override { return {}; }
-    bool showDocumentInGroup(std::uint64_t, std::int32_t) override { return false; }
-    std::vector<std::int32_t> groupWeights() const override { return {}; }
-    void moveDocumentToGroup(std::uint64_t, std::int32_t) override {}
-    void setGroupWeights(std::vector<std::int32_t> const&) override {}
-    void setDocumentTabIndex(std::uint64_t, std::int32_t) override {}
-    std::vector<MatchRange> markedRanges(std::uint64_t) const override { return {}; }
-    std::int64_t firstVisibleLine(std::uint64_t) const override { return -1; }
-    void replaceTextAsReload(std::uint64_t, std::string_view) override {}
-    void beginUndoGroup(std::uint64_t) override {}
-    void endUndoGroup(std::uint64_t) override {}
 };
 
 // Questions answered by the test: each kind by its function (none: Cancel
@@ -395,6 +295,14 @@ inline bool writeFakeServerProgram(const QString& folder, const QString& name)
     return file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
+// An empty file at `path`, its folders made first.
+inline bool touch(const QString& path)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly);
+}
+
 inline QJsonObject parseObject(const std::string& text)
 {
     return QJsonDocument::fromJson(QByteArray::fromStdString(text)).object();
@@ -485,6 +393,76 @@ struct MemoryTransportFactory {
         };
     }
     MemoryTransport& latest() { return *made.back().transport; }
+};
+
+// What every manager test class stands on: a sandbox holding a folder of
+// programs (the fake server under the names the test gives) and a project
+// marked by ".git", the services the manager borrows, and the manager once
+// made. A test class derives from QObject and then from it, makes its
+// programs and project in initTestCase() and resets `manager` in cleanup(),
+// so that the manager never outlives what it borrows.
+struct ManagerFixture {
+    QTemporaryDir sandbox;
+    QString programs;      // "bin": the folder the host finds programs in
+    QString shellPrograms; // "shellbin": the login shell's, when a test asks for it
+    QString project;
+    FakeEditor editor;
+    RecordingSink sink;
+    RecordingLogger log;
+    plugin_host::detail::InMemorySettings settings;
+    std::unique_ptr<FolderHostEnvironment> env;
+    MemoryTransportFactory transports;
+    std::unique_ptr<lsp::LspManager> manager;
+
+    // The fake server as each of `servers` in "bin" (and each of
+    // `shellServers` in "shellbin", for the login shell's search), and the
+    // host environment over those folders. False, with a warning saying
+    // which step failed, when one does.
+    [[nodiscard]] bool makePrograms(const QStringList& servers, const QStringList& shellServers = {})
+    {
+        if (!sandbox.isValid())
+            return failed(QStringLiteral("no sandbox folder: ") + sandbox.errorString());
+        programs = sandbox.filePath(QStringLiteral("bin"));
+        if (!makeServers(programs, servers))
+            return false;
+        if (!shellServers.isEmpty()) {
+            shellPrograms = sandbox.filePath(QStringLiteral("shellbin"));
+            if (!makeServers(shellPrograms, shellServers))
+                return false;
+        }
+        env = std::make_unique<FolderHostEnvironment>(programs.toStdString(), shellPrograms.toStdString());
+        return true;
+    }
+    // The folder `name` of the sandbox with a ".git" marker, as `project`.
+    [[nodiscard]] bool makeProject(const QString& name = QStringLiteral("project"))
+    {
+        project = sandbox.filePath(name);
+        return QDir().mkpath(project + "/.git") || failed(QStringLiteral("cannot make ") + project + "/.git");
+    }
+    // The manager over the fixture's services with `configs`, its servers
+    // reached through `factory` or, when none is given, the memory transports.
+    void makeManager(std::vector<lsp::ServerConfig> configs, lsp::LspManager::TransportFactory factory = {})
+    {
+        manager = std::make_unique<lsp::LspManager>(editor, sink, log, settings, std::move(configs), *env,
+                                                    factory ? std::move(factory) : transports.factory());
+    }
+
+private:
+    static bool failed(const QString& what)
+    {
+        qWarning("%s", qPrintable(what));
+        return false;
+    }
+    static bool makeServers(const QString& folder, const QStringList& names)
+    {
+        if (!QDir().mkpath(folder))
+            return failed(QStringLiteral("cannot make ") + folder);
+        for (const QString& name : names) {
+            if (!writeFakeServerProgram(folder, name))
+                return failed(QStringLiteral("cannot write the program ") + folder + '/' + name);
+        }
+        return true;
+    }
 };
 
 } // namespace ZOQ::test

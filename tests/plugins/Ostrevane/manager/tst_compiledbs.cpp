@@ -4,38 +4,14 @@
 // command learns about a document, and the restart once a database appears.
 #include <QtTest>
 
-#include <QTemporaryDir>
-
 #include "plugins/Ostrevane/manager/ManagerTestSupport.h"
-#include "pluginhost/InMemorySettings.h"
 
 using namespace ZOQ;
 using lsp::LspManager;
 
-namespace {
-
-bool touch(const QString& path)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly);
-}
-
-} // namespace
-
-class TestCompileDbs : public QObject {
+class TestCompileDbs : public QObject, test::ManagerFixture {
     Q_OBJECT
 
-    QTemporaryDir sandbox;
-    QString programs;
-    QString project;
-    test::FakeEditor editor;
-    test::RecordingSink sink;
-    test::RecordingLogger log;
-    plugin_host::detail::InMemorySettings settings;
-    std::unique_ptr<test::FolderHostEnvironment> env;
-    test::MemoryTransportFactory transports;
-    std::unique_ptr<LspManager> manager;
     std::vector<lsp::CompileDbNotice> notices;
     std::vector<std::pair<std::string, std::string>> notes;
 
@@ -44,8 +20,7 @@ class TestCompileDbs : public QObject {
         lsp::ServerConfig config = test::definition("cpp", "fakels", {".cc"});
         if (takesDatabase)
             config.compileCommandsArg = "--db=${dir}";
-        manager = std::make_unique<LspManager>(editor, sink, log, settings, std::vector<lsp::ServerConfig>{config},
-                                               *env, transports.factory());
+        makeManager({config});
         manager->onCompileDbNotice = [this](const lsp::CompileDbNotice& notice) { notices.push_back(notice); };
         manager->onNote = [this](const std::string& language, const std::string& note) {
             notes.emplace_back(language, note);
@@ -70,20 +45,14 @@ private slots:
 
 void TestCompileDbs::initTestCase()
 {
-    QVERIFY(sandbox.isValid());
-    programs = sandbox.filePath("bin");
-    QVERIFY(QDir().mkpath(programs));
-    QVERIFY(test::writeFakeServerProgram(programs, "fakels"));
-    QVERIFY(test::writeFakeServerProgram(programs, "cmake"));
-    env = std::make_unique<test::FolderHostEnvironment>(programs.toStdString());
+    QVERIFY(makePrograms({"fakels", "cmake"}));
 }
 
 void TestCompileDbs::init()
 {
     static int round = 0;
-    project = sandbox.filePath(QStringLiteral("project%1").arg(++round));
-    QVERIFY(QDir().mkpath(project + "/.git"));
-    QVERIFY(touch(project + "/CMakeLists.txt"));
+    QVERIFY(makeProject(QStringLiteral("project%1").arg(++round)));
+    QVERIFY(test::touch(project + "/CMakeLists.txt"));
     log.entries.clear();
     transports.made.clear();
     notices.clear();
@@ -171,7 +140,7 @@ void TestCompileDbs::reloadRestartsTheLanguageWithTheNewFolder()
     manager->reloadCompileDatabases();
     QCOMPARE(transports.made.size(), std::size_t(1));
 
-    QVERIFY(touch(project + "/.zoq-compile-commands/compile_commands.json"));
+    QVERIFY(test::touch(project + "/.zoq-compile-commands/compile_commands.json"));
     manager->reloadCompileDatabases();
     QCOMPARE(transports.made.size(), std::size_t(2));
     QVERIFY(!transports.made[0].living());

@@ -6,12 +6,10 @@
 #include <QtTest>
 
 #include <QJsonArray>
-#include <QTemporaryDir>
 
 #include "plugins/Ostrevane/discovery/CompileDb.h"
 #include "plugins/Ostrevane/discovery/FileUris.h"
 #include "plugins/Ostrevane/manager/ManagerTestSupport.h"
-#include "pluginhost/InMemorySettings.h"
 
 using namespace ZOQ;
 using lsp::LspManager;
@@ -25,40 +23,16 @@ struct StateChange {
     int count;
 };
 
-bool makeProgram(const QString& folder, const QString& name)
-{
-    return test::writeFakeServerProgram(folder, name);
-}
-
-bool touch(const QString& path)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly);
-}
-
 } // namespace
 
-class TestConnections : public QObject {
+class TestConnections : public QObject, test::ManagerFixture {
     Q_OBJECT
 
-    QTemporaryDir sandbox;
-    QString programs;
-    QString shellPrograms;
-    QString project;
-    test::FakeEditor editor;
-    test::RecordingSink sink;
-    test::RecordingLogger log;
-    plugin_host::detail::InMemorySettings settings;
-    std::unique_ptr<test::FolderHostEnvironment> env;
-    test::MemoryTransportFactory transports;
-    std::unique_ptr<LspManager> manager;
     std::vector<StateChange> states;
 
     void make(std::vector<lsp::ServerConfig> configs)
     {
-        manager = std::make_unique<LspManager>(editor, sink, log, settings, std::move(configs), *env,
-                                               transports.factory());
+        makeManager(std::move(configs));
         manager->onStateChanged = [this](const std::string& language, ServerState state, int count) {
             states.push_back({language, state, count});
         };
@@ -91,17 +65,8 @@ private slots:
 
 void TestConnections::initTestCase()
 {
-    QVERIFY(sandbox.isValid());
-    programs = sandbox.filePath("bin");
-    shellPrograms = sandbox.filePath("shellbin");
-    project = sandbox.filePath("project");
-    QVERIFY(QDir().mkpath(programs));
-    QVERIFY(QDir().mkpath(shellPrograms));
-    QVERIFY(QDir().mkpath(project + "/.git"));
-    QVERIFY(makeProgram(programs, "fakels"));
-    QVERIFY(makeProgram(programs, "otherls"));
-    QVERIFY(makeProgram(shellPrograms, "shellls"));
-    env = std::make_unique<test::FolderHostEnvironment>(programs.toStdString(), shellPrograms.toStdString());
+    QVERIFY(makePrograms({"fakels", "otherls"}, {"shellls"}));
+    QVERIFY(makeProject());
 }
 
 void TestConnections::init()
@@ -355,7 +320,7 @@ void TestConnections::launchArgumentsExpandVariablesAndAddExtraArguments()
              (std::vector<std::string>{"--data=/data/lsp", "--hash=" + hash, "--log", "a b"}));
 
     // A compilation database in a build folder of the root is passed on.
-    QVERIFY(touch(project + "/build/compile_commands.json"));
+    QVERIFY(test::touch(project + "/build/compile_commands.json"));
     open(1, project + "/a.fk");
     QCOMPARE(manager->connections.at("fake").compileDbDir, (project + "/build").toStdString());
     QCOMPARE(transports.latest().launches.at(0).args.at(2), "--db=" + (project + "/build").toStdString());

@@ -6,12 +6,10 @@
 #include <QtTest>
 
 #include <QJsonArray>
-#include <QTemporaryDir>
 
 #include "plugins/Ostrevane/discovery/FileUris.h"
 #include "plugins/Ostrevane/manager/ManagerTestSupport.h"
 #include "plugins/Ostrevane/wire/QProcessTransport.h"
-#include "pluginhost/InMemorySettings.h"
 
 using namespace ZOQ;
 using lsp::LspManager;
@@ -33,25 +31,14 @@ QJsonObject changeParams(const QJsonObject& message)
 
 } // namespace
 
-class TestDocumentSync : public QObject {
+class TestDocumentSync : public QObject, test::ManagerFixture {
     Q_OBJECT
 
-    QTemporaryDir sandbox;
-    QString programs;
-    QString project;
-    test::FakeEditor editor;
-    test::RecordingSink sink;
-    test::RecordingLogger log;
-    plugin_host::detail::InMemorySettings settings;
-    std::unique_ptr<test::FolderHostEnvironment> env;
-    test::MemoryTransportFactory transports;
-    std::unique_ptr<LspManager> manager;
     std::vector<std::string> idle;
 
     void make(std::vector<lsp::ServerConfig> configs, LspManager::TransportFactory factory = {})
     {
-        manager = std::make_unique<LspManager>(editor, sink, log, settings, std::move(configs), *env,
-                                               factory ? std::move(factory) : transports.factory());
+        makeManager(std::move(configs), std::move(factory));
         manager->onLanguageIdle = [this](const std::string& language) { idle.push_back(language); };
     }
     // A ready server over a memory transport with the given sync kind.
@@ -99,13 +86,8 @@ private slots:
 
 void TestDocumentSync::initTestCase()
 {
-    QVERIFY(sandbox.isValid());
-    programs = sandbox.filePath("bin");
-    project = sandbox.filePath("project");
-    QVERIFY(QDir().mkpath(programs));
-    QVERIFY(QDir().mkpath(project + "/.git"));
-    QVERIFY(test::writeFakeServerProgram(programs, "fakels"));
-    env = std::make_unique<test::FolderHostEnvironment>(programs.toStdString());
+    QVERIFY(makePrograms({"fakels"}));
+    QVERIFY(makeProject());
 }
 
 void TestDocumentSync::init()

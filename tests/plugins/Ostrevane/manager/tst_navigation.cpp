@@ -7,7 +7,6 @@
 #include <QtTest>
 
 #include <QJsonArray>
-#include <QTemporaryDir>
 
 #include <csignal>
 #include <sys/types.h>
@@ -15,7 +14,6 @@
 #include "plugins/Ostrevane/discovery/FileUris.h"
 #include "plugins/Ostrevane/manager/ManagerTestSupport.h"
 #include "plugins/Ostrevane/wire/QProcessTransport.h"
-#include "pluginhost/InMemorySettings.h"
 
 using namespace ZOQ;
 using lsp::LspManager;
@@ -32,29 +30,16 @@ QJsonObject range(int startLine, int startCharacter, int endLine, int endCharact
 
 } // namespace
 
-class TestNavigation : public QObject {
+class TestNavigation : public QObject, test::ManagerFixture {
     Q_OBJECT
 
-    QTemporaryDir sandbox;
-    QString programs;
-    QString project;
-    test::FakeEditor editor;
-    test::RecordingSink sink;
-    test::RecordingLogger log;
     test::ScriptedPrompts prompts;
     test::RecordingStatusBar statusBar;
-    plugin_host::detail::InMemorySettings settings;
-    std::unique_ptr<test::FolderHostEnvironment> env;
-    test::MemoryTransportFactory transports;
-    std::unique_ptr<LspManager> manager;
     std::vector<std::pair<std::string, std::vector<lsp::ReferenceRow>>> presented;
 
     void make(LspManager::TransportFactory factory, std::vector<std::string> args = {})
     {
-        manager = std::make_unique<LspManager>(
-            editor, sink, log, settings,
-            std::vector<lsp::ServerConfig>{test::definition("fake", "fakels", {".fk"}, std::move(args))}, *env,
-            std::move(factory));
+        makeManager({test::definition("fake", "fakels", {".fk"}, std::move(args))}, std::move(factory));
         manager->workspaceRoot = project.toStdString();
         // The host reports its own writes as edits.
         editor.onWrite = [this](std::uint64_t doc) { manager->onTextChanged(doc); };
@@ -151,13 +136,8 @@ private slots:
 
 void TestNavigation::initTestCase()
 {
-    QVERIFY(sandbox.isValid());
-    programs = sandbox.filePath("bin");
-    project = sandbox.filePath("project");
-    QVERIFY(QDir().mkpath(programs));
-    QVERIFY(QDir().mkpath(project + "/.git"));
-    QVERIFY(test::writeFakeServerProgram(programs, "fakels"));
-    env = std::make_unique<test::FolderHostEnvironment>(programs.toStdString());
+    QVERIFY(makePrograms({"fakels"}));
+    QVERIFY(makeProject());
 }
 
 void TestNavigation::init()

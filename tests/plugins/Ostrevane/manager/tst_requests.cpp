@@ -6,12 +6,10 @@
 #include <QtTest>
 
 #include <QJsonArray>
-#include <QTemporaryDir>
 
 #include "plugins/Ostrevane/discovery/FileUris.h"
 #include "plugins/Ostrevane/manager/ManagerTestSupport.h"
 #include "plugins/Ostrevane/wire/QProcessTransport.h"
-#include "pluginhost/InMemorySettings.h"
 
 using namespace ZOQ;
 using lsp::LspManager;
@@ -33,27 +31,14 @@ struct Replies {
 
 } // namespace
 
-class TestRequests : public QObject {
+class TestRequests : public QObject, test::ManagerFixture {
     Q_OBJECT
-
-    QTemporaryDir sandbox;
-    QString programs;
-    QString project;
-    test::FakeEditor editor;
-    test::RecordingSink sink;
-    test::RecordingLogger log;
-    plugin_host::detail::InMemorySettings settings;
-    std::unique_ptr<test::FolderHostEnvironment> env;
-    test::MemoryTransportFactory transports;
-    std::unique_ptr<LspManager> manager;
 
     void make(LspManager::TransportFactory factory, std::vector<std::string> args = {})
     {
-        manager = std::make_unique<LspManager>(
-            editor, sink, log, settings,
-            std::vector<lsp::ServerConfig>{test::definition("fake", "fakels", {".fk"}, std::move(args)),
-                                           test::definition("other", "otherls", {".ot"})},
-            *env, std::move(factory));
+        makeManager({test::definition("fake", "fakels", {".fk"}, std::move(args)),
+                     test::definition("other", "otherls", {".ot"})},
+                    std::move(factory));
     }
     void open(std::uint64_t id, const QString& name, std::string text)
     {
@@ -103,14 +88,8 @@ private slots:
 
 void TestRequests::initTestCase()
 {
-    QVERIFY(sandbox.isValid());
-    programs = sandbox.filePath("bin");
-    project = sandbox.filePath("project");
-    QVERIFY(QDir().mkpath(programs));
-    QVERIFY(QDir().mkpath(project + "/.git"));
-    QVERIFY(test::writeFakeServerProgram(programs, "fakels"));
-    QVERIFY(test::writeFakeServerProgram(programs, "otherls"));
-    env = std::make_unique<test::FolderHostEnvironment>(programs.toStdString());
+    QVERIFY(makePrograms({"fakels", "otherls"}));
+    QVERIFY(makeProject());
 }
 
 void TestRequests::init()

@@ -5,14 +5,11 @@
 // connection that replaced it.
 #include <QtTest>
 
-#include <QTemporaryDir>
-
 #include <csignal>
 #include <sys/types.h>
 
 #include "plugins/Ostrevane/manager/ManagerTestSupport.h"
 #include "plugins/Ostrevane/wire/QProcessTransport.h"
-#include "pluginhost/InMemorySettings.h"
 
 using namespace ZOQ;
 using lsp::LspManager;
@@ -40,25 +37,14 @@ qint64 announcedPid(const LspManager::Connection& conn)
 
 } // namespace
 
-class TestRestart : public QObject {
+class TestRestart : public QObject, test::ManagerFixture {
     Q_OBJECT
 
-    QTemporaryDir sandbox;
-    QString programs;
-    QString project;
-    test::FakeEditor editor;
-    test::RecordingSink sink;
-    test::RecordingLogger log;
-    plugin_host::detail::InMemorySettings settings;
-    std::unique_ptr<test::FolderHostEnvironment> env;
-    test::MemoryTransportFactory transports;
-    std::unique_ptr<LspManager> manager;
     std::vector<StateChange> states;
 
     void make(std::vector<lsp::ServerConfig> configs, LspManager::TransportFactory factory = {})
     {
-        manager = std::make_unique<LspManager>(editor, sink, log, settings, std::move(configs), *env,
-                                               factory ? std::move(factory) : transports.factory());
+        makeManager(std::move(configs), std::move(factory));
         manager->onStateChanged = [this](const std::string&, ServerState state, int count) {
             states.push_back({state, count});
         };
@@ -95,13 +81,8 @@ private slots:
 
 void TestRestart::initTestCase()
 {
-    QVERIFY(sandbox.isValid());
-    programs = sandbox.filePath("bin");
-    project = sandbox.filePath("project");
-    QVERIFY(QDir().mkpath(programs));
-    QVERIFY(QDir().mkpath(project + "/.git"));
-    QVERIFY(test::writeFakeServerProgram(programs, "fakels"));
-    env = std::make_unique<test::FolderHostEnvironment>(programs.toStdString());
+    QVERIFY(makePrograms({"fakels"}));
+    QVERIFY(makeProject());
 }
 
 void TestRestart::init()

@@ -5,11 +5,8 @@
 // keeps memory bounded and the event loop responsive.
 #include <QtTest>
 
-#include <QTemporaryDir>
-
 #include "plugins/Ostrevane/manager/ManagerTestSupport.h"
 #include "plugins/Ostrevane/wire/QProcessTransport.h"
-#include "pluginhost/InMemorySettings.h"
 
 using namespace ZOQ;
 using lsp::LspManager;
@@ -21,25 +18,14 @@ constexpr int kServerWaitMs = 10000;
 
 } // namespace
 
-class TestServerOutput : public QObject {
+class TestServerOutput : public QObject, test::ManagerFixture {
     Q_OBJECT
 
-    QTemporaryDir sandbox;
-    QString programs;
-    QString project;
-    test::FakeEditor editor;
-    test::RecordingSink sink;
-    test::RecordingLogger log;
-    plugin_host::detail::InMemorySettings settings;
-    std::unique_ptr<test::FolderHostEnvironment> env;
-    test::MemoryTransportFactory transports;
-    std::unique_ptr<LspManager> manager;
     std::vector<std::string> notes;
 
     void make(std::vector<lsp::ServerConfig> configs, LspManager::TransportFactory factory = {})
     {
-        manager = std::make_unique<LspManager>(editor, sink, log, settings, std::move(configs), *env,
-                                               factory ? std::move(factory) : transports.factory());
+        makeManager(std::move(configs), std::move(factory));
         manager->onNote = [this](const std::string& language, const std::string& note) {
             if (language == "fake")
                 notes.push_back(note);
@@ -70,13 +56,8 @@ private slots:
 
 void TestServerOutput::initTestCase()
 {
-    QVERIFY(sandbox.isValid());
-    programs = sandbox.filePath("bin");
-    project = sandbox.filePath("project");
-    QVERIFY(QDir().mkpath(programs));
-    QVERIFY(QDir().mkpath(project + "/.git"));
-    QVERIFY(test::writeFakeServerProgram(programs, "fakels"));
-    env = std::make_unique<test::FolderHostEnvironment>(programs.toStdString());
+    QVERIFY(makePrograms({"fakels"}));
+    QVERIFY(makeProject());
 }
 
 void TestServerOutput::init()

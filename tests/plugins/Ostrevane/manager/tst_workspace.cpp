@@ -7,25 +7,16 @@
 #include <QtTest>
 
 #include <QJsonArray>
-#include <QTemporaryDir>
 
 #include "plugins/Ostrevane/discovery/FileUris.h"
 #include "plugins/Ostrevane/manager/ManagerTestSupport.h"
 #include "plugins/Ostrevane/wire/QProcessTransport.h"
-#include "pluginhost/InMemorySettings.h"
 
 using namespace ZOQ;
 using lsp::LspManager;
 using lsp::ServerState;
 
 namespace {
-
-bool touch(const QString& path)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly);
-}
 
 QJsonObject foldersCapability(const QJsonValue& changeNotifications)
 {
@@ -43,29 +34,15 @@ QStringList folderNames(const QJsonArray& folders)
 
 } // namespace
 
-class TestWorkspace : public QObject {
+class TestWorkspace : public QObject, test::ManagerFixture {
     Q_OBJECT
 
-    QTemporaryDir sandbox;
-    QString programs;
     QString primary; // a project with its own marker
     QString outer;   // a folder holding a marked project
     QString nested;  // the marked project inside outer
     QString loose;   // a folder without any marker
-    test::FakeEditor editor;
-    test::RecordingSink sink;
-    test::RecordingLogger log;
-    plugin_host::detail::InMemorySettings settings;
-    std::unique_ptr<test::FolderHostEnvironment> env;
-    test::MemoryTransportFactory transports;
-    std::unique_ptr<LspManager> manager;
 
-    void make()
-    {
-        manager = std::make_unique<LspManager>(
-            editor, sink, log, settings, std::vector<lsp::ServerConfig>{test::definition("fake", "fakels", {".fk"})},
-            *env, transports.factory());
-    }
+    void make() { makeManager({test::definition("fake", "fakels", {".fk"})}); }
     void open(std::uint64_t id, const QString& path)
     {
         editor.texts[id] = "text\n";
@@ -111,20 +88,16 @@ private slots:
 
 void TestWorkspace::initTestCase()
 {
-    QVERIFY(sandbox.isValid());
-    programs = sandbox.filePath("bin");
+    QVERIFY(makePrograms({"fakels"}));
     primary = sandbox.filePath("primary");
     outer = sandbox.filePath("outer");
     nested = outer + "/nested";
     loose = sandbox.filePath("loose");
-    QVERIFY(QDir().mkpath(programs));
     QVERIFY(QDir().mkpath(primary + "/.git"));
     QVERIFY(QDir().mkpath(nested + "/.git"));
     QVERIFY(QDir().mkpath(loose + "/deep"));
-    QVERIFY(touch(primary + "/a.fk"));
-    QVERIFY(touch(nested + "/b.fk"));
-    QVERIFY(test::writeFakeServerProgram(programs, "fakels"));
-    env = std::make_unique<test::FolderHostEnvironment>(programs.toStdString());
+    QVERIFY(test::touch(primary + "/a.fk"));
+    QVERIFY(test::touch(nested + "/b.fk"));
 }
 
 void TestWorkspace::init()
