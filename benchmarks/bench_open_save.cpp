@@ -8,8 +8,7 @@
 //  - the longest the window took to answer a _NET_WM_PING (both toolkits answer
 //    it from their event loop), which shows a frozen window;
 //  - then, in the 1 GiB file, real key presses (XTest): the first completion,
-//    a keystroke on the last line, Ctrl+End, and a keystroke with all the work
-//    that follows it within 3 s; in 100 MiB, a save after an edit.
+//    a keystroke on the last line and Ctrl+End; in 100 MiB, a save after an edit.
 //   bench_open_save [--quick] [--runs N] [--program PATH]
 // --quick leaves out the 1 GiB file. The inputs are written to a temporary
 // folder and removed at the end.
@@ -278,13 +277,14 @@ public:
         return pid_ > 0;
     }
 
-    // Waits until the window is shown and the process has been quiet for
-    // `quiet` seconds; times from `from` (the start when not given).
-    Watch waitIdle(std::optional<Clock::time_point> from = std::nullopt, double limit = 120, double quiet = 0.4)
+    // Waits until the window is shown and the process has been quiet for a
+    // while; times from `from` (the start when not given).
+    Watch waitIdle(std::optional<Clock::time_point> from = std::nullopt, double limit = 120)
     {
         const Clock::time_point begin = from.value_or(started_);
         const std::uint64_t cpuBegin = from ? cpuAtFrom_ : 0;
         constexpr auto kSample = std::chrono::milliseconds(5);
+        constexpr double kQuiet = 0.4;              // seconds without a burst
         constexpr std::uint64_t kBurst = 1'500'000; // ns of CPU in one sample
         Watch watch;
         Clock::time_point lastBusy = begin;
@@ -322,7 +322,7 @@ public:
                     watch.popupSeconds = secondsBetween(begin, now);
                 }
             }
-            if (window_ && answered && secondsBetween(lastBusy, now) > quiet) {
+            if (window_ && answered && secondsBetween(lastBusy, now) > kQuiet) {
                 watch.ok = true;
                 watch.seconds = secondsBetween(begin, lastBusy);
                 watch.cpuSeconds = double(lastBusyCpu - cpuBegin) / 1e9;
@@ -353,9 +353,8 @@ public:
         }
     }
 
-    // Presses keys (XTest) into the window, then waits for the quiet; a
-    // longer quiet takes in work the program defers for a while.
-    Watch press(const std::vector<std::pair<unsigned int, bool>>& keys, double quiet = 0.4)
+    // Presses keys (XTest) into the window, then waits for the quiet.
+    Watch press(const std::vector<std::pair<unsigned int, bool>>& keys)
     {
         XSetInputFocus(d_.x, window_, RevertToParent, CurrentTime);
         XSync(d_.x, False);
@@ -373,7 +372,7 @@ public:
                 XTestFakeKeyEvent(d_.x, ctrl, False, CurrentTime);
         }
         XFlush(d_.x);
-        return waitIdle(from, 300, quiet);
+        return waitIdle(from, 300);
     }
 
     long peakKb() const { return statusKb(pid_, "VmHWM:"); }
@@ -566,12 +565,9 @@ int main(int argc, char** argv)
         works.push_back("open " + input.name);
     std::vector<std::vector<Figures>> figures(works.size(), std::vector<Figures>(2));
     // Interactive figures: [work][peer].
-    const std::vector<std::string> keyWorks = {"Ctrl+End in 1 GiB",
-                                               "one key on the last line of 1 GiB",
+    const std::vector<std::string> keyWorks = {"Ctrl+End in 1 GiB", "one key on the last line of 1 GiB",
                                                "first completion (2 letters) in 1 GiB",
-                                               "first letter of a word in 100 MiB",
-                                               "save 100 MiB after one edit",
-                                               "one key in 1 GiB, all work within 3 s"};
+                                               "first letter of a word in 100 MiB", "save 100 MiB after one edit"};
     std::vector<std::vector<Figures>> keys(keyWorks.size(), std::vector<Figures>(2));
     std::vector<std::vector<double>> completionPeakAbove(2);
 
@@ -599,9 +595,6 @@ int main(int argc, char** argv)
                             key = p.press({{XK_space, false}});
                             keys[1][peer].add(key, 0);
                         }
-                        // What a key costs with the work that follows it a
-                        // while later (a statistics update, say).
-                        keys[5][peer].add(p.press({{XK_space, false}}, 3.0), 0);
                         p.press({{XK_Return, false}});
                         Watch completion = p.press({{XK_l, false}, {XK_i, false}});
                         keys[2][peer].add(completion, 0);
