@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -95,6 +96,18 @@ public:
     virtual std::uint64_t textRevision() const = 0;
     virtual std::int64_t length() const = 0;
     virtual std::string textOfLines(std::int64_t first, std::int64_t last) const = 0;
+    // The bytes from start to end (clamped to the text), copied without
+    // rearranging the text in memory as textInPlace may.
+    virtual std::string textInRange(std::int64_t start, std::int64_t end) const
+    {
+        const std::string_view whole = textInPlace();
+        const auto size = static_cast<std::int64_t>(whole.size());
+        start = std::clamp<std::int64_t>(start, 0, size);
+        end = std::clamp<std::int64_t>(end, 0, size);
+        if (start >= end)
+            return {};
+        return std::string(whole.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
+    }
     virtual EditorPosition caretPosition() const = 0;
     virtual void setCaretPosition(EditorPosition position) = 0;
     virtual void grabFocus() = 0;

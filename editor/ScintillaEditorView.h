@@ -220,7 +220,7 @@ public:
                              std::int64_t from, std::int64_t to, bool draw, const PrintOptions& options) override;
 
     // Further operations used by the editing aids of this subsystem.
-    std::string textInRange(std::int64_t start, std::int64_t end) const;
+    std::string textInRange(std::int64_t start, std::int64_t end) const override;
     void updateBraceMatchHighlight();
     void updateUrlHighlight();
     std::int64_t urlRangeAt(std::int64_t position) const;

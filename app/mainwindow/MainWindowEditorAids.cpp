@@ -165,6 +165,8 @@ void MainWindow::attachEditorAids(EditorTab& tab)
     });
     view->setOnTextModified([this, document, view](std::int64_t position, std::int64_t inserted, std::int64_t deleted) {
         noteTextModified(document, position, inserted, deleted);
+        if (d && d->editorService)
+            d->editorService->noteEdit(document, view->nativeHost(), position, inserted, deleted);
         if (d)
             ++d->textRevisions[document];
         if (d && d->snippetController)

@@ -126,8 +126,12 @@ void MainWindow::detachUiServices(EditorTab& tab)
         d->lineMarkerService->detachView(tab.documentId, *tab.view);
     if (d->hoverController)
         d->hoverController->detach(*tab.view);
-    if (d->diagnosticsService && viewCountOfDocument(tab.documentId) == 0)
-        d->diagnosticsService->forgetDocument(tab.documentId);
+    if (viewCountOfDocument(tab.documentId) == 0) {
+        if (d->diagnosticsService)
+            d->diagnosticsService->forgetDocument(tab.documentId);
+        if (d->editorService)
+            d->editorService->forgetEdits(tab.documentId);
+    }
 }
 
 } // namespace ZOQ

@@ -98,16 +98,10 @@ std::int64_t MainWindowEditorService::length(std::uint64_t doc) const
 
 std::string MainWindowEditorService::textRange(std::uint64_t doc, std::int64_t start, std::int64_t end) const
 {
+    // Read without moving the component's gap: a short range of a long
+    // document costs its own length, not a move of the text after the caret.
     const IEditorView* view = viewOf(doc);
-    if (!view)
-        return {};
-    const std::string_view whole = view->textInPlace();
-    const auto size = static_cast<std::int64_t>(whole.size());
-    start = std::clamp<std::int64_t>(start, 0, size);
-    end = std::clamp<std::int64_t>(end, 0, size);
-    if (start >= end)
-        return {};
-    return std::string(whole.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
+    return view ? view->textInRange(start, end) : std::string();
 }
 
 std::string MainWindowEditorService::selectedText(std::uint64_t doc) const
@@ -549,6 +543,47 @@ std::optional<plugin::Indentation> MainWindowEditorService::lastPushedIndent(std
 void MainWindowEditorService::forgetDocument(std::uint64_t doc)
 {
     pushedIndents_.erase(doc);
+}
+
+std::uint64_t MainWindowEditorService::editCount(std::uint64_t doc) const
+{
+    const auto found = edits_.find(doc);
+    return found == edits_.end() ? 0 : found->second.count;
+}
+
+bool MainWindowEditorService::editsSince(std::uint64_t doc, std::uint64_t since,
+                                         std::vector<plugin::DocumentEdit>& out) const
+{
+    const auto found = edits_.find(doc);
+    if (found == edits_.end())
+        return since == 0;
+    const EditLog& log = found->second;
+    if (since > log.count || log.count - since > log.kept.size())
+        return false;
+    out.insert(out.end(), log.kept.end() - std::ptrdiff_t(log.count - since), log.kept.end());
+    return true;
+}
+
+void MainWindowEditorService::noteEdit(std::uint64_t doc, QObject* source, std::int64_t position, std::int64_t inserted,
+                                       std::int64_t removed)
+{
+    if (doc == 0 || (inserted == 0 && removed == 0))
+        return;
+    EditLog& log = edits_[doc];
+    // The first view to report after the last one counted went counts from now on.
+    if (!log.source)
+        log.source = source;
+    else if (log.source != source)
+        return;
+    ++log.count;
+    log.kept.push_back({position, inserted, removed});
+    if (log.kept.size() > kLoggedEdits)
+        log.kept.pop_front();
+}
+
+void MainWindowEditorService::forgetEdits(std::uint64_t doc)
+{
+    edits_.erase(doc);
 }
 
 } // namespace ZOQ

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -9,6 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include <QPointer>
+
+#include "plugin/IDocumentEditLog.h"
 #include "plugin/IEditorService.h"
 #include "plugin/ILogger.h"
 
@@ -20,9 +24,9 @@ class ITabAccess;
 
 // The editor service plug-ins get: document-level operations go to the main
 // window through its tab access, view-level ones to the document's view (a
-// tab in the active group preferred). Its only state is the indentation
-// plug-ins last pushed per document.
-class MainWindowEditorService final : public plugin::IEditorService {
+// tab in the active group preferred). Its state is the indentation plug-ins
+// last pushed per document and the log of each document's recent edits.
+class MainWindowEditorService final : public plugin::IEditorService, public plugin::IDocumentEditLog {
 public:
     MainWindowEditorService(ITabAccess& tabs, plugin::ILogger& logger);
     ~MainWindowEditorService() override;
@@ -101,8 +105,21 @@ public:
     void beginUndoGroup(std::uint64_t doc) override;
     void endUndoGroup(std::uint64_t doc) override;
 
+    std::uint64_t editCount(std::uint64_t doc) const override;
+    bool editsSince(std::uint64_t doc, std::uint64_t since, std::vector<plugin::DocumentEdit>& out) const override;
+
+    // Records an edit as a view of the document reports it, from inside the
+    // component's notification: only recorded. Each view of a document
+    // reports every edit, so only one of them (`source`, its widget) counts.
+    void noteEdit(std::uint64_t doc, QObject* source, std::int64_t position, std::int64_t inserted,
+                  std::int64_t removed);
+    // The log keeps at most this many edits of a document.
+    static constexpr std::size_t kLoggedEdits = 8192;
+
     std::optional<plugin::Indentation> lastPushedIndent(std::uint64_t doc) const;
     void forgetDocument(std::uint64_t doc);
+    // Once the last view of the document is gone.
+    void forgetEdits(std::uint64_t doc);
     // Scrolls the line to the middle of the view unless it is already on screen;
     // firstVisible and visibleCount are read before the caret or folds moved.
     static void centreIfOffScreen(IEditorView& view, std::int64_t line, std::int64_t firstVisible,
@@ -120,6 +137,12 @@ private:
     ITabAccess& tabs_;
     plugin::ILogger& logger_;
     std::map<std::uint64_t, plugin::Indentation> pushedIndents_;
+    struct EditLog {
+        QPointer<QObject> source;
+        std::uint64_t count = 0; // every edit recorded, also those no longer kept
+        std::deque<plugin::DocumentEdit> kept;
+    };
+    std::map<std::uint64_t, EditLog> edits_;
 };
 
 } // namespace ZOQ

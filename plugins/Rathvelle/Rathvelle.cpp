@@ -12,9 +12,11 @@
 #include <QTimer>
 
 #include "plugin/Events.h"
+#include "plugin/IDocumentEditLog.h"
 #include "plugin/IPlugin.h"
 #include "plugin/IPluginContext.h"
 #include "plugins/Rathvelle/engine/DocumentStats.h"
+#include "plugins/Rathvelle/engine/IncrementalStats.h"
 #include "plugins/Rathvelle/ui/DocumentStatsPage.h"
 #include "plugins/Rathvelle/ui/DocumentStatsPanel.h"
 #include "plugins/Rathvelle/ui/StatsSettings.h"
@@ -30,23 +32,14 @@ constexpr const char* kPluginId = "org.zoq.documentstats";
 constexpr const char* kScope = "plugins/org.zoq.documentstats";
 constexpr const char* kPanelTitle = "Document Statistics";
 constexpr const char* kShowCommand = "documentstats.showPanel";
-// A longer text is counted a slice per turn of the event loop, so that the
-// window answers while a long document is counted.
-constexpr std::size_t kSliceBytes = std::size_t(8) << 20;
-
-// Adds the counts of the text that follows `total`'s; the text before it
-// ended in a line feed, so no word, character or line ending spans the two.
-void addFollowing(TextStats& total, const TextStats& next)
-{
-    total.lines += next.lines - 1;
-    total.words += next.words;
-    total.characters += next.characters;
-    total.charactersNoSpaces += next.charactersNoSpaces;
-    total.bytes += next.bytes;
-    total.crlf += next.crlf;
-    total.lf += next.lf;
-    total.cr += next.cr;
-}
+// Pending text up to this length is counted at once, read as a copy; more is
+// counted where the view holds it, a slice per turn of the event loop, so
+// that the window answers while a long document is counted.
+constexpr std::int64_t kCopiedBytes = std::int64_t(1) << 20;
+constexpr std::int64_t kSliceBytes = std::int64_t(8) << 20;
+// The counts of this many documents are kept, the active one and those last
+// active before it.
+constexpr std::size_t kTrackedDocuments = 4;
 
 class Rathvelle final : public plugin::IPlugin {
 public:
@@ -55,27 +48,38 @@ public:
     void shutdown() override;
 
 private:
+    // The counts of one document, kept up to date edit by edit: `seen` edits
+    // of the host's log are in them.
+    struct Tracked {
+        std::uint64_t doc = 0;
+        std::uint64_t seen = 0;
+        std::uint64_t used = 0;
+        IncrementalStats stats;
+    };
+
     void configurePanel(DocumentStatsPanel* created);
     void loadConfig();
     void scheduleUpdate();
     void recompute();
+    Tracked& trackedFor(std::uint64_t doc);
+    void catchUp(Tracked& tracked);
     void countSlice(std::uint64_t run);
+    bool countPending(Tracked& tracked);
+    bool countSome(Tracked& tracked);
+    bool countCopy(Tracked& tracked);
     void show(const TextStats& documentCounts);
 
-    // The count of a long document in progress; `run` tells a newer one.
-    struct Counting {
-        std::uint64_t doc = 0;
-        std::uint64_t edits = 0;
-        std::size_t length = 0;
-        std::size_t offset = 0;
-        TextStats total;
-    };
-    Counting counting;
-    std::uint64_t countRun = 0;
+    std::vector<Tracked> tracked;
+    std::uint64_t uses = 0;
+    std::uint64_t countRun = 0; // tells a newer count
+    // All the bytes counted, shown to tests as a property of the panel.
+    std::int64_t bytesCounted = 0;
     bool countingActive = false;
-    std::uint64_t edits = 0; // edits seen in the document being counted
 
     plugin::IEditorService* editor = nullptr;
+    // Where the host records each edit; without it every update counts the
+    // whole document.
+    plugin::IDocumentEditLog* editLog = nullptr;
     plugin::IEventBus* events = nullptr;
     plugin::IDockRegistry* docks = nullptr;
     plugin::ISettings* settings = nullptr;
@@ -104,6 +108,7 @@ plugin::PluginInfo Rathvelle::info() const
 bool Rathvelle::initialize(plugin::IPluginContext& context)
 {
     editor = &context.editorService();
+    editLog = dynamic_cast<plugin::IDocumentEditLog*>(editor);
     events = &context.eventBus();
     docks = &context.dockRegistry();
     statusSegment = context.statusBar().addSegment("documentstats", 100);
@@ -137,11 +142,8 @@ bool Rathvelle::initialize(plugin::IPluginContext& context)
         if (editor && doc == editor->activeDocument())
             scheduleUpdate();
     };
-    subscriptions.push_back(events->subscribe<ev::TextChanged>([this, onEdit](const ev::TextChanged& event) {
-        if (countingActive && event.doc == counting.doc)
-            ++edits;
-        onEdit(event.doc);
-    }));
+    subscriptions.push_back(
+        events->subscribe<ev::TextChanged>([onEdit](const ev::TextChanged& event) { onEdit(event.doc); }));
     subscriptions.push_back(
         events->subscribe<ev::SelectionChanged>([onEdit](const ev::SelectionChanged& event) { onEdit(event.doc); }));
     subscriptions.push_back(
@@ -172,7 +174,9 @@ void Rathvelle::shutdown()
     pageToken.reset();
     dockToken.reset();
     statusSegment.reset();
+    tracked.clear();
     editor = nullptr;
+    editLog = nullptr;
     events = nullptr;
     settings = nullptr;
     logger = nullptr;
@@ -216,55 +220,130 @@ void Rathvelle::recompute()
         panel->showNoDocument();
         return;
     }
-    // Counted where the view holds the text: a copy of a long document would
-    // double its memory for a moment at every refresh.
-    const std::string_view inPlace = editor->textInPlace(doc);
-    if (inPlace.empty() && editor->length(doc) > 0) {
-        show(computeStats(editor->text(doc)));
+    Tracked& counts = trackedFor(doc);
+    catchUp(counts);
+    if (countPending(counts)) {
+        show(counts.stats.total());
         return;
     }
-    if (inPlace.size() <= kSliceBytes) {
-        show(computeStats(inPlace));
-        return;
-    }
-    counting = Counting{doc, edits, inPlace.size(), 0, TextStats{}};
     countingActive = true;
-    countSlice(countRun);
+    QTimer::singleShot(0, panel, [this, run = countRun] { countSlice(run); });
 }
 
-// The text is asked for again at every slice: where the view holds it moves
-// with an edit, and an edit, another active document or a closed one ends
-// the count (the change schedules a new one).
+Rathvelle::Tracked& Rathvelle::trackedFor(std::uint64_t doc)
+{
+    ++uses;
+    for (Tracked& t : tracked) {
+        if (t.doc == doc) {
+            t.used = uses;
+            return t;
+        }
+    }
+    // Closed documents go first, then the one longest not used.
+    const std::vector<std::uint64_t> open = editor->openDocuments();
+    std::erase_if(tracked,
+                  [&open](const Tracked& t) { return std::find(open.begin(), open.end(), t.doc) == open.end(); });
+    if (tracked.size() >= kTrackedDocuments)
+        tracked.erase(std::min_element(tracked.begin(), tracked.end(),
+                                       [](const Tracked& a, const Tracked& b) { return a.used < b.used; }));
+    Tracked& t = tracked.emplace_back();
+    t.doc = doc;
+    t.used = uses;
+    t.stats.reset(editor->length(doc));
+    t.seen = editLog ? editLog->editCount(doc) : 0;
+    return t;
+}
+
+// Brings the counts to the document as it is now: the edits logged since
+// they were last brought up to date mark what is to be counted again. When
+// the log cannot tell (no log, or edits it no longer holds), or the lengths
+// disagree, the whole document is counted again.
+void Rathvelle::catchUp(Tracked& t)
+{
+    const std::int64_t length = editor->length(t.doc);
+    std::vector<plugin::DocumentEdit> edits;
+    bool known = editLog && editLog->editsSince(t.doc, t.seen, edits);
+    if (known) {
+        for (const plugin::DocumentEdit& edit : edits) {
+            if (!t.stats.apply({edit.position, edit.inserted, edit.removed})) {
+                known = false;
+                break;
+            }
+        }
+    }
+    if (!known || t.stats.length() != length) {
+        t.stats.reset(length);
+        t.seen = editLog ? editLog->editCount(t.doc) : 0;
+        return;
+    }
+    t.seen += edits.size();
+}
+
+// Counts what is pending: a little at once, more a slice at a time. True
+// when the counts are complete.
+bool Rathvelle::countPending(Tracked& t)
+{
+    const std::int64_t before = t.stats.bytesCounted();
+    const bool complete = countSome(t);
+    bytesCounted += t.stats.bytesCounted() - before;
+    if (panel)
+        panel->setProperty("documentstats.bytesCounted", qlonglong(bytesCounted));
+    return complete;
+}
+
+bool Rathvelle::countSome(Tracked& t)
+{
+    if (t.stats.pendingBytes() <= kCopiedBytes) {
+        while (const std::optional<IncrementalStats::Range> range = t.stats.firstPending()) {
+            const std::string text = editor->textRange(t.doc, range->start, range->start + range->length);
+            if (std::int64_t(text.size()) != range->length || t.stats.count(text) != range->length)
+                return countCopy(t);
+        }
+        return true;
+    }
+    // Counted where the view holds the text: a copy of a long document would
+    // double its memory for a moment.
+    const std::string_view inPlace = editor->textInPlace(t.doc);
+    const std::optional<IncrementalStats::Range> range = t.stats.firstPending();
+    if (std::int64_t(inPlace.size()) != t.stats.length() || !range)
+        return countCopy(t);
+    const std::string_view stretch = inPlace.substr(std::size_t(range->start), std::size_t(range->length));
+    if (t.stats.count(stretch.substr(0, std::size_t(kSliceBytes))) == 0)
+        t.stats.count(stretch);
+    return t.stats.complete();
+}
+
+// The view does not hold what the counts expect: all of a copy of the text
+// is counted at once.
+bool Rathvelle::countCopy(Tracked& t)
+{
+    const std::string whole = editor->text(t.doc);
+    t.stats.reset(std::int64_t(whole.size()));
+    t.stats.count(whole);
+    t.seen = editLog ? editLog->editCount(t.doc) : 0;
+    return true;
+}
+
+// Where the view holds the text moves with an edit, so it is asked for again
+// at every slice; edits made meanwhile are taken in first. Another active
+// document or a closed one ends the count (the change schedules a new one).
 void Rathvelle::countSlice(std::uint64_t run)
 {
     if (!panel || !editor || !countingActive || run != countRun)
         return;
-    if (editor->activeDocument() != counting.doc || edits != counting.edits) {
+    const std::uint64_t doc = editor->activeDocument();
+    const auto found = std::find_if(tracked.begin(), tracked.end(), [doc](const Tracked& t) { return t.doc == doc; });
+    if (doc == 0 || found == tracked.end()) {
         countingActive = false;
         return;
     }
-    const std::string_view text = editor->textInPlace(counting.doc);
-    if (text.size() != counting.length) {
-        countingActive = false;
-        return;
-    }
-    std::size_t end = std::min(text.size(), counting.offset + kSliceBytes);
-    if (end < text.size()) {
-        const std::size_t lineFeed = text.find('\n', end - 1);
-        end = lineFeed == std::string_view::npos ? text.size() : lineFeed + 1;
-    }
-    const TextStats slice = computeStats(text.substr(counting.offset, end - counting.offset));
-    if (counting.offset == 0)
-        counting.total = slice;
-    else
-        addFollowing(counting.total, slice);
-    counting.offset = end;
-    if (end < text.size()) {
+    catchUp(*found);
+    if (!countPending(*found)) {
         QTimer::singleShot(0, panel, [this, run] { countSlice(run); });
         return;
     }
     countingActive = false;
-    show(counting.total);
+    show(found->stats.total());
 }
 
 void Rathvelle::show(const TextStats& documentCounts)

@@ -86,6 +86,21 @@ int decodeSequence(const unsigned char* p, std::size_t i, std::size_t n, std::ui
 }
 
 #if defined(__SSE2__)
+// The set bits of a 16-bit mask. Without the POPCNT instruction in the
+// target std::popcount is a library call per mask, a third of the time of a
+// count; this stays in registers.
+constexpr std::uint32_t bits16(std::uint32_t x)
+{
+#if defined(__POPCNT__)
+    return std::uint32_t(std::popcount(x));
+#else
+    x = x - ((x >> 1) & 0x5555u);
+    x = (x & 0x3333u) + ((x >> 2) & 0x3333u);
+    x = (x + (x >> 4)) & 0x0F0Fu;
+    return (x + (x >> 8)) & 0x1Fu;
+#endif
+}
+
 // Bit masks over 16 bytes, bit k for byte k.
 struct AsciiBlock {
     bool ascii = false;
@@ -151,12 +166,12 @@ TextStats computeStats(std::string_view text)
             const AsciiBlock block = asciiBlock(p + i);
             if (block.ascii) {
                 const std::uint32_t previousReturn = i > 0 && p[i - 1] == 0x0D ? 1 : 0;
-                words += std::popcount(block.word & ~((block.word << 1) | inWord) & 0xFFFFu);
+                words += bits16(block.word & ~((block.word << 1) | inWord) & 0xFFFFu);
                 inWord = (block.word >> 15) & 1;
-                spaces += std::popcount(block.space);
-                lineFeeds += std::popcount(block.lineFeed);
-                returns += std::popcount(block.carriageReturn);
-                pairs += std::popcount(block.lineFeed & ((block.carriageReturn << 1) | previousReturn));
+                spaces += bits16(block.space);
+                lineFeeds += bits16(block.lineFeed);
+                returns += bits16(block.carriageReturn);
+                pairs += bits16(block.lineFeed & ((block.carriageReturn << 1) | previousReturn));
                 i += 16;
                 continue;
             }

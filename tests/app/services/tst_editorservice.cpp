@@ -217,6 +217,43 @@ private slots:
         QCOMPARE(service->groupsOf(doc), (std::vector<std::int32_t>{0, 1}));
     }
 
+    // The window's service logs every edit once and in order, also while the
+    // document is shown in two groups and both views report each edit; it
+    // says when it no longer holds the edits asked for.
+    void theEditLogKeepsEachEditOnceInOrder()
+    {
+        MainWindowEditorService& real = *window->privateState()->editorService;
+        const std::uint64_t doc = real.createUntitled("hello world", "");
+        const std::uint64_t start = real.editCount(doc);
+        real.setSelection(doc, {5, 11});
+        real.replaceSelection(doc, "!");
+        QVERIFY(real.showDocumentInGroup(doc, 1));
+        real.setSelection(doc, {0, 0});
+        real.replaceSelection(doc, ">");
+        QCOMPARE(real.text(doc), std::string(">hello!"));
+        QCOMPARE(real.editCount(doc), start + 3);
+        std::vector<plugin::DocumentEdit> edits;
+        QVERIFY(real.editsSince(doc, start, edits));
+        QCOMPARE(edits.size(), std::size_t(3));
+        const auto same = [](const plugin::DocumentEdit& e, std::int64_t position, std::int64_t inserted,
+                             std::int64_t removed) {
+            return e.position == position && e.inserted == inserted && e.removed == removed;
+        };
+        QVERIFY(same(edits[0], 5, 0, 6));
+        QVERIFY(same(edits[1], 5, 1, 0));
+        QVERIFY(same(edits[2], 0, 1, 0));
+        QVERIFY(!real.editsSince(doc, start + 4, edits));
+        QVERIFY(!real.editsSince(doc + 1000, 1, edits));
+
+        for (std::size_t i = 0; i <= MainWindowEditorService::kLoggedEdits; ++i)
+            real.replaceSelection(doc, "x");
+        QVERIFY(!real.editsSince(doc, start, edits));
+        edits.clear();
+        QVERIFY(real.editsSince(doc, real.editCount(doc) - 10, edits));
+        QCOMPARE(edits.size(), std::size_t(10));
+        QVERIFY(same(edits.back(), std::int64_t(real.length(doc)) - 6 - 1, 1, 0));
+    }
+
     void completionTriggerIsCalledWithTheDocument()
     {
         std::uint64_t asked = 0;

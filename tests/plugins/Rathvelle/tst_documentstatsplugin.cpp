@@ -20,6 +20,7 @@
 #include "services/MainWindowStatusBar.h"
 #include "services/MainWindowStatusBarWidthPolicy.h"
 #include "plugin/Events.h"
+#include "plugins/Rathvelle/engine/DocumentStats.h"
 
 #include "ScintillaEditBase.h"
 
@@ -78,6 +79,31 @@ class TestDocumentStatsPlugin : public QObject {
     }
 
     QString eightBytes() const { return sandbox.filePath("eight.txt"); }
+
+    // The bytes the plug-in has counted so far, all documents together.
+    qlonglong bytesCounted() const
+    {
+        for (QWidget* widget : dock()->findChildren<QWidget*>()) {
+            const QVariant counted = widget->property("documentstats.bytesCounted");
+            if (counted.isValid())
+                return counted.toLongLong();
+        }
+        return -1;
+    }
+    // Whether the panel shows these counts of the document.
+    bool shows(const docstats::TextStats& s) const
+    {
+        const QLocale locale;
+        return shown("documentLines") == locale.toString(qlonglong(s.lines))
+               && shown("documentWords") == locale.toString(qlonglong(s.words))
+               && shown("documentCharacters") == locale.toString(qlonglong(s.characters))
+               && shown("documentCharactersNoSpaces") == locale.toString(qlonglong(s.charactersNoSpaces))
+               && shown("documentBytes") == locale.toString(qlonglong(s.bytes))
+               && shown("lineEndings")
+                      == QStringLiteral("CRLF %1 / LF %2 / CR %3")
+                             .arg(locale.toString(qlonglong(s.crlf)), locale.toString(qlonglong(s.lf)),
+                                  locale.toString(qlonglong(s.cr)));
+    }
 
 private slots:
     void initTestCase()
@@ -227,6 +253,83 @@ private slots:
         constexpr long long kLimitKb = 16 * 1024;
 #endif
         QVERIFY2(rise < kLimitKb, qPrintable(QStringLiteral("the peak rose by %1 kB").arg(rise)));
+    }
+
+    // The counts are kept edit by edit: after typing, deleting, pasting and
+    // undoing in a long document the panel shows what a full count of its
+    // text gives, while the plug-in counted only around the edits. Edits the
+    // host's log no longer holds make it count the whole text again.
+    void editsOfALongDocumentAreCountedAroundThem()
+    {
+        const QString big = sandbox.filePath("edited.txt");
+        QByteArray text;
+        const QByteArray line = "words, caf\xC3\xA9 and \xE4\xB8\x80 on a line\r\n";
+        while (text.size() < 6 * 1024 * 1024)
+            text += line;
+        plugintest::write(big, text);
+        openWindow({big});
+        const std::uint64_t doc = editor().activeDocument();
+        const auto full = [&] { return docstats::computeStats(editor().text(doc)); };
+        QTRY_VERIFY_WITH_TIMEOUT(shows(full()), 20000);
+        auto* edit = qobject_cast<ScintillaEditBase*>(window->currentEditor()->nativeHost());
+        auto* refresh = dock()->findChild<QPushButton*>("documentstats.refresh");
+        QVERIFY(edit && refresh);
+        edit->setFocus();
+        const qlonglong middle = text.size() / 2 / line.size() * line.size();
+        const std::int64_t mid = std::int64_t(middle);
+        // Each step: the edits, a refresh, the counts of a full count, and
+        // few bytes counted.
+        const auto step = [&](const char* what, const std::function<void()>& edits) {
+            const qlonglong before = bytesCounted();
+            QVERIFY2(before > 0, what);
+            edits();
+            refresh->click();
+            QTRY_VERIFY2(shows(full()), what);
+            QVERIFY2(bytesCounted() - before < 1024 * 1024, what);
+        };
+        step("split a word", [&] {
+            editor().setSelection(doc, {mid + 2, mid + 2});
+            QTest::keyClicks(edit, " x");
+        });
+        step("join two words", [&] {
+            editor().setSelection(doc, {mid + 8, mid + 8});
+            QTest::keyClick(edit, Qt::Key_Backspace);
+            QTest::keyClick(edit, Qt::Key_Delete);
+        });
+        step("join two lines", [&] {
+            editor().setSelection(doc, {mid - 3, mid + 1});
+            QTest::keyClick(edit, Qt::Key_Delete);
+        });
+        step("a line break and a multi-byte character", [&] {
+            editor().setSelection(doc, {mid + 4, mid + 4});
+            QTest::keyClick(edit, Qt::Key_Return);
+            // Typed as text: keyClicks takes Latin-1 letters only.
+            for (const QChar c : QString::fromUtf8("\xC3\xA9t\xC3\xA9"))
+                QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        });
+        step("paste over many lines", [&] {
+            editor().setSelection(doc, {mid - 200000, mid + 300000});
+            editor().replaceSelection(doc, "pasted\rtext\n\xE2\x80\x94");
+        });
+        step("undo", [&] {
+            for (int i = 0; i < 4; ++i)
+                QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
+        });
+        step("the start and the end", [&] {
+            editor().setSelection(doc, {0, 0});
+            QTest::keyClicks(edit, "A ");
+            editor().setSelection(doc, {editor().length(doc), editor().length(doc)});
+            QTest::keyClicks(edit, " Z");
+        });
+
+        // More edits than the log keeps: the whole text is counted again.
+        const qlonglong before = bytesCounted();
+        editor().setSelection(doc, {mid, mid});
+        for (int i = 0; i < 9000; ++i)
+            editor().replaceSelection(doc, i % 2 ? " " : "w");
+        refresh->click();
+        QTRY_VERIFY_WITH_TIMEOUT(shows(full()), 20000);
+        QVERIFY(bytesCounted() - before >= editor().length(doc));
     }
 
     void thePageAppliesAtOnceAndSurvivesARestart()
