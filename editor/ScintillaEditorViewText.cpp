@@ -184,7 +184,8 @@ std::string_view ScintillaEditorView::textInPlace() const
     if (size <= 0)
         return {};
     const auto* data = reinterpret_cast<const char*>(send(SCI_GETCHARACTERPOINTER));
-    return {data, static_cast<std::size_t>(size)};
+    lastTextInPlace = {data, static_cast<std::size_t>(size)};
+    return lastTextInPlace;
 }
 
 std::uint64_t ScintillaEditorView::textRevision() const
