@@ -358,9 +358,6 @@ private:
     std::int32_t fontSizeValue = 0;
     // The groups of the last regular-expression match, for \1 in replacements.
     mutable std::vector<std::string> lastRegexGroups;
-    // What textInPlace last handed out: a replacement taken from there is
-    // copied before the text under it changes.
-    mutable std::string_view lastTextInPlace;
     std::int64_t incrementalAnchor = 0;
 };
 

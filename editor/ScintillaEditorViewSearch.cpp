@@ -95,8 +95,15 @@ std::int64_t ScintillaEditorView::replaceTarget(plugin::MatchRange range, std::s
         text = expanded = search::decodeExtendedEscapes(replacement);
     else if (options.mode == plugin::SearchMode::Regex)
         text = expanded = editor::expandRegexReplacement(replacement, lastRegexGroups);
-    else if (overlaps(replacement, lastTextInPlace))
-        text = expanded = std::string(replacement);
+    else if (!replacement.empty()) {
+        // Where the component keeps the text, with its gap: a pointer to no
+        // bytes at either end moves nothing.
+        const auto* first = reinterpret_cast<const char*>(send(SCI_GETRANGEPOINTER, 0, 0));
+        const auto* last = reinterpret_cast<const char*>(
+            send(SCI_GETRANGEPOINTER, static_cast<std::uintptr_t>(length()), 0));
+        if (first && last && first <= last && overlaps(replacement, {first, static_cast<std::size_t>(last - first)}))
+            text = expanded = std::string(replacement);
+    }
     send(SCI_SETTARGETRANGE, static_cast<std::uintptr_t>(range.start), range.end);
     const auto inserted = send(SCI_REPLACETARGET, text.size(), reinterpret_cast<std::intptr_t>(text.data()));
     if (inserted < 0)

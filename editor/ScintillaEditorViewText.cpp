@@ -184,8 +184,7 @@ std::string_view ScintillaEditorView::textInPlace() const
     if (size <= 0)
         return {};
     const auto* data = reinterpret_cast<const char*>(send(SCI_GETCHARACTERPOINTER));
-    lastTextInPlace = {data, static_cast<std::size_t>(size)};
-    return lastTextInPlace;
+    return {data, static_cast<std::size_t>(size)};
 }
 
 std::uint64_t ScintillaEditorView::textRevision() const

@@ -22,9 +22,6 @@ struct DocumentFlowState {
         std::int64_t removed = 0;
     };
     PendingEdit pendingEdit;
-    // The Edit menu's state follows once the edits of one turn of the event
-    // loop are done, not after each of a command's many edits.
-    bool editActionsUpdatePosted = false;
     // Edits of documents that are not active (a plug-in changing another
     // document, a reload), summed until the one TextChanged queued for each.
     std::map<std::uint64_t, PendingEdit> backgroundEdits;

@@ -103,18 +103,6 @@ void MainWindow::noteTextModified(std::uint64_t documentId, std::int64_t positio
     edit.position = edit.position < 0 ? position : std::min(edit.position, position);
     edit.added += added;
     edit.removed += removed;
-    if (!d->documentFlow.editActionsUpdatePosted) {
-        d->documentFlow.editActionsUpdatePosted = true;
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                if (!d)
-                    return;
-                d->documentFlow.editActionsUpdatePosted = false;
-                updateEditActionsForActiveDoc();
-            },
-            Qt::QueuedConnection);
-    }
 }
 
 // TextChanged follows every edit, also one that keeps the length (overtype, a
