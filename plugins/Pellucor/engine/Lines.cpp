@@ -477,12 +477,9 @@ PiecedText reordered(LineViews const& lines, LineOrder const& order)
     const std::size_t count = std::min(lines.size(), order.size());
     for (std::size_t i = 0; i < count; ++i) {
         if (i + kRecordAhead < count)
-            lines.prefetch(order[i + kRecordAhead]);
-        if (i + kTextAhead < count) {
-            const std::string_view ahead = lines.text(order[i + kTextAhead]);
-            __builtin_prefetch(ahead.data());
-            __builtin_prefetch(ahead.data() + std::min<std::size_t>(ahead.size(), 64));
-        }
+            lines.prefetchStart(order[i + kRecordAhead]);
+        if (i + kTextAhead < count)
+            lines.prefetchText(order[i + kTextAhead]);
         text.append(lines.text(order[i]), lines.eol(i));
     }
     return text;

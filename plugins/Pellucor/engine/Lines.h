@@ -83,8 +83,15 @@ public:
         return whole_.substr(from, at(line + 1) - from);
     }
     std::vector<std::string_view> const& texts() const;
-    // Asks for the start of the line's record ahead of its use.
-    void prefetch(std::size_t line) const { __builtin_prefetch(starts_ + line); }
+    // Ask for the line's start, and for its first bytes, ahead of their use;
+    // the second reads the first.
+    void prefetchStart(std::size_t line) const { __builtin_prefetch(starts_ + line); }
+    void prefetchText(std::size_t line) const
+    {
+        const char* const from = whole_.data() + at(line);
+        __builtin_prefetch(from);
+        __builtin_prefetch(from + 64);
+    }
 
 private:
     std::size_t at(std::size_t line) const { return static_cast<std::size_t>(starts_[line] - base_); }
