@@ -108,9 +108,12 @@ bool generate(const std::string& path, long count)
 // From a command to an idle window: events are handled until the process has
 // used no more than a sliver of CPU for a while; the time and the CPU are
 // taken up to the last busy moment. Every thread of the process counts.
+// Styling the rest of a document goes on in slices while the window answers:
+// the longest single turn of the event loop is what input could wait for.
 struct Waited {
     double seconds = 0;
     double cpuSeconds = 0;
+    double longestTurnSeconds = 0;
 };
 
 Waited untilIdle(Clock::time_point start, double cpuStart)
@@ -120,9 +123,12 @@ Waited untilIdle(Clock::time_point start, double cpuStart)
     Clock::time_point lastBusy = Clock::now();
     double lastBusyCpu = processCpu();
     double before = lastBusyCpu;
+    double longest = 0;
     for (;;) {
+        const Clock::time_point turn = Clock::now();
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents(QEventLoop::AllEvents);
+        longest = std::max(longest, std::chrono::duration<double>(Clock::now() - turn).count());
         const double now = processCpu();
         if (now - before > kBusy) {
             lastBusy = Clock::now();
@@ -134,7 +140,7 @@ Waited untilIdle(Clock::time_point start, double cpuStart)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         before = processCpu();
     }
-    return {std::chrono::duration<double>(lastBusy - start).count(), lastBusyCpu - cpuStart};
+    return {std::chrono::duration<double>(lastBusy - start).count(), lastBusyCpu - cpuStart, longest};
 }
 
 // One command through the plug-ins in a window, in this process: prints
@@ -196,8 +202,9 @@ int windowChild(const std::string& command, const std::string& file, const std::
     } else if (!saveTo.empty()) {
         extra = writeFile(saveTo, view->text()) ? "saved" : "not-saved";
     }
-    std::printf("%.4f %.4f %.4f %.4f %.1f %.2f %s %lld\n", waited.seconds, waited.cpuSeconds, returned.seconds,
-                returned.cpuSeconds, peakMb, documentMb, extra.c_str(), static_cast<long long>(view->lineCount()));
+    std::printf("%.4f %.4f %.4f %.4f %.1f %.2f %s %lld %.4f\n", waited.seconds, waited.cpuSeconds, returned.seconds,
+                returned.cpuSeconds, peakMb, documentMb, extra.c_str(), static_cast<long long>(view->lineCount()),
+                waited.longestTurnSeconds);
     view->setModified(false);
     window.closeAllDocumentsForQuit();
     return asked ? 1 : 0;
@@ -241,6 +248,7 @@ struct Figures {
     double documentMb = 0;
     std::string extra;
     long long lines = 0;
+    double longestTurnSeconds = 0; // after the command returned
 };
 
 Figures inWindow(const char* self, const std::string& command, const std::string& file, const std::string& saveTo)
@@ -251,9 +259,10 @@ Figures inWindow(const char* self, const std::string& command, const std::string
     Figures f;
     char extra[64] = {};
     f.ok = run.ok
-           && std::sscanf(readFile(out).c_str(), "%lf %lf %lf %lf %lf %lf %63s %lld", &f.seconds, &f.cpuSeconds,
-                          &f.commandSeconds, &f.commandCpuSeconds, &f.peakMb, &f.documentMb, extra, &f.lines)
-                  == 8;
+           && std::sscanf(readFile(out).c_str(), "%lf %lf %lf %lf %lf %lf %63s %lld %lf", &f.seconds, &f.cpuSeconds,
+                          &f.commandSeconds, &f.commandCpuSeconds, &f.peakMb, &f.documentMb, extra, &f.lines,
+                          &f.longestTurnSeconds)
+                  == 9;
     f.extra = extra;
     std::remove(out.c_str());
     return f;
@@ -405,9 +414,9 @@ int main(int argc, char** argv)
             continue;
         }
         std::printf("  toggle comment, %-9s %lld lines: window %.2f s, CPU %.2f s; the command %.2f s, CPU %.2f s "
-                    "(the aim: under 0.5 s); peak %.0f MB; %s\n",
+                    "(the aim: under 0.5 s); then at most %.3f s in one turn of the event loop; peak %.0f MB; %s\n",
                     pass, toggle.lines, toggle.seconds, toggle.cpuSeconds, toggle.commandSeconds,
-                    toggle.commandCpuSeconds, toggle.peakMb, toggle.extra.c_str());
+                    toggle.commandCpuSeconds, toggle.longestTurnSeconds, toggle.peakMb, toggle.extra.c_str());
     }
     return failures == 0 ? 0 : 1;
 }

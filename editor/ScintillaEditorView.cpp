@@ -75,6 +75,10 @@ ScintillaEditorView::ScintillaEditorView()
     // Shift+Delete would cut; the application gives the combination no meaning.
     send(SCI_CLEARCMDKEY, SCK_DELETE | (SCMOD_SHIFT << 16));
     send(SCI_SETUNDOCOLLECTION, 1);
+    // The view reads only these of the component's reports of changes; the
+    // others (before every change, after every styling pass) would cross the
+    // widget's signals for nothing, twice for each edit of a large command.
+    send(SCI_SETMODEVENTMASK, SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT | SC_MOD_CHANGEMARKER);
     send(SCI_SETMARGINTYPEN, kLineNumberMargin, SC_MARGIN_NUMBER);
     send(SCI_SETMARGINSENSITIVEN, kLineNumberMargin, 0);
     updateLineNumberMarginWidth();

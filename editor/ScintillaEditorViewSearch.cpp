@@ -2,6 +2,7 @@
 #include "editor/ScintillaEditorView.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "ScintillaEditBase.h"
 #include "shared/search/SearchEngine.h"
@@ -17,6 +18,15 @@ int searchFlags(const plugin::SearchOptions& options)
     if (options.wholeWord)
         flags |= SCFIND_WHOLEWORD;
     return flags;
+}
+
+// Whether the bytes of one view share an address with those of the other.
+bool overlaps(std::string_view one, std::string_view other)
+{
+    if (one.empty() || other.empty())
+        return false;
+    const std::less<const char*> before;
+    return before(one.data(), other.data() + other.size()) && before(other.data(), one.data() + one.size());
 }
 
 } // namespace
@@ -76,13 +86,24 @@ std::int64_t ScintillaEditorView::replaceTarget(plugin::MatchRange range, std::s
     // replace something else than the caller saw.
     if (range.start < 0 || range.end < range.start || range.end > length() || isReadOnly())
         return -1;
-    std::string text;
+    // A literal replacement goes in where the caller holds it, so that a
+    // large one is not copied on the way, unless it lies in the document's own
+    // text, which the replacement moves.
+    std::string expanded;
+    std::string_view text = replacement;
     if (options.mode == plugin::SearchMode::Extended)
-        text = search::decodeExtendedEscapes(replacement);
+        text = expanded = search::decodeExtendedEscapes(replacement);
     else if (options.mode == plugin::SearchMode::Regex)
-        text = editor::expandRegexReplacement(replacement, lastRegexGroups);
-    else
-        text.assign(replacement);
+        text = expanded = editor::expandRegexReplacement(replacement, lastRegexGroups);
+    else if (!replacement.empty()) {
+        // Where the component keeps the text, with its gap: a pointer to no
+        // bytes at either end moves nothing.
+        const auto* first = reinterpret_cast<const char*>(send(SCI_GETRANGEPOINTER, 0, 0));
+        const auto* last = reinterpret_cast<const char*>(
+            send(SCI_GETRANGEPOINTER, static_cast<std::uintptr_t>(length()), 0));
+        if (first && last && first <= last && overlaps(replacement, {first, static_cast<std::size_t>(last - first)}))
+            text = expanded = std::string(replacement);
+    }
     send(SCI_SETTARGETRANGE, static_cast<std::uintptr_t>(range.start), range.end);
     const auto inserted = send(SCI_REPLACETARGET, text.size(), reinterpret_cast<std::intptr_t>(text.data()));
     if (inserted < 0)

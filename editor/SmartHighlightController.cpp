@@ -70,6 +70,10 @@ std::string SmartHighlightController::tokenFor(const IEditorView& view, bool wor
 {
     const plugin::MatchRange selection = view.selectionRange();
     if (selection.start >= 0 && selection.end > selection.start) {
+        // A selection over a line break never qualifies: a large one is not
+        // copied to find that out.
+        if (view.lineForPosition(selection.start) != view.lineForPosition(selection.end))
+            return {};
         std::string token = view.selectedText();
         if (!smarthl::tokenQualifies(token, scanOptions()))
             return {};

@@ -1,7 +1,10 @@
 #include "mainwindow/MainWindow.h"
 
 #include <QApplication>
+#include <QMetaObject>
 #include <QVariant>
+
+#include <memory>
 
 #include "documents/EditorTabWidget.h"
 #include "mainwindow/MainWindowImpl.h"
@@ -163,15 +166,30 @@ void MainWindow::attachEditorAids(EditorTab& tab)
     view->setOnEditKeyPressed([this, document, view](IEditorView::EditKey key) {
         return d && d->snippetController && d->snippetController->onEditKey(*view, document, key);
     });
-    view->setOnTextModified([this, document, view](std::int64_t position, std::int64_t inserted, std::int64_t deleted) {
-        noteTextModified(document, position, inserted, deleted);
-        if (d && d->editorService)
-            d->editorService->noteEdit(document, view->nativeHost(), position, inserted, deleted);
-        if (d)
-            ++d->textRevisions[document];
-        if (d && d->snippetController)
-            d->snippetController->onTextModified(*view, document, position, inserted, deleted);
-    });
+    // The Edit menu follows once the edits of one turn of the event loop are
+    // done, not after each of a command's many edits.
+    auto editActionsPosted = std::make_shared<bool>(false);
+    view->setOnTextModified(
+        [this, document, view, editActionsPosted](std::int64_t position, std::int64_t inserted, std::int64_t deleted) {
+            noteTextModified(document, position, inserted, deleted);
+            if (d && d->editorService)
+                d->editorService->noteEdit(document, view->nativeHost(), position, inserted, deleted);
+            if (!*editActionsPosted) {
+                *editActionsPosted = true;
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, editActionsPosted] {
+                        *editActionsPosted = false;
+                        if (d)
+                            updateEditActionsForActiveDoc();
+                    },
+                    Qt::QueuedConnection);
+            }
+            if (d)
+                ++d->textRevisions[document];
+            if (d && d->snippetController)
+                d->snippetController->onTextModified(*view, document, position, inserted, deleted);
+        });
     view->setOnContextMenuRequested([this, document](const IEditorView::ContextMenuTarget& target) {
         plugin::ContextMenuRequest request;
         request.doc = document;

@@ -103,7 +103,6 @@ void MainWindow::noteTextModified(std::uint64_t documentId, std::int64_t positio
     edit.position = edit.position < 0 ? position : std::min(edit.position, position);
     edit.added += added;
     edit.removed += removed;
-    updateEditActionsForActiveDoc();
 }
 
 // TextChanged follows every edit, also one that keeps the length (overtype, a

@@ -138,13 +138,13 @@ public:
         registerOp(commands, menus, "lines.removeConsecutiveDuplicates", "Remove Consecutive Duplicate Lines",
                    [this] { onRange(keeping(lines::firstOfEachRun)); });
         registerOp(commands, menus, "lines.split", "Split Lines", [this] {
-            onRange([](std::string_view text, std::string const& eol) {
-                std::vector<Line> block = lines::splitLines(text);
+            onRange([](Snapshot const& shot, LineRange range) {
+                std::vector<Line> block = takeBlock(shot, range);
                 // Breaks take the ending of the covered lines; only a last line
                 // without one takes the document's.
                 const bool ended = std::any_of(block.begin(), block.end(),
                                                [](Line const& l) { return !l.eol.empty(); });
-                lines::splitLongLines(block, kSplitWidth, ended ? lines::preferredEol(block) : eol);
+                lines::splitLongLines(block, kSplitWidth, ended ? lines::preferredEol(block) : shot.eol);
                 return std::optional<lines::PiecedText>(lines::pieced(block));
             });
         });
@@ -159,8 +159,14 @@ public:
                    [this] { onInsertBlank(true); });
         registerOp(commands, menus, "lines.insertBelow", "Insert Blank Line Below Current",
                    [this] { onInsertBlank(false); });
-        registerOp(commands, menus, "lines.reverse", "Reverse Line Order",
-                   [this] { onRange(reordering([](LineViews const& v) { return lines::reversedOrder(v.size()); })); });
+        registerOp(commands, menus, "lines.reverse", "Reverse Line Order", [this] {
+            onRange([](Snapshot const& shot, LineRange range) -> std::optional<lines::PiecedText> {
+                const LineViews block = viewsOf(shot, range);
+                if (block.size() < 2)
+                    return std::nullopt;
+                return lines::reversed(block);
+            });
+        });
         registerOp(commands, menus, "lines.randomize", "Randomize Line Order", [this] {
             onRange(reordering([this](LineViews const& v) { return lines::shuffledOrder(v.size(), rng); }));
         });
@@ -173,15 +179,15 @@ public:
     }
 
 private:
-    // The new text of the covered lines, given their text and the ending new
-    // line breaks get; nothing when they stay as they are.
-    using BlockOperation = std::function<std::optional<lines::PiecedText>(std::string_view, std::string const& eol)>;
+    // The new text of the covered lines of the document; nothing when they
+    // stay as they are.
+    using BlockOperation = std::function<std::optional<lines::PiecedText>(Snapshot const&, LineRange)>;
 
     // Drops the lines that `keep` does not mark.
     static BlockOperation keeping(std::vector<bool> (*keep)(std::vector<std::string_view> const&))
     {
-        return [keep](std::string_view text, std::string const&) -> std::optional<lines::PiecedText> {
-            const LineViews block(text);
+        return [keep](Snapshot const& shot, LineRange range) -> std::optional<lines::PiecedText> {
+            const LineViews block = viewsOf(shot, range);
             const std::vector<bool> kept = keep(block.texts());
             if (std::find(kept.begin(), kept.end(), false) == kept.end())
                 return std::nullopt;
@@ -192,8 +198,8 @@ private:
     // Gives the texts of the lines a new order; the endings stay.
     static BlockOperation reordering(std::function<lines::LineOrder(LineViews const&)> order)
     {
-        return [order](std::string_view text, std::string const&) -> std::optional<lines::PiecedText> {
-            const LineViews block(text);
+        return [order](Snapshot const& shot, LineRange range) -> std::optional<lines::PiecedText> {
+            const LineViews block = viewsOf(shot, range);
             const lines::LineOrder to = order(block);
             bool same = true;
             for (std::size_t i = 0; i < to.size() && same; ++i)
@@ -281,14 +287,27 @@ private:
         return lines::splitLines(blockText(shot, range));
     }
 
+    // The lines of the range where the document holds them, cut where the
+    // snapshot found their starts.
+    static LineViews viewsOf(Snapshot const& shot, LineRange range)
+    {
+        return LineViews(shot.text, shot.starts, range.first, range.last);
+    }
+
     // Writes the changed span of the block back as one undo step, and puts the
     // bookmarks of the block where `follow` says its lines went. Nothing when
     // the lines came out the same, or when the view refused it. The new bytes
-    // go in a piece at a time, each piece released once the view holds it, and
-    // every piece but the last ends a line, so that each goes in at a line
-    // start as one replacement would.
+    // go in a piece at a time, each piece released once the view holds it,
+    // and every piece but the last ends a line. Each piece takes the place of
+    // about as many old bytes, and what is left of the old ones goes in
+    // pieces of the same size after the last: the view never holds the old
+    // span and its undo copy at once in one block, the memory a released
+    // piece leaves serves the view's next copies, and the document is never
+    // emptied on the way (the view would give up its buffer and grow it
+    // again).
     bool replaceBlock(Snapshot const& shot, LineRange range, lines::PiecedText&& after, Destination const& follow) const
     {
+        constexpr std::int64_t kRemovedAtOnce = std::int64_t{1} << 20;
         const std::size_t newCount = after.lineCount();
         const std::string_view before = blockText(shot, range);
         const std::int64_t blockStart = shot.start(range.first);
@@ -301,15 +320,9 @@ private:
         if (!span)
             return false;
         const std::uint64_t doc = shot.doc;
-        MatchRange target{blockStart + span->start, blockStart + span->oldEnd};
-        // Emptied all at once, the view would give up its buffer and grow it
-        // again a piece at a time: the last old byte stays until the new ones
-        // are in.
-        const bool whole = target.start == 0 && target.end == static_cast<std::int64_t>(shot.text.size())
-                           && target.end > 0 && span->newEnd > span->start;
-        if (whole)
-            --target.end;
-        bool first = true;
+        // Where the next new bytes go, and how many old ones follow there.
+        std::int64_t at = blockStart + span->start;
+        std::int64_t oldLeft = span->oldEnd - span->start;
         bool written = true;
         // From here on the view changes, and shot.text is gone.
         editor->beginUndoGroup(doc);
@@ -321,19 +334,19 @@ private:
             if (written && from < to) {
                 const std::string_view part = std::string_view(piece).substr(
                     static_cast<std::size_t>(from - pieceStart), static_cast<std::size_t>(to - from));
-                const std::int64_t end = editor->replaceTarget(doc, target, part, literal());
-                written = end >= 0;
-                target = {end, end};
-                first = false;
+                const std::int64_t gone = std::min(oldLeft, to - from);
+                at = editor->replaceTarget(doc, {at, at + gone}, part, literal());
+                written = at >= 0;
+                oldLeft -= gone;
             }
             pieceStart = pieceEnd;
             std::string().swap(piece);
         }
-        // A change that only removes bytes has no new ones to go with.
-        if (first)
-            written = editor->replaceTarget(doc, target, {}, literal()) >= 0;
-        else if (written && whole)
-            written = editor->replaceTarget(doc, {target.end, target.end + 1}, {}, literal()) >= 0;
+        while (written && oldLeft > 0) {
+            const std::int64_t gone = std::min(oldLeft, kRemovedAtOnce);
+            written = editor->replaceTarget(doc, {at, at + gone}, {}, literal()) >= 0;
+            oldLeft -= gone;
+        }
         editor->endUndoGroup(doc);
         if (!written)
             return false;
@@ -379,7 +392,7 @@ private:
         if (!shot)
             return;
         const LineRange range = shot->range(true);
-        std::optional<lines::PiecedText> block = operation(blockText(*shot, range), shot->eol);
+        std::optional<lines::PiecedText> block = operation(*shot, range);
         if (!block)
             return;
         const std::int64_t newLength = block->size();

@@ -128,6 +128,26 @@ private slots:
         QCOMPARE(view->text(), std::string("short!"));
     }
 
+    // A literal replacement is taken where the caller holds it; one that lies
+    // in the document's own text, which the replacement moves, still comes
+    // out as the bytes it was.
+    void replacementFromTheDocumentsOwnText()
+    {
+        std::string text;
+        for (int i = 0; i < 20000; ++i)
+            text += "line " + std::to_string(i) + "\n";
+        auto view = makeView(text);
+        const std::string_view whole = view->textInPlace();
+        const std::string_view tail = whole.substr(whole.size() - 4096);
+        const std::string expected = std::string(tail) + text.substr(10, text.size() - 10);
+        QCOMPARE(view->replaceTarget({0, 10}, tail, options(SearchMode::Normal)), 4096);
+        QVERIFY(view->text() == expected);
+        const std::string_view head = view->textInPlace().substr(0, 3000);
+        const std::string again = std::string(head) + expected;
+        QCOMPARE(view->replaceTarget({0, 0}, head, options(SearchMode::Normal)), 3000);
+        QVERIFY(view->text() == again);
+    }
+
     void regexReplacementUsesTheLastMatch()
     {
         auto view = makeView("name = value;");

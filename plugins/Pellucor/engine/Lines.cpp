@@ -305,26 +305,46 @@ void applyOrder(std::vector<Line>& lines, LineOrder const& order)
 
 LineViews::LineViews(std::string_view text)
     : whole_(text)
+    , ownStarts_(ZOQ::lineStartOffsets(text))
 {
-    if (text.empty()) {
-        texts_.push_back(text);
-        return;
-    }
-    std::size_t count = 1;
-    ZOQ::forEachBrokenLine(text, [&count](std::size_t, std::size_t, std::size_t) { ++count; });
-    texts_.reserve(count);
-    const std::size_t rest = ZOQ::forEachBrokenLine(text, [&](std::size_t start, std::size_t end, std::size_t) {
-        texts_.push_back(text.substr(start, end - start));
-    });
-    if (rest < text.size())
-        texts_.push_back(text.substr(rest));
+    // A text that ends with a line ending has no empty line after it.
+    if (text.empty() || ownStarts_.back() != static_cast<std::int64_t>(text.size()))
+        ownStarts_.push_back(static_cast<std::int64_t>(text.size()));
+    starts_ = ownStarts_.data();
+    size_ = ownStarts_.size() - 1;
 }
 
-std::string_view LineViews::eol(std::size_t line) const
+LineViews::LineViews(std::string_view text, std::vector<std::int64_t> const& starts, std::size_t first,
+                     std::size_t last)
 {
-    const char* const from = texts_[line].data() + texts_[line].size();
-    const char* const to = line + 1 < texts_.size() ? texts_[line + 1].data() : whole_.data() + whole_.size();
-    return {from, static_cast<std::size_t>(to - from)};
+    if (first > last || last + 1 >= starts.size()) {
+        // Nothing sensible to view: one empty line, as of an empty text.
+        ownStarts_ = {0, 0};
+        starts_ = ownStarts_.data();
+        size_ = 1;
+        return;
+    }
+    base_ = starts[first];
+    whole_ = text.substr(static_cast<std::size_t>(base_), static_cast<std::size_t>(starts[last + 1] - base_));
+    starts_ = starts.data() + first;
+    size_ = last - first + 1;
+}
+
+std::size_t LineViews::contentEnd(std::size_t line) const
+{
+    const std::size_t next = at(line + 1);
+    return next - ZOQ::lineBreakLengthBefore(whole_, next);
+}
+
+std::vector<std::string_view> const& LineViews::texts() const
+{
+    if (texts_.size() != size_) {
+        texts_.clear();
+        texts_.reserve(size_);
+        for (std::size_t i = 0; i < size_; ++i)
+            texts_.push_back(text(i));
+    }
+    return texts_;
 }
 
 void PiecedText::append(std::string_view text, std::string_view eol)
@@ -454,17 +474,23 @@ PiecedText reordered(LineViews const& lines, LineOrder const& order)
     constexpr std::size_t kRecordAhead = 16;
     constexpr std::size_t kTextAhead = 8;
     PiecedText text;
-    const std::size_t count = lines.size();
+    const std::size_t count = std::min(lines.size(), order.size());
     for (std::size_t i = 0; i < count; ++i) {
         if (i + kRecordAhead < count)
-            __builtin_prefetch(&lines.texts()[order[i + kRecordAhead]]);
-        if (i + kTextAhead < count) {
-            const std::string_view ahead = lines.text(order[i + kTextAhead]);
-            __builtin_prefetch(ahead.data());
-            __builtin_prefetch(ahead.data() + std::min<std::size_t>(ahead.size(), 64));
-        }
+            lines.prefetchStart(order[i + kRecordAhead]);
+        if (i + kTextAhead < count)
+            lines.prefetchText(order[i + kTextAhead]);
         text.append(lines.text(order[i]), lines.eol(i));
     }
+    return text;
+}
+
+PiecedText reversed(LineViews const& lines)
+{
+    PiecedText text;
+    const std::size_t count = lines.size();
+    for (std::size_t i = 0; i < count; ++i)
+        text.append(lines.text(count - 1 - i), lines.eol(i));
     return text;
 }
 

@@ -56,19 +56,53 @@ void randomizeLineOrder(std::vector<Line>& lines, std::mt19937& engine);
 
 // The lines of a text held elsewhere (a document's own buffer), cut as
 // splitLines cuts them but without a copy: each line's text is a view, and its
-// ending is what lies between that text and the next line's.
+// ending is what lies between that text and the next line's. Only the line
+// starts are kept; the list of all texts is made when it is first asked for.
 class LineViews {
 public:
     explicit LineViews(std::string_view text);
+    // Lines first up to last of a text whose line starts are known already:
+    // starts[i] is where line i begins, starts[last + 1] where the ending of
+    // line last ends. The starts are read where they are and must outlive
+    // the views.
+    LineViews(std::string_view text, std::vector<std::int64_t> const& starts, std::size_t first, std::size_t last);
+    LineViews(LineViews const&) = delete;
+    LineViews& operator=(LineViews const&) = delete;
+    LineViews(LineViews&&) = default;
+    LineViews& operator=(LineViews&&) = default;
 
-    std::size_t size() const { return texts_.size(); }
-    std::string_view text(std::size_t line) const { return texts_[line]; }
-    std::string_view eol(std::size_t line) const;
-    std::vector<std::string_view> const& texts() const { return texts_; }
+    std::size_t size() const { return size_; }
+    std::string_view text(std::size_t line) const
+    {
+        const std::size_t from = at(line);
+        return whole_.substr(from, contentEnd(line) - from);
+    }
+    std::string_view eol(std::size_t line) const
+    {
+        const std::size_t from = contentEnd(line);
+        return whole_.substr(from, at(line + 1) - from);
+    }
+    std::vector<std::string_view> const& texts() const;
+    // Ask for the line's start, and for its first bytes, ahead of their use;
+    // the second reads the first.
+    void prefetchStart(std::size_t line) const { __builtin_prefetch(starts_ + line); }
+    void prefetchText(std::size_t line) const
+    {
+        const char* const from = whole_.data() + at(line);
+        __builtin_prefetch(from);
+        __builtin_prefetch(from + 64);
+    }
 
 private:
-    std::string_view whole_;
-    std::vector<std::string_view> texts_;
+    std::size_t at(std::size_t line) const { return static_cast<std::size_t>(starts_[line] - base_); }
+    std::size_t contentEnd(std::size_t line) const;
+
+    std::string_view whole_; // from the start of the first line
+    std::vector<std::int64_t> ownStarts_;
+    const std::int64_t* starts_ = nullptr; // size_ + 1 of them
+    std::int64_t base_ = 0;                // where whole_ begins in the text the starts count in
+    std::size_t size_ = 0;
+    mutable std::vector<std::string_view> texts_;
 };
 
 // A text built from whole lines in pieces of about a mebibyte, so that it can
@@ -108,6 +142,8 @@ std::vector<bool> nonBlank(std::vector<std::string_view> const& texts);
 
 // The lines of `lines` with their texts in `order`; every ending stays.
 PiecedText reordered(LineViews const& lines, LineOrder const& order);
+// The same with the order reversedOrder gives, without making it.
+PiecedText reversed(LineViews const& lines);
 // The lines that `keep` marks, each with its own ending.
 PiecedText kept(LineViews const& lines, std::vector<bool> const& keep);
 PiecedText pieced(std::vector<Line> const& lines);

@@ -8,10 +8,12 @@
 #include <numeric>
 #include <random>
 #include <string>
+#include <utility>
 
 #include "plugins/Pellucor/engine/ChangedSpan.h"
 #include "plugins/Pellucor/engine/LineSort.h"
 #include "plugins/Pellucor/engine/Lines.h"
+#include "shared/LineBreaks.h"
 
 using namespace zoq::lines;
 
@@ -232,6 +234,34 @@ private slots:
         }
     }
 
+    // The views of a range of lines whose starts a caller found already (the
+    // plug-in cuts the whole document once) are those of the range's own text.
+    void viewsOverKnownStartsMatchTheirRange()
+    {
+        for (const std::string& text : {std::string(), std::string("a"), std::string("\n"), std::string("a\r\r\nb"),
+                                        std::string("\r\n\n\r"), std::string("a\rb\nc\r\nd"), mixedDocument()}) {
+            std::vector<std::int64_t> starts = ZOQ::lineStartOffsets(text);
+            if (text.empty() || starts.back() != static_cast<std::int64_t>(text.size()))
+                starts.push_back(static_cast<std::int64_t>(text.size()));
+            const std::size_t count = starts.size() - 1;
+            for (const auto& [first, last] : {std::pair{std::size_t{0}, count - 1}, std::pair{count / 3, count / 2},
+                                              std::pair{count - 1, count - 1}}) {
+                const auto from = static_cast<std::size_t>(starts[first]);
+                const std::string_view range = std::string_view(text).substr(
+                    from, static_cast<std::size_t>(starts[last + 1]) - from);
+                const LineViews known(text, starts, first, last);
+                const LineViews cut(range);
+                QCOMPARE(known.size(), cut.size());
+                for (std::size_t i = 0; i < cut.size(); ++i) {
+                    QCOMPARE(std::string(known.text(i)), std::string(cut.text(i)));
+                    QCOMPARE(std::string(known.eol(i)), std::string(cut.eol(i)));
+                }
+                QVERIFY(known.texts() == cut.texts());
+                QCOMPARE(reversed(known).joined(), reordered(cut, reversedOrder(cut.size())).joined());
+            }
+        }
+    }
+
     // The commands over views into a document give the bytes the line lists
     // give, and the new text reads back the same from its pieces.
     void viewedCommandsMatchTheLists()
@@ -252,6 +282,7 @@ private slots:
             }
         }
         results.emplace_back(listed(reverseLineOrder), reordered(views, reversedOrder(views.size())));
+        results.emplace_back(listed(reverseLineOrder), reversed(views));
         std::mt19937 one(9);
         std::mt19937 two(9);
         results.emplace_back(listed([&](auto& l) { randomizeLineOrder(l, one); }),

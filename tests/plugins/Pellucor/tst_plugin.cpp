@@ -199,6 +199,48 @@ private slots:
         }
     }
 
+    // The old bytes go as the new ones come in: a result much shorter than
+    // the lines it replaces (most of them duplicates) and one much longer
+    // (all lines but the last duplicated) come out as the engine's bytes, the
+    // line after them keeps its bookmark, and one undo step brings the
+    // document back.
+    void largeResultsOfAnotherLength_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::newRow("shorter") << "Remove Duplicate Lines";
+        QTest::newRow("longer") << "Duplicate Current Line";
+    }
+
+    void largeResultsOfAnotherLength()
+    {
+        QFETCH(QString, title);
+        std::mt19937 engine(23);
+        QByteArray text;
+        while (text.size() < (3 << 20))
+            text += (engine() % 20 == 0 ? QByteArray::number(engine()) : QByteArray("the same line")) + "\n";
+        const qint64 tailStart = text.size();
+        text += "tail";
+        IEditorView* view = open(text);
+        QVERIFY(view);
+        std::vector<zoq::lines::Line> lines = zoq::lines::splitLines(text.toStdString());
+        const bool longer = title == "Duplicate Current Line";
+        if (longer)
+            zoq::lines::duplicateLines(lines, 0, lines.size() - 2, "\n");
+        else
+            zoq::lines::removeDuplicateLines(lines);
+        const std::string expected = zoq::lines::joinLines(lines);
+        QVERIFY(longer ? expected.size() > std::size_t(text.size()) + (2 << 20)
+                       : expected.size() + (2 << 20) < std::size_t(text.size()));
+        view->toggleBookmark(view->lineCount() - 1);
+        view->setSelection({0, longer ? tailStart : 0});
+        runMenu(title);
+        QVERIFY(plugintest::textOf(*view) == QByteArray::fromStdString(expected));
+        QCOMPARE(view->bookmarkedLines(), (std::vector<std::int64_t>{view->lineCount() - 1}));
+        view->undo();
+        QVERIFY(plugintest::textOf(*view) == text);
+        QVERIFY(!view->canUndo());
+    }
+
     void crOnlyLinesAreLines()
     {
         IEditorView* view = open("b\ra\rc");
