@@ -10,24 +10,13 @@
 #include <QTemporaryDir>
 
 #include "plugins/Rathvelle/engine/DocumentStats.h"
+#include "tests/plugins/Rathvelle/TextStatsToString.h"
 
 using namespace ZOQ::docstats;
 
 Q_DECLARE_METATYPE(ZOQ::docstats::TextStats)
 Q_DECLARE_METATYPE(ZOQ::docstats::ReadingTime)
 Q_DECLARE_METATYPE(ZOQ::docstats::Config)
-
-namespace ZOQ::docstats {
-// Failed comparisons print every counter.
-char* toString(const TextStats& s)
-{
-    return qstrdup(QByteArray("lines ") + QByteArray::number(s.lines) + " words " + QByteArray::number(s.words)
-                   + " chars " + QByteArray::number(s.characters) + " noSpaces "
-                   + QByteArray::number(s.charactersNoSpaces) + " bytes " + QByteArray::number(s.bytes) + " crlf "
-                   + QByteArray::number(s.crlf) + " lf " + QByteArray::number(s.lf) + " cr "
-                   + QByteArray::number(s.cr));
-}
-} // namespace ZOQ::docstats
 
 namespace {
 

@@ -9,19 +9,9 @@
 
 #include "plugins/Rathvelle/engine/DocumentStats.h"
 #include "plugins/Rathvelle/engine/IncrementalStats.h"
+#include "tests/plugins/Rathvelle/TextStatsToString.h"
 
 using namespace ZOQ::docstats;
-
-namespace ZOQ::docstats {
-char* toString(const TextStats& s)
-{
-    return qstrdup(QByteArray("lines ") + QByteArray::number(s.lines) + " words " + QByteArray::number(s.words)
-                   + " chars " + QByteArray::number(s.characters) + " noSpaces "
-                   + QByteArray::number(s.charactersNoSpaces) + " bytes " + QByteArray::number(s.bytes) + " crlf "
-                   + QByteArray::number(s.crlf) + " lf " + QByteArray::number(s.lf) + " cr "
-                   + QByteArray::number(s.cr));
-}
-} // namespace ZOQ::docstats
 
 namespace {
 
