@@ -185,9 +185,13 @@ private slots:
 
     // A second Find All during a long search ends the first; the second one
     // must finish with its own results, not hang or take the first's. The
-    // slow query holds no literal, so no prefilter skips the filler lines.
+    // slow query holds no literal, so no prefilter skips the filler lines, and
+    // its look-ahead reads forty characters at every letter: the search lasts
+    // over a second (twenty times the plain query), not the few milliseconds
+    // a loaded machine may take between seeing it run and pressing Stop.
     void aRestartedSearchFinishesWithItsOwnResults()
     {
+        const QString slowQuery = QStringLiteral("(?=[a-z ]{40})[a-z]+[0-9]");
         QTemporaryDir big;
         QByteArray block;
         for (int i = 0; i < 20000; ++i)
@@ -207,7 +211,7 @@ private slots:
         auto* regex = d->findChild<QRadioButton*>("regexRadio");
         auto* normal = d->findChild<QRadioButton*>("normalRadio");
         regex->setChecked(true);
-        findAll(d, "[a-z]+[0-9]", "*.txt", big.path());
+        findAll(d, slowQuery, "*.txt", big.path());
         QTest::qWait(50);
         QVERIFY(searching());
         normal->setChecked(true);
@@ -222,7 +226,7 @@ private slots:
 
         // Stop ends a long search at once, with its line and message.
         regex->setChecked(true);
-        findAll(d, "[a-z]+[0-9]", "*.txt", big.path());
+        findAll(d, slowQuery, "*.txt", big.path());
         QTest::qWait(50);
         QVERIFY(searching());
         QElapsedTimer timer;
@@ -235,7 +239,7 @@ private slots:
 
         // Closing the window during a search: the plug-in goes first, and
         // nothing the worker still sends may reach it.
-        findAll(d, "[a-z]+[0-9]", "*.txt", big.path());
+        findAll(d, slowQuery, "*.txt", big.path());
         QTest::qWait(50);
         QVERIFY(searching());
         window.reset();
