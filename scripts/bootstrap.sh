@@ -126,6 +126,14 @@ if [ ! -x "$lsp_npm/node_modules/.bin/bash-language-server" ] \
   fi
   say "installing bash-language-server $bash_ls_version from npm"
   mkdir -p "$lsp_npm"
-  npm install --prefix "$lsp_npm" --no-audit --no-fund --loglevel=error "bash-language-server@$bash_ls_version" \
-    >/dev/null || die "npm could not install bash-language-server $bash_ls_version"
+  # The registry is across the network: a failed attempt is tried again.
+  for attempt in 1 2 3; do
+    if npm install --prefix "$lsp_npm" --no-audit --no-fund --loglevel=error \
+         "bash-language-server@$bash_ls_version" >/dev/null; then
+      break
+    fi
+    [ "$attempt" = 3 ] && die "npm could not install bash-language-server $bash_ls_version"
+    say "npm failed (attempt $attempt of 3); trying again"
+    sleep 10
+  done
 fi
