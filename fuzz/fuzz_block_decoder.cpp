@@ -24,6 +24,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const EncodingId id = kEncodings[data[0] % kEncodings.size()];
     const std::size_t block = 1 + data[1] % 16;
     const std::string_view body(reinterpret_cast<const char*>(data + 2), size - 2);
+    // The reader drops the byte-order mark before the first block, and the
+    // whole-file decoding drops it too: a body that starts with one is not
+    // what the block decoder is given.
+    static constexpr std::array<std::string_view, 5> kMarks{
+        std::string_view("\xEF\xBB\xBF", 3), std::string_view("\xFE\xFF", 2), std::string_view("\xFF\xFE", 2),
+        std::string_view("\x00\x00\xFE\xFF", 4), std::string_view("\xFF\xFE\x00\x00", 4)};
+    for (const std::string_view mark : kMarks) {
+        if (body.substr(0, mark.size()) == mark)
+            return 0;
+    }
 
     std::string whole;
     if (!ZOQ::encread::decodeAs(id, QByteArray(body.data(), qsizetype(body.size())), whole))
