@@ -38,14 +38,20 @@ function(zoq_add_test)
   cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
   # Every test runs in private HOME/XDG folders, also when started by hand.
   if(NOT TARGET zoq_test_sandbox)
-    add_library(zoq_test_sandbox OBJECT "${CMAKE_SOURCE_DIR}/tests/support/TestSandbox.cpp")
+    add_library(zoq_test_sandbox OBJECT "${CMAKE_SOURCE_DIR}/tests/support/TestSandbox.cpp"
+                                        "${CMAKE_SOURCE_DIR}/tests/support/TestPaths.cpp")
+    target_include_directories(zoq_test_sandbox PRIVATE "${CMAKE_SOURCE_DIR}/tests")
+    # The clone's folders are compiled in here alone (tests/support/TestPaths.h):
+    # on a test's own compile line they would make every test compile differ
+    # from one clone to the next, and a fresh clone miss the compiler cache.
+    target_compile_definitions(zoq_test_sandbox PRIVATE
+      ZOQ_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ZOQ_BINARY_DIR="${CMAKE_BINARY_DIR}")
+    target_link_libraries(zoq_test_sandbox PRIVATE Qt6::Core)
     zoq_warnings(zoq_test_sandbox)
   endif()
   add_executable(${T_NAME} ${T_SOURCES} $<TARGET_OBJECTS:zoq_test_sandbox>)
   target_link_libraries(${T_NAME} PRIVATE Qt6::Test ${T_LIBS})
   target_include_directories(${T_NAME} PRIVATE "${CMAKE_SOURCE_DIR}" "${CMAKE_SOURCE_DIR}/tests")
-  target_compile_definitions(${T_NAME} PRIVATE
-    ZOQ_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ZOQ_BINARY_DIR="${CMAKE_BINARY_DIR}")
   zoq_warnings(${T_NAME})
   add_test(NAME ${T_NAME} COMMAND "${CMAKE_SOURCE_DIR}/cmake/run-test.sh" $<TARGET_FILE:${T_NAME}>)
   if(NOT T_TIMEOUT)

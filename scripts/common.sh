@@ -5,6 +5,12 @@ set -euo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 jobs="${ZOQ_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 bash "$top/scripts/bootstrap.sh"
+# One compiler cache serves every clone of the tree, wherever it lies: paths in
+# the tree count relative to the working folder, which is itself left out of a
+# compile's key. A user's own setting of these wins.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$top}"
+export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
+export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-12G}"
 
 # zoq_build FOLDER [CONFIGURE-ARGUMENT ...] [-- TARGET ...]: every target when none is named.
 zoq_build() {

@@ -5,6 +5,8 @@
 #include <QProcess>
 #include <QTest>
 
+#include "support/TestPaths.h"
+
 // The built program run as a child process, its output collected as it comes.
 class ProgramRun {
 public:
@@ -19,8 +21,7 @@ public:
 
     static QString program(Build build = Build::Shipped)
     {
-        return build == Build::Shipped ? QStringLiteral(ZOQ_BINARY_DIR "/tarnwick")
-                                       : QStringLiteral(ZOQ_BINARY_DIR "/tarnwick_testhooks");
+        return build == Build::Shipped ? zoqtest::binaryPath("/tarnwick") : zoqtest::binaryPath("/tarnwick_testhooks");
     }
 
     void start(const QStringList& arguments, const QString& workingFolder = QDir::currentPath())

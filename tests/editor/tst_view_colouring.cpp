@@ -5,6 +5,7 @@
 
 #include "ViewFixture.h"
 #include "editor/LexerDescription.h"
+#include "support/TestPaths.h"
 
 using namespace ZOQ;
 using ZOQ::plugin::ColorizerSpec;
@@ -398,7 +399,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(widget));
         sci(*view, SCI_COLOURISE, 0, -1);
         const QImage image = widget->grab().toImage();
-        const QString path = QDir(QStringLiteral(ZOQ_BINARY_DIR)).filePath("editor-view-colouring.png");
+        const QString path = QDir(zoqtest::binaryPath()).filePath("editor-view-colouring.png");
         QVERIFY(image.save(path));
         // The keyword colour is on screen somewhere.
         bool keywordSeen = false;
@@ -419,7 +420,7 @@ private slots:
         widget->show();
         QVERIFY(QTest::qWaitForWindowExposed(widget));
         const QImage image = widget->grab().toImage();
-        QVERIFY(image.save(QDir(QStringLiteral(ZOQ_BINARY_DIR)).filePath("editor-view-plain-url.png")));
+        QVERIFY(image.save(QDir(zoqtest::binaryPath()).filePath("editor-view-plain-url.png")));
         int urlPixels = 0;
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x)

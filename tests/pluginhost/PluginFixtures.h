@@ -16,11 +16,13 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "support/TestPaths.h"
+
 namespace zoqtest {
 
 inline QString builtPluginPath(QString const& name)
 {
-    return QStringLiteral(ZOQ_BINARY_DIR "/tests/pluginhost/testplugins/lib%1.so").arg(name);
+    return zoqtest::binaryPath("/tests/pluginhost/testplugins/lib%1.so").arg(name);
 }
 
 // Copies the built plug-in `name` to `relativePath` below `root` (creating

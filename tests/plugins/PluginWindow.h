@@ -28,6 +28,7 @@
 #include "services/MainWindowMenuBridge.h"
 #include "commands/ShortcutRegistry.h"
 #include "editor/IEditorView.h"
+#include "support/TestPaths.h"
 
 namespace plugintest {
 
@@ -46,7 +47,7 @@ inline void prepareEnvironment(const QTemporaryDir& sandbox, const QString& plug
     QVERIFY2(QFile::copy(pluginFile, copy), qPrintable(pluginFile));
     qputenv("ZOQ_PLUGIN_DIR", folder.toUtf8());
     qputenv("ZOQ_PLUGIN_PATH", QByteArray());
-    qputenv("ZOQ_RESOURCE_DIR", QByteArray(ZOQ_SOURCE_DIR "/resources"));
+    qputenv("ZOQ_RESOURCE_DIR", zoqtest::sourcePathBytes("/resources"));
     qputenv("ZOQ_USER_DATA_DIR", sandbox.filePath("userdata").toUtf8());
     qputenv("ZOQ_PLUGIN_DATA_DIR", sandbox.filePath("plugindata").toUtf8());
 }

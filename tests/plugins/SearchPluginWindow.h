@@ -24,6 +24,7 @@
 #include "services/MainWindowStatusBar.h"
 #include "editor/IEditorView.h"
 #include "pluginhost/IPluginHost.h"
+#include "support/TestPaths.h"
 
 namespace searchplugins {
 
@@ -32,8 +33,8 @@ inline void prepareApplication(QTemporaryDir const& sandbox)
     QCoreApplication::setOrganizationName("Quorvane");
     QCoreApplication::setApplicationName("Tarnwick");
     QSettings::setDefaultFormat(QSettings::IniFormat);
-    qputenv("ZOQ_PLUGIN_DIR", QByteArray(ZOQ_BINARY_DIR "/Plugins"));
-    qputenv("ZOQ_RESOURCE_DIR", QByteArray(ZOQ_SOURCE_DIR "/resources"));
+    qputenv("ZOQ_PLUGIN_DIR", zoqtest::binaryPathBytes("/Plugins"));
+    qputenv("ZOQ_RESOURCE_DIR", zoqtest::sourcePathBytes("/resources"));
     qputenv("ZOQ_USER_DATA_DIR", (sandbox.path() + QStringLiteral("/userdata")).toUtf8());
     qputenv("ZOQ_PLUGIN_DATA_DIR", (sandbox.path() + QStringLiteral("/plugindata")).toUtf8());
 }

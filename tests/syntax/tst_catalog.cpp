@@ -9,6 +9,7 @@
 #include "editor/LexerDescription.h"
 #include "syntax/JsonSyntaxLoader.h"
 #include "syntax/SyntaxCatalog.h"
+#include "support/TestPaths.h"
 
 using namespace ZOQ::syntax;
 using ZOQ::plugin::SyntaxCategory;
@@ -45,7 +46,7 @@ private slots:
     {
         SyntaxCatalog catalog;
         LoadDiagnostics diagnostics;
-        JsonSyntaxLoader::loadInto(QStringLiteral(ZOQ_SOURCE_DIR "/resources"), catalog, diagnostics);
+        JsonSyntaxLoader::loadInto(zoqtest::sourcePath("/resources"), catalog, diagnostics);
         for (const auto& m : diagnostics.messages)
             qWarning("%s", m.c_str());
         QVERIFY(diagnostics.messages.empty());

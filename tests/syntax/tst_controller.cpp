@@ -8,6 +8,7 @@
 #include "editor/EditorViewFactory.h"
 #include "syntax/ColorScheme.h"
 #include "syntax/SyntaxController.h"
+#include "support/TestPaths.h"
 
 using namespace ZOQ;
 
@@ -30,7 +31,7 @@ private:
 private slots:
     void initTestCase()
     {
-        qputenv("ZOQ_RESOURCE_DIR", ZOQ_SOURCE_DIR "/resources");
+        qputenv("ZOQ_RESOURCE_DIR", zoqtest::sourcePathBytes("/resources"));
         qputenv("ZOQ_USER_DATA_DIR", userDir.path().toUtf8());
         syntax::setColorSchemeOverride(syntax::ColorScheme::Light);
     }

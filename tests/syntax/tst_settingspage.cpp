@@ -8,6 +8,7 @@
 
 #include "syntax/SyntaxController.h"
 #include "syntax/SyntaxSettingsPage.h"
+#include "support/TestPaths.h"
 
 using namespace ZOQ;
 
@@ -16,7 +17,7 @@ class SettingsPageTest : public QObject {
 private slots:
     void themeChoiceAndLimit()
     {
-        qputenv("ZOQ_RESOURCE_DIR", ZOQ_SOURCE_DIR "/resources");
+        qputenv("ZOQ_RESOURCE_DIR", zoqtest::sourcePathBytes("/resources"));
         QTemporaryDir dir;
         qputenv("ZOQ_USER_DATA_DIR", dir.path().toUtf8());
         QSettings settings(dir.filePath("s.ini"), QSettings::IniFormat);

@@ -10,6 +10,7 @@
 
 #include "commands/AltGrGuard.h"
 #include "commands/ShortcutRegistry.h"
+#include "support/TestPaths.h"
 
 using ZOQ::ShortcutRegistry;
 using ZOQ::ShortcutScope;
@@ -518,7 +519,7 @@ void TestShortcutRegistry::shortcutInstancesFollowTheCommand()
 
 void TestShortcutRegistry::shippedPresetsAreKeymaps()
 {
-    const QDir folder(QStringLiteral(ZOQ_SOURCE_DIR "/resources/keymaps"));
+    const QDir folder(zoqtest::sourcePath("/resources/keymaps"));
     const QFileInfoList presets = folder.entryInfoList({"*.json"}, QDir::Files, QDir::Name);
     QVERIFY(!presets.isEmpty());
     for (const QFileInfo& preset : presets) {

@@ -24,6 +24,7 @@
 #include "editor/IEditorView.h"
 #include "syntax/ColorScheme.h"
 #include "syntax/SyntaxController.h"
+#include "support/TestPaths.h"
 
 using namespace ZOQ;
 
@@ -102,7 +103,7 @@ private slots:
     {
         QCoreApplication::setOrganizationName(QStringLiteral("Quorvane"));
         QCoreApplication::setApplicationName(QStringLiteral("Tarnwick"));
-        qputenv("ZOQ_RESOURCE_DIR", ZOQ_SOURCE_DIR "/resources");
+        qputenv("ZOQ_RESOURCE_DIR", zoqtest::sourcePathBytes("/resources"));
         qputenv("ZOQ_USER_DATA_DIR", userData.path().toUtf8());
         qputenv("ZOQ_PLUGIN_DIR", files.filePath(QStringLiteral("no-plugins")).toUtf8());
         syntax::setColorSchemeOverride(syntax::ColorScheme::Light);
@@ -442,7 +443,7 @@ private slots:
             QSKIP("no X display could be started");
         QVERIFY2(child.exitCode() == 0, output.constData());
         for (const char* name : {"appearance-cpp-light.png", "appearance-cpp-dark.png"})
-            QVERIFY2(QFile::exists(QStringLiteral(ZOQ_BINARY_DIR "/") + QLatin1String(name)), name);
+            QVERIFY2(QFile::exists(zoqtest::binaryPath("/") + QLatin1String(name)), name);
     }
 
     void screenshotInChild()
@@ -472,12 +473,12 @@ private slots:
             return gray;
         };
         QTRY_VERIFY2_WITH_TIMEOUT(grab() > 128, qPrintable(QStringLiteral("light %1").arg(gray)), 15000);
-        QVERIFY(image.save(QStringLiteral(ZOQ_BINARY_DIR "/appearance-cpp-light.png")));
+        QVERIFY(image.save(zoqtest::binaryPath("/appearance-cpp-light.png")));
         settingsOf(window).setValue("app/ui/theme", "dark");
         window.applyPersistedAppTheme();
         window.reapplySyntaxToAllTabs();
         QTRY_VERIFY2_WITH_TIMEOUT(grab() >= 0 && gray < 128, qPrintable(QStringLiteral("dark %1").arg(gray)), 15000);
-        QVERIFY(image.save(QStringLiteral(ZOQ_BINARY_DIR "/appearance-cpp-dark.png")));
+        QVERIFY(image.save(zoqtest::binaryPath("/appearance-cpp-dark.png")));
     }
 };
 

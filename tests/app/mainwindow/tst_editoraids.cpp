@@ -16,6 +16,7 @@
 #include "editor/PairHighlightController.h"
 #include "editor/SnippetSessionController.h"
 #include "pluginhost/PluginHostServices.h"
+#include "support/TestPaths.h"
 
 using namespace ZOQ;
 
@@ -185,7 +186,7 @@ private slots:
     void pairRulesAreReadAgainAfterACatalogueChange()
     {
         // The shipped languages, for this window only.
-        qputenv("ZOQ_RESOURCE_DIR", ZOQ_SOURCE_DIR "/resources");
+        qputenv("ZOQ_RESOURCE_DIR", zoqtest::sourcePathBytes("/resources"));
         const auto restore = qScopeGuard([] { qunsetenv("ZOQ_RESOURCE_DIR"); });
         int asked = 0;
         QTemporaryDir local;

@@ -14,6 +14,7 @@
 #include "documents/EditorTabWidget.h"
 #include "mainwindow/MainWindowImpl.h"
 #include "editor/IEditorView.h"
+#include "support/TestPaths.h"
 
 using namespace ZOQ;
 
@@ -364,7 +365,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         window.peelTabToNewPane(-1);
         QCoreApplication::processEvents();
-        const QString path = QStringLiteral(ZOQ_BINARY_DIR) + "/mainwindow-two-groups.png";
+        const QString path = zoqtest::binaryPath() + "/mainwindow-two-groups.png";
         QVERIFY(window.grab().save(path));
         QVERIFY(QFileInfo(path).size() > 0);
         QCOMPARE(window.splitter()->count(), 2);

@@ -27,6 +27,7 @@
 #include "preferences/PrintSettingsPage.h"
 #include "printing/PrintProvider.h"
 #include "prompts/PromptProvider.h"
+#include "support/TestPaths.h"
 
 using namespace ZOQ;
 using printtest::numberedLines;
@@ -137,7 +138,7 @@ private slots:
         QVERIFY(dir.isValid());
         useProgramSettingsIdentity();
         // The shipped themes, "light" among them, for the print colours.
-        qputenv("ZOQ_RESOURCE_DIR", ZOQ_SOURCE_DIR "/resources");
+        qputenv("ZOQ_RESOURCE_DIR", zoqtest::sourcePathBytes("/resources"));
         // Lines on one page with the default settings, from a first print.
         const QString probe = dir.filePath("probe.txt");
         writeTextFile(probe, numberedLines(400).toUtf8());

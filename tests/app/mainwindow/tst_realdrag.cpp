@@ -15,6 +15,7 @@
 #include "documents/DraggableTabBar.h"
 #include "documents/EditorTabWidget.h"
 #include "mainwindow/MainWindowImpl.h"
+#include "support/TestPaths.h"
 
 using namespace ZOQ;
 
@@ -150,7 +151,7 @@ private slots:
         QCOMPARE(right->tabWidget->currentIndex(), 0);
         QCOMPARE(window.activeGroup(), right);
 
-        const QString shot = QStringLiteral(ZOQ_BINARY_DIR) + "/realdrag-two-groups.png";
+        const QString shot = zoqtest::binaryPath() + "/realdrag-two-groups.png";
         QVERIFY(window.grab().save(shot));
         QVERIFY(QFileInfo(shot).size() > 0);
     }

@@ -16,6 +16,7 @@
 #include "plugin/IPluginFactory.h"
 #include "plugin/ISignatureHelpRegistry.h"
 #include "plugin/ISnippetSessionService.h"
+#include "support/TestPaths.h"
 
 using namespace ZOQ;
 
@@ -174,7 +175,7 @@ private slots:
     void initTestCase()
     {
         useProgramSettingsIdentity();
-        qputenv("ZOQ_RESOURCE_DIR", ZOQ_SOURCE_DIR "/resources");
+        qputenv("ZOQ_RESOURCE_DIR", zoqtest::sourcePathBytes("/resources"));
     }
     void init() { QSettings().clear(); }
     void cleanup() { g_window = nullptr; }

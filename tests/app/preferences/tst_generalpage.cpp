@@ -17,6 +17,7 @@
 #include "fileio/FilePermissions.h"
 #include "mainwindow/MainWindowImpl.h"
 #include "preferences/GeneralSettingsPage.h"
+#include "support/TestPaths.h"
 
 using namespace ZOQ;
 
@@ -76,7 +77,7 @@ private slots:
     void initTestCase()
     {
         useProgramSettingsIdentity();
-        qputenv("ZOQ_RESOURCE_DIR", ZOQ_SOURCE_DIR "/resources"); // the shipped themes
+        qputenv("ZOQ_RESOURCE_DIR", zoqtest::sourcePathBytes("/resources")); // the shipped themes
     }
 
     void init()

@@ -21,6 +21,7 @@
 #include "services/MainWindowMenuBridge.h"
 #include "serviceplugin/ServiceTestSupport.h"
 #include "syntax/SyntaxController.h"
+#include "support/TestPaths.h"
 
 using namespace ZOQ;
 
@@ -90,7 +91,7 @@ private slots:
         QCoreApplication::setApplicationName("Tarnwick");
         QSettings::setDefaultFormat(QSettings::IniFormat);
         qputenv("ZOQ_PLUGIN_DIR", QByteArray(ZOQ_SERVICE_PLUGIN_DIR));
-        qputenv("ZOQ_RESOURCE_DIR", QByteArray(ZOQ_SOURCE_DIR "/resources"));
+        qputenv("ZOQ_RESOURCE_DIR", zoqtest::sourcePathBytes("/resources"));
         qputenv("ZOQ_USER_DATA_DIR", sandbox.filePath("userdata").toUtf8());
         qputenv("ZOQ_PLUGIN_DATA_DIR", sandbox.filePath("plugindata").toUtf8());
     }

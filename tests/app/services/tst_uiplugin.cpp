@@ -16,6 +16,7 @@
 #include "editor/ScintillaViewConstants.h"
 
 #include "ScintillaEditBase.h"
+#include "support/TestPaths.h"
 
 using namespace ZOQ;
 
@@ -63,7 +64,7 @@ private slots:
         QCoreApplication::setApplicationName("Tarnwick");
         QSettings::setDefaultFormat(QSettings::IniFormat);
         qputenv("ZOQ_PLUGIN_DIR", QByteArray(ZOQ_UI_PLUGIN_DIR));
-        qputenv("ZOQ_RESOURCE_DIR", QByteArray(ZOQ_SOURCE_DIR "/resources"));
+        qputenv("ZOQ_RESOURCE_DIR", zoqtest::sourcePathBytes("/resources"));
         qputenv("ZOQ_USER_DATA_DIR", sandbox.filePath("userdata").toUtf8());
         qputenv("ZOQ_PLUGIN_DATA_DIR", sandbox.filePath("plugindata").toUtf8());
     }

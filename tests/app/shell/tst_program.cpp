@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "app/ProgramRun.h"
+#include "support/TestPaths.h"
 
 class TestProgram : public QObject {
     Q_OBJECT
@@ -76,7 +77,7 @@ private slots:
         for (const char* option : {"--log <level>", "--rendering <mode>", "--list-debug-flags", "--diff", "--viewer",
                                    "--readonly", "path:line[:column]"})
             QVERIFY2(help.contains(option), option);
-        QVERIFY(!help.contains(ZOQ_BINARY_DIR));
+        QVERIFY(!help.contains(zoqtest::binaryPathBytes()));
     }
 
     // A user's terminal gets warnings and errors only, --help included; the

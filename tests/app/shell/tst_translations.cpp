@@ -7,12 +7,13 @@
 #include <QTest>
 
 #include "shell/TranslationManager.h"
+#include "support/TestPaths.h"
 
 using namespace ZOQ;
 
 namespace {
 
-const QString builtCatalog = QStringLiteral(ZOQ_BINARY_DIR "/resources/Translations/tarnwick_de.qm");
+const QString builtCatalog = zoqtest::binaryPath("/resources/Translations/tarnwick_de.qm");
 
 QString untitled()
 {
@@ -71,7 +72,7 @@ private slots:
 
     void shippedCatalogTranslates()
     {
-        qputenv("ZOQ_RESOURCE_DIR", ZOQ_BINARY_DIR "/resources");
+        qputenv("ZOQ_RESOURCE_DIR", zoqtest::binaryPathBytes("/resources"));
         {
             TranslationManager manager;
             manager.setLanguage("de-DE");

@@ -26,6 +26,7 @@
 #include "plugins/PluginMenus.h"
 #include "shared/ThemeFormat.h"
 #include "syntax/SyntaxController.h"
+#include "support/TestPaths.h"
 
 using namespace ZOQ;
 using plugintest::menuItem;
@@ -157,7 +158,7 @@ private slots:
                             plugins + QLatin1Char('/') + QFileInfo(ZOQ_CALVENROOK_PLUGIN).fileName()));
         qputenv("ZOQ_PLUGIN_DIR", plugins.toUtf8());
         qputenv("ZOQ_PLUGIN_PATH", QByteArray());
-        qputenv("ZOQ_RESOURCE_DIR", QByteArray(ZOQ_SOURCE_DIR "/resources"));
+        qputenv("ZOQ_RESOURCE_DIR", zoqtest::sourcePathBytes("/resources"));
         qputenv("ZOQ_USER_DATA_DIR", sandbox.filePath("userdata").toUtf8());
         qputenv("ZOQ_PLUGIN_DATA_DIR", sandbox.filePath("plugindata").toUtf8());
     }

@@ -18,6 +18,7 @@
 #include "plugins/Hazelquay/editor/ThemeEditorPage.h"
 #include "plugins/Hazelquay/editor/ThemeFolders.h"
 #include "support/FilePermissions.h"
+#include "support/TestPaths.h"
 
 using namespace ZOQ;
 using namespace ZOQ::themeeditor;
@@ -28,7 +29,7 @@ namespace tf = ZOQ::plugin::theme_format;
 
 namespace {
 
-const QString kShipped = QStringLiteral(ZOQ_SOURCE_DIR "/resources/themes");
+const QString kShipped = zoqtest::sourcePath("/resources/themes");
 
 // Answers the page's dialogs from queues and writes down what was asked.
 struct ScriptedDialogs final : ThemeEditorDialogs {

@@ -27,6 +27,7 @@
 #include "preferences/SettingsDialog.h"
 #include "prompts/QtPromptProvider.h"
 #include "support/FilePermissions.h"
+#include "support/TestPaths.h"
 
 using namespace ZOQ;
 using themetest::readFile;
@@ -193,7 +194,7 @@ private slots:
                             plugins + QLatin1Char('/') + QFileInfo(ZOQ_HAZELQUAY_PLUGIN).fileName()));
         qputenv("ZOQ_PLUGIN_DIR", plugins.toUtf8());
         qputenv("ZOQ_PLUGIN_PATH", QByteArray());
-        qputenv("ZOQ_RESOURCE_DIR", QByteArray(ZOQ_SOURCE_DIR "/resources"));
+        qputenv("ZOQ_RESOURCE_DIR", zoqtest::sourcePathBytes("/resources"));
         qputenv("ZOQ_USER_DATA_DIR", dir.filePath(QStringLiteral("userdata")).toUtf8());
         qputenv("ZOQ_PLUGIN_DATA_DIR", dir.filePath(QStringLiteral("plugindata")).toUtf8());
     }

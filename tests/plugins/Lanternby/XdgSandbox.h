@@ -10,6 +10,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "support/TestPaths.h"
+
 namespace xdgtest {
 
 inline void write(QString const& path, QByteArray const& bytes)
@@ -44,8 +46,8 @@ struct XdgSandbox {
         qunsetenv("XDG_CURRENT_DESKTOP");
         // The program's desktop file names `tarnwick`, which xdg-mime looks for on PATH.
         const QByteArray path = qgetenv("PATH");
-        if (!path.startsWith(QByteArray(ZOQ_BINARY_DIR ":")))
-            qputenv("PATH", QByteArray(ZOQ_BINARY_DIR ":") + path);
+        if (!path.startsWith(zoqtest::binaryPathBytes(":")))
+            qputenv("PATH", zoqtest::binaryPathBytes(":") + path);
         reset();
     }
 
@@ -54,7 +56,7 @@ struct XdgSandbox {
     {
         QFile::remove(config() + "/mimeapps.list");
         QDir(applications()).removeRecursively();
-        QFile shipped(QStringLiteral(ZOQ_SOURCE_DIR "/resources/applications/tarnwick.desktop"));
+        QFile shipped(zoqtest::sourcePath("/resources/applications/tarnwick.desktop"));
         if (!shipped.open(QIODevice::ReadOnly))
             qFatal("no shipped desktop file");
         write(ourDesktopFile(), shipped.readAll());

@@ -17,6 +17,7 @@
 #include "app/MainWindowFixture.h"
 #include "app/UiServiceTestSupport.h"
 #include "preferences/SettingsDialog.h"
+#include "support/TestPaths.h"
 
 using namespace ZOQ;
 using xdgtest::XdgSandbox;
@@ -97,7 +98,7 @@ private slots:
                             pluginDir.filePath(QFileInfo(ZOQ_LANTERNBY_PLUGIN).fileName())));
         qputenv("ZOQ_PLUGIN_DIR", pluginDir.path().toUtf8());
         qputenv("ZOQ_PLUGIN_PATH", QByteArray());
-        qputenv("ZOQ_RESOURCE_DIR", QByteArray(ZOQ_SOURCE_DIR "/resources"));
+        qputenv("ZOQ_RESOURCE_DIR", zoqtest::sourcePathBytes("/resources"));
         qputenv("ZOQ_USER_DATA_DIR", pluginDir.filePath("userdata").toUtf8());
         qputenv("ZOQ_PLUGIN_DATA_DIR", pluginDir.filePath("plugindata").toUtf8());
     }

@@ -27,6 +27,7 @@
 #include "services/MainWindowMenuBridge.h"
 #include "services/MainWindowStatusBar.h"
 #include "app/UiServiceTestSupport.h"
+#include "support/TestPaths.h"
 
 using namespace ZOQ;
 using uitest::ScriptedProvider;
@@ -185,7 +186,7 @@ private slots:
                             plugins + QLatin1Char('/') + QFileInfo(ZOQ_NETTLEWYN_PLUGIN).fileName()));
         qputenv("ZOQ_PLUGIN_DIR", plugins.toUtf8());
         qputenv("ZOQ_PLUGIN_PATH", QByteArray());
-        qputenv("ZOQ_RESOURCE_DIR", QByteArray(ZOQ_SOURCE_DIR "/resources"));
+        qputenv("ZOQ_RESOURCE_DIR", zoqtest::sourcePathBytes("/resources"));
         qputenv("ZOQ_USER_DATA_DIR", sandbox.filePath("userdata").toUtf8());
         qputenv("ZOQ_PLUGIN_DATA_DIR", sandbox.filePath("plugindata").toUtf8());
         QVERIFY(!qgetenv("XDG_DATA_HOME").isEmpty());

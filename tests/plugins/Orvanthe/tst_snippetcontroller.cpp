@@ -10,6 +10,7 @@
 #include "mainwindow/MainWindowImpl.h"
 #include "editor/IEditorView.h"
 #include "plugins/Orvanthe/engine/SnippetController.h"
+#include "support/TestPaths.h"
 
 using namespace ZOQ;
 using namespace ZOQ::snippets;
@@ -25,7 +26,7 @@ private slots:
         useProgramSettingsIdentity();
         QDir().mkpath(sandbox.filePath("noplugins"));
         qputenv("ZOQ_PLUGIN_DIR", sandbox.filePath("noplugins").toUtf8());
-        qputenv("ZOQ_RESOURCE_DIR", QByteArray(ZOQ_SOURCE_DIR "/resources"));
+        qputenv("ZOQ_RESOURCE_DIR", zoqtest::sourcePathBytes("/resources"));
     }
 
     void expansionFitsTheDocument_data()

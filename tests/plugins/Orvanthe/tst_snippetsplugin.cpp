@@ -29,6 +29,7 @@
 #include "plugins/Orvanthe/engine/SnippetFiles.h"
 #include "plugins/PluginMenus.h"
 #include "plugins/PluginTestFiles.h"
+#include "support/TestPaths.h"
 
 using namespace ZOQ;
 using plugintest::menuItem;
@@ -200,7 +201,7 @@ private slots:
         // The shipped data the window needs, beside snippet folders of the test's own.
         QDir().mkpath(resources());
         for (const char* folder : {"colorizers", "themes", "keymaps"})
-            QVERIFY(QFile::link(QStringLiteral(ZOQ_SOURCE_DIR "/resources/") + QLatin1String(folder),
+            QVERIFY(QFile::link(zoqtest::sourcePath("/resources/") + QLatin1String(folder),
                                 resources() + QLatin1Char('/') + QLatin1String(folder)));
         qputenv("ZOQ_PLUGIN_DIR", plugins.toUtf8());
         qputenv("ZOQ_PLUGIN_PATH", QByteArray());

@@ -14,12 +14,13 @@
 
 #include "plugins/Ostrevane/wire/LspTransport.h"
 #include "plugins/Ostrevane/wire/MessageFraming.h"
+#include "support/TestPaths.h"
 
 namespace ZOQ::test {
 
 inline QString lspFixture(const char* name)
 {
-    return QStringLiteral(ZOQ_SOURCE_DIR "/tests/plugins/Ostrevane/fixtures/") + QLatin1String(name);
+    return zoqtest::sourcePath("/tests/plugins/Ostrevane/fixtures/") + QLatin1String(name);
 }
 
 inline std::string readWhole(const QString& path)

@@ -9,6 +9,7 @@
 #include "plugins/Ostrevane/discovery/Discovery.h"
 #include "plugins/Ostrevane/discovery/HostEnvironment.h"
 #include "plugins/Ostrevane/wire/CommandRunner.h"
+#include "support/TestPaths.h"
 
 using namespace ZOQ;
 using Environment = std::vector<std::pair<std::string, std::string>>;
@@ -96,7 +97,8 @@ void TestHostEnvironment::clangdOnlyOnTheLoginShellsPath()
     qputenv("ZOQ_TEST_SHELL_RUNS", runs.toLocal8Bit());
     qputenv("ZOQ_TEST_LOGIN_PATH", loginFolder.toLocal8Bit());
 
-    const auto shipped = lsp::parseServerConfig(test::readWhole(ZOQ_SOURCE_DIR "/resources/lsp-servers/clangd.json"));
+    const auto shipped = lsp::parseServerConfig(
+        test::readWhole(zoqtest::sourcePath("/resources/lsp-servers/clangd.json")));
     QVERIFY(shipped);
     const std::vector<lsp::ServerConfig> all = {*shipped};
     const auto candidates = lsp::configsForLanguage(all, "cpp");

@@ -10,6 +10,7 @@
 #include "support/FilePermissions.h"
 #include "plugin/ILogger.h"
 #include "plugins/Ostrevane/discovery/ServerConfigLoading.h"
+#include "support/TestPaths.h"
 
 using namespace ZOQ;
 using lsp::ServerConfig;
@@ -69,8 +70,8 @@ private slots:
 
 void TestServerConfigLoading::shippedDefinitions()
 {
-    qputenv("ZOQ_RESOURCE_DIR", ZOQ_SOURCE_DIR "/resources");
-    QCOMPARE(lsp::shippedServerDir(), QStringLiteral(ZOQ_SOURCE_DIR "/resources/lsp-servers"));
+    qputenv("ZOQ_RESOURCE_DIR", zoqtest::sourcePathBytes("/resources"));
+    QCOMPARE(lsp::shippedServerDir(), zoqtest::sourcePath("/resources/lsp-servers"));
     std::vector<std::string> warnings;
     const auto shipped = lsp::loadConfigsFrom(lsp::shippedServerDir(), warnings);
     QCOMPARE(warnings, std::vector<std::string>());
@@ -101,7 +102,7 @@ void TestServerConfigLoading::shippedDefinitions()
 
 void TestServerConfigLoading::userFolderOverShippedOne()
 {
-    qputenv("ZOQ_RESOURCE_DIR", ZOQ_SOURCE_DIR "/resources");
+    qputenv("ZOQ_RESOURCE_DIR", zoqtest::sourcePathBytes("/resources"));
     QTemporaryDir tmp;
     const QString user = tmp.path() + "/lsp-servers";
     test::writeFile(user + "/broken.json", "[]");

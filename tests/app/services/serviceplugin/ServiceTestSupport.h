@@ -15,6 +15,7 @@
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/MainWindowImpl.h"
 #include "plugin/ILogger.h"
+#include "support/TestPaths.h"
 
 namespace servicetest {
 
@@ -43,7 +44,7 @@ inline void prepareApplication(const QTemporaryDir& noPlugins)
     QSettings::setDefaultFormat(QSettings::IniFormat);
     qputenv("ZOQ_PLUGIN_DIR", noPlugins.path().toUtf8());
     qputenv("ZOQ_PLUGIN_PATH", QByteArray());
-    qputenv("ZOQ_RESOURCE_DIR", QByteArray(ZOQ_SOURCE_DIR "/resources"));
+    qputenv("ZOQ_RESOURCE_DIR", zoqtest::sourcePathBytes("/resources"));
     qputenv("ZOQ_USER_DATA_DIR", (noPlugins.path() + QStringLiteral("/userdata")).toUtf8());
 }
 

@@ -26,6 +26,7 @@
 #include "plugins/PluginTestFiles.h"
 #include "prompts/PromptProvider.h"
 #include "pluginhost/InMemorySettings.h"
+#include "support/TestPaths.h"
 
 using namespace ZOQ;
 using lsp::LspManager;
@@ -139,8 +140,8 @@ class TestClangdWindow : public QObject {
     void startManager()
     {
         std::vector<std::string> warnings;
-        std::vector<lsp::ServerConfig> configs = lsp::loadConfigsFrom(
-            QStringLiteral(ZOQ_SOURCE_DIR "/resources/lsp-servers"), warnings);
+        std::vector<lsp::ServerConfig> configs = lsp::loadConfigsFrom(zoqtest::sourcePath("/resources/lsp-servers"),
+                                                                      warnings);
         QVERIFY(warnings.empty());
         QVERIFY(!lsp::configsForLanguage(configs, "cpp").empty());
         env = std::make_unique<lsp::QtLspHostEnvironment>([] { return std::string(); });

@@ -31,6 +31,7 @@
 #include "pluginhost/PluginHostFactory.h"
 #include "services/MainWindowDockBridge.h"
 #include "services/MainWindowStatusBar.h"
+#include "support/TestPaths.h"
 
 namespace lsptest {
 
@@ -135,7 +136,7 @@ struct Session {
         }
         qputenv("ZOQ_PLUGIN_DIR", plugins.toUtf8());
         qputenv("ZOQ_PLUGIN_PATH", QByteArray());
-        qputenv("ZOQ_RESOURCE_DIR", QByteArray(ZOQ_SOURCE_DIR "/resources"));
+        qputenv("ZOQ_RESOURCE_DIR", zoqtest::sourcePathBytes("/resources"));
         qputenv("ZOQ_USER_DATA_DIR", sandbox.filePath("userdata").toUtf8());
         qputenv("ZOQ_PLUGIN_DATA_DIR", sandbox.filePath("plugindata").toUtf8());
         definitions = sandbox.filePath("plugindata/org.zoq.lsp/lsp-servers");

@@ -6,13 +6,14 @@
 #include "plugins/Ostrevane/plugin/LspPluginWindow.h"
 
 #include "editor/IEditorView.h"
+#include "support/TestPaths.h"
 
 using namespace ZOQ;
 
 namespace {
 
 constexpr int kServerWaitMs = 60000;
-const QString kServerFolder = QStringLiteral(ZOQ_SOURCE_DIR "/.cache/lsp-servers/node_modules/.bin");
+const QString kServerFolder = zoqtest::sourcePath("/.cache/lsp-servers/node_modules/.bin");
 
 } // namespace
 
