@@ -129,7 +129,7 @@ std::string describe(std::string_view text)
 std::string longLine()
 {
     std::string line;
-    while (line.size() < 60000) {
+    while (line.size() < 320000) {
         for (const std::string& text : kTexts) {
             if (text.find('\n') == std::string::npos)
                 line += text + ' ';
@@ -260,7 +260,7 @@ private slots:
         const std::string line = longLine();
         const std::vector<std::intptr_t> single = caretPositions(1, line);
         const std::vector<std::intptr_t> threaded = caretPositions(6, line);
-        QVERIFY(single.size() > 10000);
+        QVERIFY(single.size() > 200000);
         QCOMPARE(threaded.size(), single.size());
         for (std::size_t i = 0; i < single.size(); ++i) {
             if (threaded[i] != single[i])
