@@ -1,9 +1,12 @@
 #include "editor/ScintillaEditorView.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QTextBrowser>
+#include <QThread>
 #include <QTimer>
 
 #include "ScintillaEditBase.h"
@@ -69,6 +72,9 @@ ScintillaEditorView::ScintillaEditorView()
 
     send(SCI_SETCODEPAGE, SC_CP_UTF8);
     send(SCI_SETLAYOUTCACHE, SC_CACHE_PAGE);
+    // A long line is measured on several threads (the component uses them only
+    // for lines of some hundred kilobytes).
+    send(SCI_SETLAYOUTTHREADS, static_cast<std::uintptr_t>(std::max(1, QThread::idealThreadCount())));
     send(SCI_SETIDLESTYLING, SC_IDLESTYLING_ALL);
     send(SCI_SETSCROLLWIDTHTRACKING, 1);
     send(SCI_SETSCROLLWIDTH, 1);

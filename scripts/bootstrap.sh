@@ -63,7 +63,13 @@ fi
 # download against the signed archive.
 scintilla_version=5.3.3
 lexilla_version=5.2.2
-stamp="$third/.scite-$scintilla_version-$lexilla_version"
+# Our patches to Scintilla (cmake/patches/scintilla-*.patch) are applied after
+# unpacking; the stamp names them, so a tree unpacked before a patch changed is
+# fetched and patched again.
+scintilla_patches=("$top"/cmake/patches/scintilla-*.patch)
+[ -e "${scintilla_patches[0]}" ] || scintilla_patches=()
+patch_sum="$(cat ${scintilla_patches[@]+"${scintilla_patches[@]}"} </dev/null | sha256sum | cut -c1-12)"
+stamp="$third/.scite-$scintilla_version-$lexilla_version-$patch_sum"
 if [ ! -f "$stamp" ] || [ ! -f "$third/scintilla/qt/ScintillaEditBase/ScintillaEditBase.h" ] \
    || [ ! -f "$third/lexilla/include/Lexilla.h" ]; then
   has_src=0
@@ -104,10 +110,14 @@ if [ ! -f "$stamp" ] || [ ! -f "$third/scintilla/qt/ScintillaEditBase/ScintillaE
     || die "expected Scintilla $scintilla_version, found $(cat "$sci/version.txt")"
   grep -q "$(echo $lexilla_version | tr -d .)" "$lex/version.txt" \
     || die "expected Lexilla $lexilla_version, found $(cat "$lex/version.txt")"
+  for p in ${scintilla_patches[@]+"${scintilla_patches[@]}"}; do
+    patch -d "$sci" -p1 --forward --batch --quiet < "$p" || die "could not apply $(basename "$p") to Scintilla"
+  done
   rm -rf "$third/scintilla" "$third/lexilla"
   mv "$sci" "$third/scintilla"
   mv "$lex" "$third/lexilla"
   rm -rf "$dl"
+  rm -f "$third"/.scite-*
   touch "$stamp"
   say "Scintilla $scintilla_version and Lexilla $lexilla_version are in third_party/"
 fi
