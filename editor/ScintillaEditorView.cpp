@@ -609,6 +609,9 @@ void ScintillaEditorView::applyParagraphMarkerDefinitions()
             send(SCI_MARKERDEFINE, marker, SC_MARK_BACKGROUND);
             send(SCI_MARKERSETBACK, marker, toComponentColour(currentLineBack));
             send(SCI_MARKERSETALPHA, marker, SC_ALPHA_NOALPHA);
+            // The caret's line alone, drawn like the marker, with or without focus.
+            send(SCI_SETCARETLINEBACK, toComponentColour(currentLineBack));
+            send(SCI_SETCARETLINEVISIBLEALWAYS, 1);
         } else {
             send(SCI_MARKERDEFINE, marker, SC_MARK_EMPTY);
         }

@@ -370,6 +370,7 @@ void ScintillaEditorView::setParagraphHighlightMode(HighlightMode mode)
     if (mode == highlightMode)
         return;
     highlightMode = mode;
+    send(SCI_SETCARETLINEVISIBLE, 0);
     if (paragraphMarker >= 0)
         send(SCI_MARKERDELETEALL, static_cast<std::uintptr_t>(paragraphMarker));
     markedFirstLine = 0;
@@ -537,13 +538,22 @@ void ScintillaEditorView::updateParagraphHighlight()
     if (paragraphMarker < 0)
         return;
     const editor::ParagraphMarkerPlan plan = planParagraphHighlight();
+    // The caret's line alone is drawn as the component's caret line. A marker
+    // would make the component keep a marker entry for every line of the
+    // document (8 bytes a line, 100 MB in a file of 12 million lines) and move
+    // them all at edits.
+    const bool caretLineAlone = plan.hasLines() && plan.firstLine == plan.lastLine;
+    editor::ParagraphMarkerPlan marked = plan;
+    if (caretLineAlone)
+        marked.firstLine = marked.lastLine = -1;
     if (appliedPlanValid && samePlan(plan, appliedPlan)) {
         if (!paragraphMarkersDirty)
             return;
         paragraphMarkersDirty = false;
-        if (paragraphMarkersMatchDocument(plan))
+        if (paragraphMarkersMatchDocument(marked))
             return;
     }
+    send(SCI_SETCARETLINEVISIBLE, caretLineAlone ? 1 : 0);
     applyingParagraphMarkers = true;
     const auto marker = static_cast<std::intptr_t>(paragraphMarker);
     // Clearing every line costs a pass over all of them, at each caret move in
@@ -562,11 +572,11 @@ void ScintillaEditorView::updateParagraphHighlight()
     }
     markedFirstLine = 0;
     markedLastLine = -1;
-    if (plan.hasLines()) {
-        for (std::int64_t line = plan.firstLine; line <= plan.lastLine; ++line)
+    if (marked.hasLines()) {
+        for (std::int64_t line = marked.firstLine; line <= marked.lastLine; ++line)
             send(SCI_MARKERADD, static_cast<std::uintptr_t>(line), marker);
-        markedFirstLine = plan.firstLine;
-        markedLastLine = plan.lastLine;
+        markedFirstLine = marked.firstLine;
+        markedLastLine = marked.lastLine;
     }
     applyingParagraphMarkers = false;
     paragraphMarkersDirty = false;
@@ -593,6 +603,7 @@ void ScintillaEditorView::releaseParagraphMarker()
 {
     if (paragraphMarker < 0)
         return;
+    send(SCI_SETCARETLINEVISIBLE, 0);
     send(SCI_MARKERDELETEALL, static_cast<std::uintptr_t>(paragraphMarker));
     markedFirstLine = 0;
     markedLastLine = -1;

@@ -143,9 +143,11 @@ bool ScintillaEditorView::loadBlocks(std::uint64_t sizeHint,
         const auto mask = send(SCI_GETMODEVENTMASK);
         send(SCI_SETMODEVENTMASK, SC_MOD_NONE);
         // Sizing the buffers up front spares the component repeated regrowth;
-        // some room beyond the text lets the first edits in without moving it all.
+        // some room beyond the text lets the first edits in without moving it
+        // all. The room is small: the component fills the text's buffer and
+        // its styles' alike, so each byte of it is two bytes of fresh memory.
         if (sizeHint > 0)
-            send(SCI_ALLOCATE, static_cast<std::uintptr_t>(sizeHint + sizeHint / 128 + 4096));
+            send(SCI_ALLOCATE, static_cast<std::uintptr_t>(sizeHint + sizeHint / 1024 + 4096));
         bool complete = true;
         bool first = true;
         for (;;) {

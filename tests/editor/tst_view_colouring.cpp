@@ -26,6 +26,34 @@ std::intptr_t bgr(std::uint32_t rgb)
     return static_cast<std::intptr_t>(((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF));
 }
 
+// The lines the current-line or paragraph highlight shows: the view's
+// paragraph marker, or the component's caret line for the caret's line alone.
+struct Highlighted {
+    std::int64_t first = -1;
+    std::int64_t last = -1;
+    std::int64_t count = 0;
+    bool byMarker = false;
+};
+
+Highlighted highlightedLines(ScintillaEditorView& view)
+{
+    Highlighted shown;
+    const std::intptr_t mask = std::intptr_t{1} << view.paragraphMarkerNumber();
+    const auto caretLine = sci(view, SCI_LINEFROMPOSITION, static_cast<std::uintptr_t>(sci(view, SCI_GETCURRENTPOS)));
+    const bool caretLineShown = sci(view, SCI_GETCARETLINEVISIBLE) != 0;
+    for (std::int64_t line = 0; line < view.lineCount(); ++line) {
+        const bool marked = (sci(view, SCI_MARKERGET, static_cast<std::uintptr_t>(line)) & mask) != 0;
+        shown.byMarker = shown.byMarker || marked;
+        if (marked || (caretLineShown && line == caretLine)) {
+            if (shown.first < 0)
+                shown.first = line;
+            shown.last = line;
+            ++shown.count;
+        }
+    }
+    return shown;
+}
+
 ColorizerSpec cppSpec()
 {
     const auto styles = describeLexer("cpp")->styleMap.styles;
@@ -264,9 +292,10 @@ private slots:
         const auto plan = view->planParagraphHighlight();
         QCOMPARE(plan.firstLine, first);
         QCOMPARE(plan.lastLine, last);
-        const std::intptr_t mask = 1 << 24;
-        QCOMPARE(sci(*view, SCI_MARKERNEXT, 0, mask), first);
-        QCOMPARE(sci(*view, SCI_MARKERPREVIOUS, 100, mask), last);
+        const Highlighted shown = highlightedLines(*view);
+        QCOMPARE(shown.first, first);
+        QCOMPARE(shown.last, last);
+        QCOMPARE(shown.count, first < 0 ? 0 : last - first + 1);
     }
 
     void paragraphHighlightModes()
@@ -276,11 +305,33 @@ private slots:
         QVERIFY(view->isParagraphHighlightEnabled());
         view->setCaretPosition({1, 0, 0});
         view->updateParagraphHighlight();
-        QCOMPARE(sci(*view, SCI_MARKERNEXT, 0, 1 << 24), 1);
-        QCOMPARE(sci(*view, SCI_MARKERPREVIOUS, 10, 1 << 24), 1);
+        Highlighted shown = highlightedLines(*view);
+        QCOMPARE(shown.first, 1);
+        QCOMPARE(shown.count, 1);
+        // One line is the caret line, drawn like the marker: no marker, so the
+        // component keeps no marker entry for each line of a large document.
+        QVERIFY(!shown.byMarker);
+        view->setEditorChromeColors(0, false, 0x123456, true);
+        QCOMPARE(sci(*view, SCI_GETCARETLINEBACK), bgr(0x123456));
+        QVERIFY(sci(*view, SCI_GETCARETLINEVISIBLEALWAYS) != 0);
+        view->setParagraphHighlightMode(IEditorView::HighlightMode::Paragraph);
+        view->updateParagraphHighlight();
+        shown = highlightedLines(*view);
+        QCOMPARE(shown.first, 0);
+        QCOMPARE(shown.last, 2);
+        QVERIFY(shown.byMarker);
+        QCOMPARE(sci(*view, SCI_GETCARETLINEVISIBLE), 0);
+        view->setParagraphHighlightMode(IEditorView::HighlightMode::Line);
+        view->updateParagraphHighlight();
+        QCOMPARE(highlightedLines(*view).count, 1);
         view->setParagraphHighlightMode(IEditorView::HighlightMode::None);
         QCOMPARE(sci(*view, SCI_MARKERNEXT, 0, 1 << 24), -1);
+        QCOMPARE(highlightedLines(*view).count, 0);
         QVERIFY(!view->isParagraphHighlightEnabled());
+        view->setParagraphHighlightMode(IEditorView::HighlightMode::Line);
+        view->updateParagraphHighlight();
+        view->setMinimapMode(true);
+        QCOMPARE(sci(*view, SCI_GETCARETLINEVISIBLE), 0);
     }
 
     // Only the lines the markers may be on are cleared at a caret move: after
@@ -315,13 +366,10 @@ private slots:
             view->setCaretPosition({view->lineCount() - 2, 0, 0});
             view->updateParagraphHighlight();
             const auto plan = view->planParagraphHighlight();
-            const std::intptr_t mask = std::intptr_t{1} << view->paragraphMarkerNumber();
-            QCOMPARE(sci(*view, SCI_MARKERNEXT, 0, mask), plan.firstLine);
-            QCOMPARE(sci(*view, SCI_MARKERPREVIOUS, 1000, mask), plan.lastLine);
-            std::int64_t marked = 0;
-            for (std::int64_t line = 0; line < view->lineCount(); ++line)
-                marked += (sci(*view, SCI_MARKERGET, static_cast<std::uintptr_t>(line)) & mask) != 0;
-            QCOMPARE(marked, plan.lastLine - plan.firstLine + 1);
+            const Highlighted shown = highlightedLines(*view);
+            QCOMPARE(shown.first, plan.firstLine);
+            QCOMPARE(shown.last, plan.lastLine);
+            QCOMPARE(shown.count, plan.lastLine - plan.firstLine + 1);
         }
     }
 
