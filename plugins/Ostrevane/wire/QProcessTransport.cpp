@@ -104,8 +104,11 @@ void QProcessTransport::stop()
 
 void QProcessTransport::sendPayload(std::string_view payload)
 {
-    const std::string framed = frameMessage(payload);
-    process_.write(framed.data(), qint64(framed.size()));
+    // The body is not copied into a framed message first: the process's
+    // write buffer takes both parts in order.
+    const std::string header = frameHeader(payload.size());
+    process_.write(header.data(), qint64(header.size()));
+    process_.write(payload.data(), qint64(payload.size()));
 }
 
 void QProcessTransport::setOnPayload(std::function<void(std::string)> onPayload)
