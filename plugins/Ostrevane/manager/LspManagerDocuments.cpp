@@ -29,6 +29,25 @@ plugin::DiagnosticSeverity hostSeverity(std::int32_t lspSeverity)
     }
 }
 
+// The shadow keeps room to grow by a quarter: room the allocator has not
+// handed out pages for costs nothing, and an edit that lengthens a long
+// document (a comment toggled over all of it) is then made in place instead
+// of in a fresh copy.
+void setShadow(std::string& shadow, std::string_view text)
+{
+    shadow.clear();
+    shadow.reserve(text.size() + text.size() / 4);
+    shadow.append(text);
+}
+
+void replaceInShadow(std::string& shadow, std::size_t start, std::size_t length, std::string_view replacement)
+{
+    const std::size_t size = shadow.size() - length + replacement.size();
+    if (size > shadow.capacity())
+        shadow.reserve(size + size / 4);
+    shadow.replace(start, length, replacement);
+}
+
 } // namespace
 
 void LspManager::onDocumentOpened(std::uint64_t id, const std::string& path)
@@ -76,7 +95,7 @@ void LspManager::sendDidOpen(Connection& conn, std::uint64_t id)
         doc.debounceTimer->stop();
     conn.client->didOpen(doc.uri, doc.languageId, doc.version, text);
     if (doc.incremental)
-        doc.shadowText.assign(text);
+        setShadow(doc.shadowText, text);
     else
         doc.shadowText = std::string();
 }
@@ -134,7 +153,7 @@ void LspManager::flushPendingEdits(std::uint64_t id)
         ++doc.version;
         conn->client->didChangeIncremental(doc.uri, doc.version,
                                            LspRange{start.line, start.character, end.line, end.character}, replacement);
-        doc.shadowText.replace(change.start, change.end - change.start, replacement);
+        replaceInShadow(doc.shadowText, change.start, change.end - change.start, replacement);
         return;
     }
     ++doc.version;
@@ -170,7 +189,7 @@ void LspManager::sendWholeText(std::uint64_t id)
     // The server now holds exactly this text: the next increment starts from it.
     doc.dirty = false;
     if (doc.incremental)
-        doc.shadowText.assign(text);
+        setShadow(doc.shadowText, text);
 }
 
 void LspManager::onDocumentSaved(std::uint64_t id)

@@ -270,7 +270,7 @@ void LspClient::didOpen(const std::string& uri, const std::string& languageId, s
     message += R"j(,"version":)j";
     appendJsonInteger(message, version);
     message += "}}}";
-    transport_.sendPayload(message);
+    transport_.sendOwnedPayload(std::move(message));
 }
 
 void LspClient::didChange(const std::string& uri, std::int32_t version, std::string_view text)
@@ -281,7 +281,7 @@ void LspClient::didChange(const std::string& uri, std::int32_t version, std::str
     message += "}],";
     appendDocumentVersion(message, uri, version);
     message += "}}";
-    transport_.sendPayload(message);
+    transport_.sendOwnedPayload(std::move(message));
 }
 
 void LspClient::didChangeIncremental(const std::string& uri, std::int32_t version, const LspRange& range,
@@ -297,7 +297,7 @@ void LspClient::didChangeIncremental(const std::string& uri, std::int32_t versio
     message += "}],";
     appendDocumentVersion(message, uri, version);
     message += "}}";
-    transport_.sendPayload(message);
+    transport_.sendOwnedPayload(std::move(message));
 }
 
 void LspClient::didClose(const std::string& uri)
