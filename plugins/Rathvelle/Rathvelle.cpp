@@ -68,6 +68,7 @@ private:
     bool countSome(Tracked& tracked);
     bool countCopy(Tracked& tracked);
     void show(const TextStats& documentCounts);
+    std::string_view selectedTextOf(std::uint64_t doc, std::string& copy) const;
 
     std::vector<Tracked> tracked;
     std::uint64_t uses = 0;
@@ -346,10 +347,26 @@ void Rathvelle::countSlice(std::uint64_t run)
     show(found->stats.total());
 }
 
+// One stretch selected is counted where the view holds it: the copy of a
+// selection over a long document is fresh memory as long as the selection.
+std::string_view Rathvelle::selectedTextOf(std::uint64_t doc, std::string& copy) const
+{
+    if (!editor->isRectangularSelection(doc)) {
+        const std::vector<plugin::MatchRange> ranges = editor->selectionRanges(doc);
+        const std::string_view inPlace = editor->textInPlace(doc);
+        if (ranges.size() == 1 && std::int64_t(inPlace.size()) == editor->length(doc) && ranges[0].start >= 0
+            && ranges[0].start <= ranges[0].end && ranges[0].end <= std::int64_t(inPlace.size()))
+            return inPlace.substr(std::size_t(ranges[0].start), std::size_t(ranges[0].end - ranges[0].start));
+    }
+    copy = editor->selectedText(doc);
+    return copy;
+}
+
 void Rathvelle::show(const TextStats& documentCounts)
 {
     const std::uint64_t doc = editor->activeDocument();
-    const std::string selected = editor->selectedText(doc);
+    std::string copy;
+    const std::string_view selected = selectedTextOf(doc, copy);
     const TextStats selectionCounts = selected.empty() ? TextStats{} : computeStats(selected);
     panel->setStats(documentCounts, selectionCounts, !selected.empty(), double(config.readingWordsPerMinute));
     if (!statusSegment)

@@ -134,6 +134,9 @@ public:
     // server to hold exactly our text; what was sent becomes the shadow, so
     // later increments are computed against it.
     void sendWholeText(std::uint64_t id);
+    // The document's text where its view holds it, valid until the document
+    // changes; a copy in `copy` when the editor cannot lend it.
+    std::string_view currentText(std::uint64_t id, std::string& copy) const;
     void onDocumentSaved(std::uint64_t id);
     void onDocumentClosed(std::uint64_t id);
     bool hasDocsForLanguage(const std::string& language) const;

@@ -29,6 +29,25 @@ plugin::DiagnosticSeverity hostSeverity(std::int32_t lspSeverity)
     }
 }
 
+// The shadow keeps room to grow by a quarter: room the allocator has not
+// handed out pages for costs nothing, and an edit that lengthens a long
+// document (a comment toggled over all of it) is then made in place instead
+// of in a fresh copy.
+void setShadow(std::string& shadow, std::string_view text)
+{
+    shadow.clear();
+    shadow.reserve(text.size() + text.size() / 4);
+    shadow.append(text);
+}
+
+void replaceInShadow(std::string& shadow, std::size_t start, std::size_t length, std::string_view replacement)
+{
+    const std::size_t size = shadow.size() - length + replacement.size();
+    if (size > shadow.capacity())
+        shadow.reserve(size + size / 4);
+    shadow.replace(start, length, replacement);
+}
+
 } // namespace
 
 void LspManager::onDocumentOpened(std::uint64_t id, const std::string& path)
@@ -68,13 +87,26 @@ void LspManager::sendDidOpen(Connection& conn, std::uint64_t id)
     if (it == docs.end() || !conn.client)
         return;
     DocState& doc = it->second;
-    std::string text = editor.text(id);
+    std::string copy;
+    const std::string_view text = currentText(id, copy);
     doc.incremental = conn.capabilities.textDocumentSync.value_or(0) == 2;
     doc.dirty = false;
     if (doc.debounceTimer)
         doc.debounceTimer->stop();
     conn.client->didOpen(doc.uri, doc.languageId, doc.version, text);
-    doc.shadowText = doc.incremental ? std::move(text) : std::string();
+    if (doc.incremental)
+        setShadow(doc.shadowText, text);
+    else
+        doc.shadowText = std::string();
+}
+
+std::string_view LspManager::currentText(std::uint64_t id, std::string& copy) const
+{
+    const std::string_view inPlace = editor.textInPlace(id);
+    if (std::int64_t(inPlace.size()) == editor.length(id))
+        return inPlace;
+    copy = editor.text(id);
+    return copy;
 }
 
 void LspManager::onTextChanged(std::uint64_t id)
@@ -107,17 +139,21 @@ void LspManager::flushPendingEdits(std::uint64_t id)
     if (!conn || !conn->initialized || !conn->client)
         return; // the later didOpen carries the whole text
 
-    std::string text = editor.text(id);
+    // The text is read where the view holds it; only the changed stretch is
+    // copied, into the shadow.
+    std::string copy;
+    const std::string_view text = currentText(id, copy);
     if (doc.incremental) {
-        const TextChange change = minimalChange(doc.shadowText, text);
+        const ChangedSpan change = minimalChangeSpan(doc.shadowText, text);
         if (!change.changed)
             return;
         const LspPosition start = lspPositionForByteOffset(doc.shadowText, std::int64_t(change.start));
         const LspPosition end = lspPositionForByteOffset(doc.shadowText, std::int64_t(change.end));
+        const std::string_view replacement = text.substr(change.start, change.newEnd - change.start);
         ++doc.version;
         conn->client->didChangeIncremental(doc.uri, doc.version,
-                                           LspRange{start.line, start.character, end.line, end.character}, change.text);
-        doc.shadowText = std::move(text);
+                                           LspRange{start.line, start.character, end.line, end.character}, replacement);
+        replaceInShadow(doc.shadowText, change.start, change.end - change.start, replacement);
         return;
     }
     ++doc.version;
@@ -146,13 +182,14 @@ void LspManager::sendWholeText(std::uint64_t id)
         return;
     if (doc.debounceTimer)
         doc.debounceTimer->stop();
-    std::string text = editor.text(id);
+    std::string copy;
+    const std::string_view text = currentText(id, copy);
     ++doc.version;
     conn->client->didChange(doc.uri, doc.version, text);
     // The server now holds exactly this text: the next increment starts from it.
     doc.dirty = false;
     if (doc.incremental)
-        doc.shadowText = std::move(text);
+        setShadow(doc.shadowText, text);
 }
 
 void LspManager::onDocumentSaved(std::uint64_t id)
@@ -195,7 +232,8 @@ void LspManager::onDiagnostics(const std::string& uri, const std::vector<LspDiag
     const std::uint64_t id = key->second;
     QElapsedTimer stopwatch;
     stopwatch.start();
-    const std::string text = editor.text(id);
+    std::string copy;
+    const std::string_view text = currentText(id, copy);
     const LineIndex index(text);
     const std::size_t count = std::min(published.size(), kMaxDiagnostics);
     std::vector<plugin::Diagnostic> converted;

@@ -61,7 +61,8 @@ void LspManager::requestHover(std::uint64_t doc, std::int64_t offset, std::funct
         replyLater(std::move(reply), std::string());
         return;
     }
-    const LspPosition position = lspPositionForByteOffset(editor.text(doc), offset);
+    std::string copy;
+    const LspPosition position = lspPositionForByteOffset(currentText(doc, copy), offset);
     client->hover(docs.at(doc).uri, position.line, position.character,
                   [reply = std::move(reply)](HoverResult result) { reply(std::move(result.contents)); });
 }
@@ -84,7 +85,8 @@ void LspManager::requestCompletion(std::uint64_t doc, std::int64_t offset,
         replyLater(std::move(reply), std::vector<CompletionEntry>());
         return;
     }
-    const LspPosition position = lspPositionForByteOffset(editor.text(doc), offset);
+    std::string copy;
+    const LspPosition position = lspPositionForByteOffset(currentText(doc, copy), offset);
     client->completion(it->second.uri, position.line, position.character,
                        [this, reply = std::move(reply)](std::vector<CompletionEntry> entries) {
                            logger.log(LogLevel::Info,
@@ -110,7 +112,8 @@ void LspManager::requestSignatureHelp(std::uint64_t doc, std::int64_t offset,
         replyLater(std::move(reply), SignatureHelpResult{});
         return;
     }
-    const LspPosition position = lspPositionForByteOffset(editor.text(doc), offset);
+    std::string copy;
+    const LspPosition position = lspPositionForByteOffset(currentText(doc, copy), offset);
     client->signatureHelp(docs.at(doc).uri, position.line, position.character, std::move(reply));
 }
 

@@ -10,6 +10,7 @@
 #include <QJsonValue>
 #include <QString>
 
+#include "plugins/Ostrevane/wire/JsonText.h"
 #include "plugins/Ostrevane/wire/LspTransport.h"
 
 namespace ZOQ::lsp {
@@ -158,6 +159,36 @@ QJsonValue serverRequestResult(const QString& method, const QJsonObject& params,
     return {};
 }
 
+// The messages that carry a document's text are written as bytes (see
+// JsonText.h), their keys in the order QJsonObject sorts them into.
+std::string notificationHead(const char* method, std::size_t payload)
+{
+    std::string head;
+    head.reserve(payload + payload / 16 + 256);
+    head += R"j({"jsonrpc":"2.0","method":")j";
+    head += method;
+    head += R"j(","params":)j";
+    return head;
+}
+
+void appendPosition(std::string& out, std::int32_t line, std::int32_t character)
+{
+    out += R"j({"character":)j";
+    appendJsonInteger(out, character);
+    out += R"j(,"line":)j";
+    appendJsonInteger(out, line);
+    out += '}';
+}
+
+void appendDocumentVersion(std::string& out, const std::string& uri, std::int32_t version)
+{
+    out += R"j("textDocument":{"uri":)j";
+    appendJsonString(out, uri);
+    out += R"j(,"version":)j";
+    appendJsonInteger(out, version);
+    out += '}';
+}
+
 } // namespace
 
 LspClient::LspClient(ILspTransport& transport)
@@ -229,33 +260,44 @@ void LspClient::didChangeWorkspaceFolders(const std::vector<WorkspaceFolder>& ad
 void LspClient::didOpen(const std::string& uri, const std::string& languageId, std::int32_t version,
                         std::string_view text)
 {
-    send(notification("textDocument/didOpen", QJsonObject{{QLatin1String("textDocument"),
-                                                           QJsonObject{{QLatin1String("uri"), qs(uri)},
-                                                                       {QLatin1String("languageId"), qs(languageId)},
-                                                                       {QLatin1String("version"), version},
-                                                                       {QLatin1String("text"), qs(text)}}}}));
+    std::string message = notificationHead("textDocument/didOpen", uri.size() + languageId.size() + text.size());
+    message += R"j({"textDocument":{"languageId":)j";
+    appendJsonString(message, languageId);
+    message += R"j(,"text":)j";
+    appendJsonString(message, text);
+    message += R"j(,"uri":)j";
+    appendJsonString(message, uri);
+    message += R"j(,"version":)j";
+    appendJsonInteger(message, version);
+    message += "}}}";
+    transport_.sendOwnedPayload(std::move(message));
 }
 
 void LspClient::didChange(const std::string& uri, std::int32_t version, std::string_view text)
 {
-    send(notification(
-        "textDocument/didChange",
-        QJsonObject{{QLatin1String("textDocument"),
-                     QJsonObject{{QLatin1String("uri"), qs(uri)}, {QLatin1String("version"), version}}},
-                    {QLatin1String("contentChanges"), QJsonArray{QJsonObject{{QLatin1String("text"), qs(text)}}}}}));
+    std::string message = notificationHead("textDocument/didChange", uri.size() + text.size());
+    message += R"j({"contentChanges":[{"text":)j";
+    appendJsonString(message, text);
+    message += "}],";
+    appendDocumentVersion(message, uri, version);
+    message += "}}";
+    transport_.sendOwnedPayload(std::move(message));
 }
 
 void LspClient::didChangeIncremental(const std::string& uri, std::int32_t version, const LspRange& range,
                                      std::string_view text)
 {
-    const QJsonObject change{{QLatin1String("range"),
-                              QJsonObject{{QLatin1String("start"), positionObj(range.startLine, range.startCharacter)},
-                                          {QLatin1String("end"), positionObj(range.endLine, range.endCharacter)}}},
-                             {QLatin1String("text"), qs(text)}};
-    send(notification("textDocument/didChange",
-                      QJsonObject{{QLatin1String("textDocument"),
-                                   QJsonObject{{QLatin1String("uri"), qs(uri)}, {QLatin1String("version"), version}}},
-                                  {QLatin1String("contentChanges"), QJsonArray{change}}}));
+    std::string message = notificationHead("textDocument/didChange", uri.size() + text.size());
+    message += R"j({"contentChanges":[{"range":{"end":)j";
+    appendPosition(message, range.endLine, range.endCharacter);
+    message += R"j(,"start":)j";
+    appendPosition(message, range.startLine, range.startCharacter);
+    message += R"j(},"text":)j";
+    appendJsonString(message, text);
+    message += "}],";
+    appendDocumentVersion(message, uri, version);
+    message += "}}";
+    transport_.sendOwnedPayload(std::move(message));
 }
 
 void LspClient::didClose(const std::string& uri)

@@ -25,6 +25,9 @@ public:
     virtual ~ILspTransport() = default;
     // One unframed message body.
     virtual void sendPayload(std::string_view payload) = 0;
+    // The same for a body the transport may keep instead of copying it (a
+    // message that carries a whole document).
+    virtual void sendOwnedPayload(std::string payload) { sendPayload(payload); }
     // Receives every complete incoming message body.
     virtual void setOnPayload(std::function<void(std::string)> onPayload) = 0;
 };

@@ -62,11 +62,17 @@ std::optional<std::uint64_t> contentLengthOf(std::string_view line)
 
 } // namespace
 
+std::string frameHeader(std::size_t length)
+{
+    std::string header = "Content-Length: ";
+    header += std::to_string(length);
+    header += kTerminator;
+    return header;
+}
+
 std::string frameMessage(std::string_view payload)
 {
-    std::string framed = "Content-Length: ";
-    framed += std::to_string(payload.size());
-    framed += kTerminator;
+    std::string framed = frameHeader(payload.size());
     framed.reserve(framed.size() + payload.size());
     framed += payload;
     return framed;

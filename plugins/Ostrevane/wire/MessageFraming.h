@@ -13,6 +13,8 @@ namespace ZOQ::lsp {
 
 // "Content-Length: <n>\r\n\r\n" followed by the payload.
 std::string frameMessage(std::string_view payload);
+// The header block alone, for a payload of `length` bytes written after it.
+std::string frameHeader(std::size_t length);
 
 // Cuts complete bodies out of bytes that arrive in chunks of any size. Only
 // the Content-Length header is read (its name in any letter case); a header

@@ -265,7 +265,7 @@ std::uint64_t byteOffsetForUtf16Offset(std::string_view text, std::int64_t units
     return advanceUnits(text, 0, units, false);
 }
 
-TextChange minimalChange(std::string_view oldText, std::string_view newText)
+ChangedSpan minimalChangeSpan(std::string_view oldText, std::string_view newText)
 {
     const std::size_t oldLength = oldText.size();
     const std::size_t newLength = newText.size();
@@ -285,11 +285,19 @@ TextChange minimalChange(std::string_view oldText, std::string_view newText)
                || splitsCrLf(oldText, oldLength - s)))
         --s;
 
+    return {true, p, oldLength - s, newLength - s};
+}
+
+TextChange minimalChange(std::string_view oldText, std::string_view newText)
+{
+    const ChangedSpan span = minimalChangeSpan(oldText, newText);
+    if (!span.changed)
+        return {};
     TextChange change;
     change.changed = true;
-    change.start = p;
-    change.end = oldLength - s;
-    change.text.assign(newText.substr(p, newLength - s - p));
+    change.start = span.start;
+    change.end = span.end;
+    change.text.assign(newText.substr(span.start, span.newEnd - span.start));
     return change;
 }
 

@@ -75,6 +75,17 @@ struct TextChange {
 
 TextChange minimalChange(std::string_view oldText, std::string_view newText);
 
+// The same change as offsets, without a copy of the new text: oldText[start,
+// end) is replaced by newText[start, newEnd).
+struct ChangedSpan {
+    bool changed = false;
+    std::uint64_t start = 0;
+    std::uint64_t end = 0;
+    std::uint64_t newEnd = 0;
+};
+
+ChangedSpan minimalChangeSpan(std::string_view oldText, std::string_view newText);
+
 // Applies the edits, all resolved against the unedited text, from the last
 // range to the first; several insertions at one place keep their list order.
 std::string applyTextEdits(std::string_view text, const std::vector<TextEdit>& edits);

@@ -1,6 +1,7 @@
 #include "plugins/Ostrevane/wire/QProcessTransport.h"
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 #include <QPointer>
@@ -58,6 +59,7 @@ QProcessTransport::QProcessTransport(QObject* parent, plugin::ILogger* logger)
     connect(&process_, &QProcess::readyReadStandardError, this, &QProcessTransport::drainStderr);
     connect(&process_, &QProcess::finished, this, &QProcessTransport::onFinished);
     connect(&process_, &QProcess::errorOccurred, this, &QProcessTransport::onError);
+    connect(&process_, &QProcess::bytesWritten, this, [this] { writeUnsent(kWriteSliceBytes); });
 }
 
 QProcessTransport::~QProcessTransport()
@@ -95,6 +97,8 @@ void QProcessTransport::stop()
     stopping_ = true;
     if (process_.state() == QProcess::NotRunning)
         return;
+    // What is still queued goes first, as it would have without the slices.
+    writeUnsent(std::numeric_limits<std::size_t>::max());
     process_.closeWriteChannel();
     if (!process_.waitForFinished(kStopGraceMs)) {
         process_.kill();
@@ -104,8 +108,57 @@ void QProcessTransport::stop()
 
 void QProcessTransport::sendPayload(std::string_view payload)
 {
-    const std::string framed = frameMessage(payload);
-    process_.write(framed.data(), qint64(framed.size()));
+    enqueue(frameHeader(payload.size()));
+    if (unsent_.empty() && payload.size() <= kWriteSliceBytes)
+        process_.write(payload.data(), qint64(payload.size()));
+    else
+        enqueue(std::string(payload));
+    writeUnsent(kWriteSliceBytes);
+}
+
+void QProcessTransport::sendOwnedPayload(std::string payload)
+{
+    enqueue(frameHeader(payload.size()));
+    enqueue(std::move(payload));
+    writeUnsent(kWriteSliceBytes);
+}
+
+void QProcessTransport::enqueue(std::string bytes)
+{
+    if (unsent_.empty() && bytes.size() <= kWriteSliceBytes) {
+        process_.write(bytes.data(), qint64(bytes.size()));
+        return;
+    }
+    unsent_.push_back(std::move(bytes));
+}
+
+// Hands queued bytes to the process while its write buffer holds less than
+// a slice, or all of them up to `upTo` bytes at once when stopping. Without a
+// running process they are dropped, as its write would drop them.
+void QProcessTransport::writeUnsent(std::size_t upTo)
+{
+    while (!unsent_.empty() && std::size_t(process_.bytesToWrite()) < upTo) {
+        const std::string& first = unsent_.front();
+        const std::size_t length = std::min(first.size() - unsentOffset_, std::max(upTo, kWriteSliceBytes));
+        process_.write(first.data() + unsentOffset_, qint64(length));
+        unsentOffset_ += length;
+        if (unsentOffset_ == first.size()) {
+            unsent_.pop_front();
+            unsentOffset_ = 0;
+        }
+        if (process_.state() == QProcess::NotRunning) {
+            unsent_.clear();
+            unsentOffset_ = 0;
+        }
+    }
+}
+
+std::size_t QProcessTransport::unsentBytes() const
+{
+    std::size_t total = 0;
+    for (const std::string& bytes : unsent_)
+        total += bytes.size();
+    return total - unsentOffset_;
 }
 
 void QProcessTransport::setOnPayload(std::function<void(std::string)> onPayload)
@@ -172,6 +225,8 @@ void QProcessTransport::drainStderr()
 
 void QProcessTransport::onFinished(int exitCode, QProcess::ExitStatus status)
 {
+    unsent_.clear();
+    unsentOffset_ = 0;
     notifyClosed(status == QProcess::CrashExit || streamFailed_, exitCode);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,11 @@ public:
     static constexpr qsizetype kMaxStderrPartialBytes = 65536;
     static constexpr int kStopGraceMs = 2000;
     static constexpr int kKillWaitMs = 1000;
+    // Outgoing bytes are handed to the process a slice at a time, as it
+    // takes them: a message of a whole document is not copied at once into
+    // fresh memory of the process's write buffer (slices this small come
+    // from memory the allocator reuses).
+    static constexpr std::size_t kWriteSliceBytes = 64 * 1024;
 
     // The logger, when given, hears why a server was stopped for its output.
     explicit QProcessTransport(QObject* parent = nullptr, plugin::ILogger* logger = nullptr);
@@ -37,6 +43,7 @@ public:
     bool start(const ServerLaunch& launch) override;
     void stop() override;
     void sendPayload(std::string_view payload) override;
+    void sendOwnedPayload(std::string payload) override;
     void setOnPayload(std::function<void(std::string)> onPayload) override;
     void setOnClosed(std::function<void(bool crashed, std::int32_t exitCode)> onClosed) override;
     void setOnStderr(std::function<void(std::string)> onStderr) override;
@@ -45,6 +52,8 @@ public:
     qsizetype pendingStderrBytes() const { return stderrBuffer_.size(); }
     // Standard-output bytes held and not yet cut into messages.
     std::size_t pendingStdoutBytes() const { return reader_.pendingBytes(); }
+    // Outgoing bytes not yet handed to the process.
+    std::size_t unsentBytes() const;
 
 private:
     void drainStdout();
@@ -53,10 +62,14 @@ private:
     void onError(QProcess::ProcessError error);
     void notifyClosed(bool crashed, std::int32_t exitCode);
     void abandonStream();
+    void enqueue(std::string bytes);
+    void writeUnsent(std::size_t upTo);
 
     QProcess process_;
     MessageReader reader_;
     QByteArray stderrBuffer_;
+    std::deque<std::string> unsent_;
+    std::size_t unsentOffset_ = 0; // of the first one, already written
     std::function<void(std::string)> onPayload_;
     std::function<void(std::string)> onStderr_;
     std::function<void(bool, std::int32_t)> onClosed_;

@@ -44,6 +44,49 @@ struct Fixture {
     QJsonObject last() const { return json(transport.sent.back()); }
 };
 
+// The message as the client built it with QJsonDocument before it wrote the
+// messages that carry a document's text itself: what a server received. One
+// difference is meant: QString::fromUtf8 dropped a U+FEFF at the start of the
+// text as a byte-order mark, which is now kept, escaped.
+std::string referenceMessage(const char* method, const QJsonObject& params, std::string_view text)
+{
+    std::string message = compact(QJsonObject{{"jsonrpc", "2.0"}, {"method", method}, {"params", params}});
+    if (text.starts_with("\xEF\xBB\xBF")) {
+        const std::string key = R"j("text":")j";
+        message.insert(message.find(key) + key.size(), "\\ufeff");
+    }
+    return message;
+}
+
+QString oldFromUtf8(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+// The text as a server reads it: as QString::fromUtf8 decodes it, every
+// U+FEFF at the start kept.
+QString readBack(std::string_view text)
+{
+    QString decoded;
+    while (text.starts_with("\xEF\xBB\xBF")) {
+        decoded += QChar(0xFEFF);
+        text.remove_prefix(3);
+    }
+    return decoded + oldFromUtf8(text);
+}
+
+// Where two long messages first differ, with a little of each around it.
+QByteArray firstDifference(const std::string& ours, const std::string& reference)
+{
+    const auto mismatch = std::mismatch(ours.begin(), ours.end(), reference.begin(), reference.end());
+    const std::size_t at = std::size_t(mismatch.first - ours.begin());
+    const std::size_t from = at < 24 ? 0 : at - 24;
+    return "differ at byte " + QByteArray::number(qulonglong(at)) + " of " + QByteArray::number(qulonglong(ours.size()))
+           + "/" + QByteArray::number(qulonglong(reference.size())) + ": ours \""
+           + QByteArray::fromStdString(ours.substr(from, 48)).toPercentEncoding(" ") + "\", reference \""
+           + QByteArray::fromStdString(reference.substr(from, 48)).toPercentEncoding(" ") + "\"";
+}
+
 } // namespace
 
 class TestLspClient : public QObject {
@@ -58,6 +101,8 @@ private slots:
     void sendsRequests_data();
     void sendsRequests();
     void sendsNotifications();
+    void writesDocumentTextsAsQJsonDocumentDoes_data();
+    void writesDocumentTextsAsQJsonDocumentDoes();
     void answersResponsesOnce();
     void expiresAtTheDeadline();
     void silentServerExpiresEachRequestOnce();
@@ -271,6 +316,97 @@ void TestLspClient::sendsNotifications()
         R"j({"jsonrpc":"2.0","method":"textDocument/didClose","params":{"textDocument":{"uri":"file:///a"}}})j";
     QCOMPARE(compact(f.last()), closed);
     QCOMPARE(f.client.pendingRequestCount(), std::size_t(0));
+}
+
+void TestLspClient::writesDocumentTextsAsQJsonDocumentDoes_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("plain") << QByteArray("int x = 1;\n");
+    QTest::newRow("quotes and backslashes") << QByteArray(R"(say "hi" \ to C:\dir\"x\" \\n)");
+    QByteArray controls;
+    for (int c = 0; c < 0x20; ++c)
+        controls += char(c);
+    controls += "\x7f/";
+    QTest::newRow("control characters and DEL") << controls;
+    QTest::newRow("line ends") << QByteArray("a\r\nb\rc\n\r\n\r\r\n");
+    QTest::newRow("non-ASCII") << QByteArray("caf\xC3\xA9 Stra\xC3\x9F"
+                                             "e \xE6\x97\xA5\xE6\x9C\xAC \xE2\x82\xAC\xC2\xA0");
+    QTest::newRow("emoji, surrogate pairs")
+        << QByteArray("\xF0\x9F\x98\x80 \xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD \xF4\x8F\xBF\xBF");
+    QTest::newRow("U+FEFF first") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBFint main();\n");
+    QTest::newRow("U+FEFF alone") << QByteArray("\xEF\xBB\xBF");
+    QTest::newRow("noncharacters") << QByteArray("\xEF\xBF\xBE \xEF\xBF\xBF \xEF\xB7\x90 \xF0\x9F\xBF\xBE");
+    QTest::newRow("lone continuation bytes") << QByteArray("a\x80\x80"
+                                                           "b\xBF");
+    QTest::newRow("cut characters") << QByteArray("\xC3 \xE2\x82x \xF0\x9F\x98!\xE2\x82");
+    QTest::newRow("cut character at the end") << QByteArray("abc\xF0\x9F\x98");
+    QTest::newRow("overlong forms") << QByteArray("\xC0\xAF \xC1\xBF \xE0\x80\xAF \xF0\x80\x80\xAF");
+    QTest::newRow("surrogates and beyond U+10FFFF")
+        << QByteArray("\xED\xA0\x80\xED\xBF\xBF \xF4\x90\x80\x80 \xF5\x80\x80\x80 \xF8\x88\x80\x80\x80 \xFF\xFE");
+    QTest::newRow("bad bytes among good characters")
+        << QByteArray("ok\xFF\xC3\xA9\xE2\x82\xAC\x80\"\n\xF0\x9F\x98\x80\xFE\\\x01\xC3");
+    // Random bytes, most of them high, then a long document of code.
+    std::uint32_t seed = 20261216;
+    QByteArray noise;
+    for (int i = 0; i < 200000; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        const std::uint32_t pick = seed >> 8;
+        noise += pick % 4 == 0 ? char(pick % 0x80) : char(0x80 | (pick % 0x80));
+    }
+    QTest::newRow("random bytes") << noise;
+    QByteArray code;
+    for (int i = 0; i < 60000; ++i)
+        code += "    int value" + QByteArray::number(i) + " = compute(\"caf\xC3\xA9\t" + QByteArray::number(i)
+                + "\\n\");\r\n";
+    QTest::newRow("large document") << code;
+}
+
+void TestLspClient::writesDocumentTextsAsQJsonDocumentDoes()
+{
+    QFETCH(QByteArray, text);
+    const std::string body = text.toStdString();
+    const std::string uri = "file:///home/u/caf\xC3\xA9%20\"q\"/a.cpp";
+    Fixture f;
+
+    f.client.didOpen(uri, "cpp", 7, body);
+    const std::string opened = referenceMessage("textDocument/didOpen",
+                                                QJsonObject{{"textDocument", QJsonObject{{"uri", oldFromUtf8(uri)},
+                                                                                         {"languageId", "cpp"},
+                                                                                         {"version", 7},
+                                                                                         {"text", oldFromUtf8(body)}}}},
+                                                body);
+    QVERIFY2(f.transport.sent.back() == opened, firstDifference(f.transport.sent.back(), opened).constData());
+
+    f.client.didChange(uri, 8, body);
+    const QJsonObject document{{"uri", oldFromUtf8(uri)}, {"version", 8}};
+    const std::string whole = referenceMessage(
+        "textDocument/didChange",
+        QJsonObject{{"textDocument", document},
+                    {"contentChanges", QJsonArray{QJsonObject{{"text", oldFromUtf8(body)}}}}},
+        body);
+    QVERIFY2(f.transport.sent.back() == whole, firstDifference(f.transport.sent.back(), whole).constData());
+
+    f.client.didChangeIncremental(uri, 9, {12, 3, 4056, 0}, body);
+    const QJsonObject range{{"start", QJsonObject{{"line", 12}, {"character", 3}}},
+                            {"end", QJsonObject{{"line", 4056}, {"character", 0}}}};
+    const std::string incremental = referenceMessage(
+        "textDocument/didChange",
+        QJsonObject{{"textDocument", QJsonObject{{"uri", oldFromUtf8(uri)}, {"version", 9}}},
+                    {"contentChanges", QJsonArray{QJsonObject{{"range", range}, {"text", oldFromUtf8(body)}}}}},
+        body);
+    QVERIFY2(f.transport.sent.back() == incremental, firstDifference(f.transport.sent.back(), incremental).constData());
+    // What the server reads back is the text, with U+FFFD for what was not UTF-8.
+    QCOMPARE(json(f.transport.sent.back())
+                 .value("params")
+                 .toObject()
+                 .value("contentChanges")
+                 .toArray()
+                 .at(0)
+                 .toObject()
+                 .value("text")
+                 .toString(),
+             readBack(body));
 }
 
 void TestLspClient::answersResponsesOnce()

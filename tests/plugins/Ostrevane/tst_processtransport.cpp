@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -67,6 +68,23 @@ bool hasExited(pid_t pid)
     return stat.empty() || (close != std::string::npos && stat.compare(close, 3, ") Z") == 0);
 }
 
+// Numbered words up to the length: a slice out of place changes its digest.
+std::string numberedText(std::size_t length, char tag)
+{
+    std::string text;
+    for (std::size_t i = 0; text.size() < length; ++i)
+        text += tag + std::to_string(i) + ' ';
+    text.resize(length);
+    return text;
+}
+
+// The "digests" server's line for one body.
+std::string digestLine(const std::string& body)
+{
+    const QByteArray hash = QCryptographicHash::hash(QByteArray::fromStdString(body), QCryptographicHash::Sha256);
+    return std::to_string(body.size()) + " " + hash.toHex().toStdString() + "\n";
+}
+
 void settle()
 {
     for (int i = 0; i < 5; ++i)
@@ -95,6 +113,7 @@ private slots:
     void stopsAServerThatIsNotAMessageStream();
     void silentServerLetsEachRequestExpire();
     void answersConfigurationRequests();
+    void sendsLongMessagesWholeAndInOrder();
 };
 
 void TestProcessTransport::cutsStandardErrorLines_data()
@@ -361,6 +380,46 @@ void TestProcessTransport::answersConfigurationRequests()
     QCOMPARE(answer.value("result").toArray(),
              (QJsonArray{QJsonValue(QJsonValue::Null), QJsonValue(QJsonValue::Null), QJsonValue(QJsonValue::Null)}));
     transport.stop();
+}
+
+// A message of a whole document goes to the process a slice at a time, as it
+// takes them, in order with the messages around it; what is still queued
+// when the transport stops is written before its input ends.
+void TestProcessTransport::sendsLongMessagesWholeAndInOrder()
+{
+    QTemporaryDir folder;
+    const QString digests = folder.filePath("digests");
+    Server server;
+    QVERIFY(server.transport.start(test::fakeServer({"digests", digests.toStdString()})));
+    const std::vector<std::string> bodies{"first",
+                                          numberedText(3'000'000, 'a'),
+                                          "after the long one",
+                                          numberedText(700'000, 'b'),
+                                          "last of the first part",
+                                          numberedText(1'000'000, 'c'),
+                                          "queued when stopped"};
+    std::string expected;
+    for (const std::string& body : bodies)
+        expected += digestLine(body);
+
+    server.transport.sendPayload(bodies[0]);
+    server.transport.sendOwnedPayload(bodies[1]);
+    QVERIFY(server.transport.unsentBytes() > 0); // not copied to the process at once
+    server.transport.sendPayload(bodies[2]);
+    server.transport.sendPayload(bodies[3]);
+    server.transport.sendOwnedPayload(bodies[4]);
+    QTRY_COMPARE_WITH_TIMEOUT(server.transport.unsentBytes(), std::size_t(0), kWaitMs);
+    const std::size_t firstPart = digestLine(bodies[0]).size() + digestLine(bodies[1]).size()
+                                  + digestLine(bodies[2]).size() + digestLine(bodies[3]).size()
+                                  + digestLine(bodies[4]).size();
+    QTRY_COMPARE_WITH_TIMEOUT(test::readWhole(digests).size(), firstPart, kWaitMs);
+
+    server.transport.sendOwnedPayload(bodies[5]);
+    server.transport.sendPayload(bodies[6]);
+    QVERIFY(server.transport.unsentBytes() > 0);
+    server.transport.stop();
+    QCOMPARE(test::readWhole(digests), expected);
+    QCOMPARE(server.transport.unsentBytes(), std::size_t(0));
 }
 
 QTEST_GUILESS_MAIN(TestProcessTransport)

@@ -156,6 +156,11 @@ private slots:
         QCOMPARE(shown("selectionBytes"), QStringLiteral("5"));
         QCOMPARE(shown("documentWords"), QStringLiteral("4"));
         QCOMPARE(segmentText(), QStringLiteral("Words: 4"));
+        // Several selections count together, as their joined text.
+        window->currentEditor()->setMultipleSelectionEnabled(true);
+        window->currentEditor()->addSelectionRange(plugin::MatchRange{6, 8});
+        QTRY_COMPARE(shown("selectionBytes"), QStringLiteral("7"));
+        QCOMPARE(shown("selectionWords"), QStringLiteral("3"));
     }
 
     void typingUpdatesAfterTheWait()

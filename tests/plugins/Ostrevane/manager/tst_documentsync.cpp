@@ -190,6 +190,12 @@ void TestDocumentSync::incrementalServersGetTheMinimalRange_data()
     QTest::newRow("line joined") << "a\r\nb\n"
                                  << "ab\n"
                                  << range(0, 1, 1, 0) << "";
+    // U+FEFF at the start of the inserted text is a character, not a
+    // byte-order mark to drop.
+    QTest::newRow("U+FEFF inserted") << "ab\n"
+                                     << "a\xEF\xBB\xBF"
+                                        "b\n"
+                                     << range(0, 1, 0, 1) << QString(QChar(0xFEFF));
 }
 
 void TestDocumentSync::incrementalServersGetTheMinimalRange()
