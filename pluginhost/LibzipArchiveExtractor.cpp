@@ -44,7 +44,7 @@ bool resolve(void* library, const char* name, Function& function)
 const Libzip* libzip()
 {
     static const std::optional<Libzip> loaded = []() -> std::optional<Libzip> {
-        void* library = ::dlopen("libzip.so.4", RTLD_NOW | RTLD_LOCAL);
+        void* library = ::dlopen(ZOQ_LIBZIP_SONAME, RTLD_NOW | RTLD_LOCAL);
         if (library == nullptr)
             return std::nullopt;
         Libzip api;
@@ -295,7 +295,7 @@ ExtractResult LibzipArchiveExtractor::extractAll(fs::path const& archive, fs::pa
     if (zip.failure() == OpenFailure::NotZip)
         return failed("File is not a valid zip archive.");
     if (zip.failure() == OpenFailure::NoLibrary)
-        return failed("Cannot read plug-in packages: libzip (libzip.so.4) could not be loaded.");
+        return failed(std::string("Cannot read plug-in packages: ") + ZOQ_LIBZIP_SONAME + " could not be loaded.");
 
     fs::path base = destination.lexically_normal();
     if (!base.has_filename() && base.has_parent_path() && base != base.root_path())
