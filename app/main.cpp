@@ -49,9 +49,15 @@ void printLine(const QString& text)
 
 // Qt reads the attribute only before the application object exists. The
 // folders are those the plug-in host discovers plug-ins in, and the build
-// tree's, beside the program.
+// tree's, beside the program. Only windows composed on the GPU need it: they
+// compose through OpenGL from the start, and whatever draws with the shared
+// contexts must share with them from the start. A window composed in software
+// turns to OpenGL only when such a view comes into it; the plug-in then makes
+// the shared context itself, and the start is spared loading OpenGL.
 void probeSharedOpenGL()
 {
+    if (qEnvironmentVariableIntValue("QT_WIDGETS_RHI") == 0)
+        return;
     std::vector<std::filesystem::path> folders = plugin_host::pluginFoldersFromEnvironment(
         resourceDir().toStdString(), hostpaths::userPluginsFolder());
     if (const QString executable = platform::executablePath(); !executable.isEmpty())
@@ -215,12 +221,12 @@ int main(int argc, char* argv[])
 
     // A restart runs the program again as it was started.
     const QStringList launchArguments = rawArguments(argc, argv).mid(1);
-    probeSharedOpenGL();
     QSettings::setDefaultFormat(QSettings::IniFormat);
     // Before the first save: what a killed run left would stall it.
     if (const int removed = crash::clearAbandonedSettingsLocks(QFileInfo(QSettings().fileName()).absolutePath()))
         qInfo("settings: removed %d lock file(s) a stopped run left behind", removed);
     chooseWindowComposition(argc, argv);
+    probeSharedOpenGL();
 
     // The short commands must also work where no display can be opened (a terminal
     // over ssh, a difftool run): they are answered before the GUI application exists.

@@ -2,6 +2,8 @@
 
 #include <zip.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <fstream>
 #include <memory>
@@ -14,7 +16,52 @@ namespace {
 
 namespace fs = std::filesystem;
 
-enum class OpenFailure { None, Unreadable, NotZip };
+enum class OpenFailure { None, Unreadable, NotZip, NoLibrary };
+
+// libzip, with what it brings (libcrypto above all), is opened the first time
+// a package is read rather than with the program: most runs read none.
+struct Libzip {
+    decltype(&::zip_open) open = nullptr;
+    decltype(&::zip_discard) discard = nullptr;
+    decltype(&::zip_get_num_entries) getNumEntries = nullptr;
+    decltype(&::zip_get_name) getName = nullptr;
+    decltype(&::zip_stat_init) statInit = nullptr;
+    decltype(&::zip_stat_index) statIndex = nullptr;
+    decltype(&::zip_file_get_external_attributes) externalAttributes = nullptr;
+    decltype(&::zip_fopen_index) fopenIndex = nullptr;
+    decltype(&::zip_fread) fread = nullptr;
+    decltype(&::zip_fclose) fclose = nullptr;
+};
+
+template <typename Function>
+bool resolve(void* library, const char* name, Function& function)
+{
+    function = reinterpret_cast<Function>(::dlsym(library, name));
+    return function != nullptr;
+}
+
+// The library's functions; null when it cannot be opened (then no package can be read).
+const Libzip* libzip()
+{
+    static const std::optional<Libzip> loaded = []() -> std::optional<Libzip> {
+        void* library = ::dlopen(ZOQ_LIBZIP_SONAME, RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr)
+            return std::nullopt;
+        Libzip api;
+        const bool complete = resolve(library, "zip_open", api.open) && resolve(library, "zip_discard", api.discard)
+                              && resolve(library, "zip_get_num_entries", api.getNumEntries)
+                              && resolve(library, "zip_get_name", api.getName)
+                              && resolve(library, "zip_stat_init", api.statInit)
+                              && resolve(library, "zip_stat_index", api.statIndex)
+                              && resolve(library, "zip_file_get_external_attributes", api.externalAttributes)
+                              && resolve(library, "zip_fopen_index", api.fopenIndex)
+                              && resolve(library, "zip_fread", api.fread) && resolve(library, "zip_fclose", api.fclose);
+        if (!complete)
+            return std::nullopt;
+        return api;
+    }();
+    return loaded ? &*loaded : nullptr;
+}
 
 // A libzip reader over the archive file itself: only the central directory
 // and the entry being inflated are ever in memory, whatever the file's size.
@@ -35,8 +82,13 @@ public:
             failure_ = OpenFailure::NotZip;
             return;
         }
+        api = libzip();
+        if (api == nullptr) {
+            failure_ = OpenFailure::NoLibrary;
+            return;
+        }
         int error = 0;
-        zip_ = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
+        zip_ = api->open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
         if (zip_ == nullptr)
             failure_ = error == ZIP_ER_OPEN || error == ZIP_ER_READ || error == ZIP_ER_NOENT ? OpenFailure::Unreadable
                                                                                              : OpenFailure::NotZip;
@@ -44,7 +96,7 @@ public:
     ~OpenArchive()
     {
         if (zip_ != nullptr)
-            zip_discard(zip_);
+            api->discard(zip_);
     }
     OpenArchive(OpenArchive const&) = delete;
     OpenArchive& operator=(OpenArchive const&) = delete;
@@ -53,9 +105,11 @@ public:
     zip_t* get() const { return zip_; }
     std::uint64_t entryCount() const
     {
-        zip_int64_t const n = zip_get_num_entries(zip_, 0);
+        zip_int64_t const n = api->getNumEntries(zip_, 0);
         return n < 0 ? 0 : static_cast<std::uint64_t>(n);
     }
+
+    const Libzip* api = nullptr; // set whenever the archive is open
 
 private:
     zip_t* zip_ = nullptr;
@@ -73,18 +127,18 @@ constexpr std::uint32_t kDosDirectoryBit = 0x10;
 constexpr std::uint32_t kUnixTypeMask = 0170000;
 constexpr std::uint32_t kUnixSymlink = 0120000;
 
-std::optional<EntryRecord> readRecord(zip_t* zip, std::uint64_t index)
+std::optional<EntryRecord> readRecord(const Libzip& api, zip_t* zip, std::uint64_t index)
 {
     zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip_stat_index(zip, index, ZIP_FL_ENC_RAW, &st) != 0 || st.name == nullptr || (st.valid & ZIP_STAT_SIZE) == 0)
+    api.statInit(&st);
+    if (api.statIndex(zip, index, ZIP_FL_ENC_RAW, &st) != 0 || st.name == nullptr || (st.valid & ZIP_STAT_SIZE) == 0)
         return std::nullopt;
     EntryRecord record;
     record.name = st.name;
     record.size = st.size;
     zip_uint8_t opsys = 0;
     zip_uint32_t attributes = 0;
-    if (zip_file_get_external_attributes(zip, index, 0, &opsys, &attributes) != 0)
+    if (api.externalAttributes(zip, index, 0, &opsys, &attributes) != 0)
         return std::nullopt;
     record.isDirectory = (!record.name.empty() && record.name.back() == '/') || (attributes & kDosDirectoryBit) != 0;
     record.isSymlink = opsys == ZIP_OPSYS_UNIX && ((attributes >> 16) & kUnixTypeMask) == kUnixSymlink;
@@ -94,11 +148,12 @@ std::optional<EntryRecord> readRecord(zip_t* zip, std::uint64_t index)
 // Inflates one entry into memory. The buffer grows with the data actually
 // read and stops at the declared size: an entry whose data runs longer or
 // shorter than its directory record, or fails its checksum, gives nothing.
-std::optional<std::vector<std::uint8_t>> inflate(zip_t* zip, std::uint64_t index, std::uint64_t declaredSize)
+std::optional<std::vector<std::uint8_t>> inflate(const Libzip& api, zip_t* zip, std::uint64_t index,
+                                                 std::uint64_t declaredSize)
 {
     if (declaredSize > LibzipArchiveExtractor::kMaxEntrySize)
         return std::nullopt;
-    std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> file(zip_fopen_index(zip, index, 0), zip_fclose);
+    std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> file(api.fopenIndex(zip, index, 0), api.fclose);
     if (!file)
         return std::nullopt;
     constexpr std::uint64_t kChunk = 1 << 16;
@@ -107,15 +162,15 @@ std::optional<std::vector<std::uint8_t>> inflate(zip_t* zip, std::uint64_t index
         std::size_t const offset = data.size();
         std::size_t const want = static_cast<std::size_t>(std::min(kChunk, declaredSize - offset));
         data.resize(offset + want);
-        zip_int64_t const got = zip_fread(file.get(), data.data() + offset, want);
+        zip_int64_t const got = api.fread(file.get(), data.data() + offset, want);
         if (got <= 0)
             return std::nullopt;
         data.resize(offset + static_cast<std::size_t>(got));
     }
     std::uint8_t extra = 0;
-    if (zip_fread(file.get(), &extra, 1) != 0)
+    if (api.fread(file.get(), &extra, 1) != 0)
         return std::nullopt;
-    if (zip_fclose(file.release()) != 0)
+    if (api.fclose(file.release()) != 0)
         return std::nullopt;
     return data;
 }
@@ -196,7 +251,7 @@ std::optional<std::vector<std::uint8_t>> LibzipArchiveExtractor::readEntry(fs::p
         return std::nullopt;
     std::uint64_t const count = zip.entryCount();
     for (std::uint64_t i = 0; i < count; ++i) {
-        char const* stored = zip_get_name(zip.get(), i, ZIP_FL_ENC_RAW);
+        char const* stored = zip.api->getName(zip.get(), i, ZIP_FL_ENC_RAW);
         if (stored == nullptr)
             continue;
         std::string_view candidate(stored);
@@ -207,10 +262,10 @@ std::optional<std::vector<std::uint8_t>> LibzipArchiveExtractor::readEntry(fs::p
         }
         if (!equalsIgnoringAsciiCase(candidate, name))
             continue;
-        std::optional<EntryRecord> const record = readRecord(zip.get(), i);
+        std::optional<EntryRecord> const record = readRecord(*zip.api, zip.get(), i);
         if (!record)
             return std::nullopt;
-        return inflate(zip.get(), i, record->size);
+        return inflate(*zip.api, zip.get(), i, record->size);
     }
     return std::nullopt;
 }
@@ -224,7 +279,7 @@ std::optional<std::vector<ArchiveEntry>> LibzipArchiveExtractor::listEntries(fs:
     std::uint64_t const count = zip.entryCount();
     entries.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(count, 65536)));
     for (std::uint64_t i = 0; i < count; ++i) {
-        std::optional<EntryRecord> record = readRecord(zip.get(), i);
+        std::optional<EntryRecord> record = readRecord(*zip.api, zip.get(), i);
         if (!record)
             return std::nullopt;
         entries.push_back({std::move(record->name), record->size, record->isDirectory});
@@ -239,6 +294,8 @@ ExtractResult LibzipArchiveExtractor::extractAll(fs::path const& archive, fs::pa
         return failed("Cannot read archive file.");
     if (zip.failure() == OpenFailure::NotZip)
         return failed("File is not a valid zip archive.");
+    if (zip.failure() == OpenFailure::NoLibrary)
+        return failed(std::string("Cannot read plug-in packages: ") + ZOQ_LIBZIP_SONAME + " could not be loaded.");
 
     fs::path base = destination.lexically_normal();
     if (!base.has_filename() && base.has_parent_path() && base != base.root_path())
@@ -249,7 +306,7 @@ ExtractResult LibzipArchiveExtractor::extractAll(fs::path const& archive, fs::pa
     std::vector<PlannedEntry> plan;
     std::uint64_t const count = zip.entryCount();
     for (std::uint64_t i = 0; i < count; ++i) {
-        std::optional<EntryRecord> record = readRecord(zip.get(), i);
+        std::optional<EntryRecord> record = readRecord(*zip.api, zip.get(), i);
         if (!record)
             return failed("Corrupt entry in archive.");
         if (record->name.empty())
@@ -278,7 +335,7 @@ ExtractResult LibzipArchiveExtractor::extractAll(fs::path const& archive, fs::pa
             continue;
         }
         fs::create_directories(entry.target.parent_path(), ec);
-        std::optional<std::vector<std::uint8_t>> const data = inflate(zip.get(), entry.index, entry.size);
+        std::optional<std::vector<std::uint8_t>> const data = inflate(*zip.api, zip.get(), entry.index, entry.size);
         if (!data)
             return failed("Failed to decompress entry: " + entry.name, result.filesWritten);
         std::ofstream out(entry.target, std::ios::binary | std::ios::trunc);

@@ -155,8 +155,7 @@ void ShortcutRegistry::enrolPluginCommand(const std::string& id, QAction* action
         // One target per command: a further menu entry shares its binding.
         if (!it->second.actions.contains(action))
             it->second.actions.append(action);
-        applyAll();
-        collectNewSuppressions();
+        applyChanges();
         return;
     }
     Target target;
@@ -206,8 +205,7 @@ void ShortcutRegistry::withdrawPluginCommand(const std::string& id)
     targets.erase(it);
     appliedSequences.erase(id);
     map.remove(id);
-    applyAll();
-    collectNewSuppressions();
+    applyChanges();
 }
 
 void ShortcutRegistry::withdrawPluginCommand(const std::string& id, QAction* action)
@@ -250,8 +248,7 @@ void ShortcutRegistry::resetAll()
 void ShortcutRegistry::afterOverridesChanged()
 {
     persistOverrides();
-    applyAll();
-    collectNewSuppressions();
+    applyChanges();
 }
 
 QString ShortcutRegistry::effectiveSequence(const std::string& id) const
@@ -376,8 +373,7 @@ ShortcutRegistry::KeymapImportResult ShortcutRegistry::importKeymap(const QStrin
     map.clearAllOverrides();
     map.loadOverrides(waiting);
     persistOverrides();
-    applyAll();
-    collectNewSuppressions();
+    applyChanges();
 
     std::map<std::string, std::string> laterOnes;
     for (auto it = overrides.begin(); it != overrides.end(); ++it) {
@@ -470,8 +466,7 @@ void ShortcutRegistry::registerDefault(const std::string& id, Target target, con
     map.setDefault(id, defaultSequence, targets[id].scope, source);
     if (isNew)
         persistKnownCommands();
-    applyAll();
-    collectNewSuppressions();
+    applyChanges();
 }
 
 QList<QKeySequence> ShortcutRegistry::standardBindingsFor(const std::string& id, QKeySequence::StandardKey key) const
@@ -512,6 +507,32 @@ void ShortcutRegistry::applyEffective(const std::string& id, Target& target)
         shortcut->setKey(parsed);
         shortcut->setEnabled(!parsed.isEmpty());
     }
+}
+
+ShortcutRegistry::Hold::Hold(ShortcutRegistry* held)
+    : registry(held)
+{
+    if (registry)
+        ++registry->holds;
+}
+
+ShortcutRegistry::Hold::~Hold()
+{
+    if (!registry || --registry->holds > 0 || !registry->changesHeld)
+        return;
+    registry->changesHeld = false;
+    registry->applyAll();
+    registry->collectNewSuppressions();
+}
+
+void ShortcutRegistry::applyChanges()
+{
+    if (holds > 0) {
+        changesHeld = true;
+        return;
+    }
+    applyAll();
+    collectNewSuppressions();
 }
 
 void ShortcutRegistry::applyAll()

@@ -92,6 +92,22 @@ public:
     // another entry (or its window enrolment) remains.
     void withdrawPluginCommand(const std::string& id, QAction* action);
 
+    // While held, bindings reach the actions and shortcuts (and conflicts
+    // their notice) only when the last hold is released, once for all the
+    // commands that came or went meanwhile: the plug-ins' start and stop
+    // enrol hundreds, and each enrolment would otherwise apply every binding.
+    // The effective sequences themselves are always up to date.
+    class Hold {
+    public:
+        explicit Hold(ShortcutRegistry* registry);
+        ~Hold();
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+
+    private:
+        QPointer<ShortcutRegistry> registry;
+    };
+
     bool applyOverride(const std::string& id, const QString& sequence);
     void resetOne(const std::string& id);
     void resetAll();
@@ -133,6 +149,8 @@ private:
     QList<QKeySequence> standardBindingsFor(const std::string& id, QKeySequence::StandardKey key) const;
     void applyAll();
     void collectNewSuppressions();
+    // applyAll and collectNewSuppressions, now or when the last hold goes.
+    void applyChanges();
     void persistOverrides();
     void persistKnownCommands();
     void afterOverridesChanged();
@@ -144,6 +162,8 @@ private:
     std::map<std::string, QString> appliedSequences;
     std::set<Suppression> reportedSuppressions;
     QList<Suppression> pendingSuppressions;
+    int holds = 0;
+    bool changesHeld = false;
 };
 
 } // namespace ZOQ

@@ -559,19 +559,31 @@ int noteEachModule(struct dl_phdr_info* info, std::size_t /*size*/, void* /*data
 }
 
 struct ModuleQuery {
+    const char* givenPath;
     const char* canonicalPath;
+    bool resolve; // compare each module's resolved path, not only its listed one
+    bool matched;
     bool found;
 };
 
+// The loader lists a library under the path it was opened with, which is
+// most often the one asked about; only when no listed path is, each is
+// resolved (a realpath per loaded object, well over a hundred of them).
 int findModule(struct dl_phdr_info* info, std::size_t /*size*/, void* data)
 {
     auto* query = static_cast<ModuleQuery*>(data);
     if (info->dlpi_name == nullptr || info->dlpi_name[0] == '\0')
         return 0;
-    char canonical[PATH_MAX];
-    if (::realpath(info->dlpi_name, canonical) == nullptr || std::strcmp(canonical, query->canonicalPath) != 0)
+    if (query->resolve) {
+        char canonical[PATH_MAX];
+        if (::realpath(info->dlpi_name, canonical) == nullptr || std::strcmp(canonical, query->canonicalPath) != 0)
+            return 0;
+    } else if (std::strcmp(info->dlpi_name, query->givenPath) != 0
+               && std::strcmp(info->dlpi_name, query->canonicalPath) != 0) {
         return 0;
+    }
     ModuleRange range{};
+    query->matched = true;
     query->found = loadedRange(info, range) && knownRange(range);
     return 1;
 }
@@ -699,8 +711,12 @@ bool noteLoadedModule(const char* libraryPath)
         return false;
 #if defined(__linux__)
     noteLoadedModules();
-    ModuleQuery query{canonical, false};
+    ModuleQuery query{libraryPath, canonical, false, false, false};
     ::dl_iterate_phdr(&findModule, &query);
+    if (!query.matched) {
+        query.resolve = true;
+        ::dl_iterate_phdr(&findModule, &query);
+    }
     return query.found;
 #else
     // Elsewhere the extent of a loaded object is not known here.

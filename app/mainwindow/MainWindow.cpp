@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include "commands/ShortcutRegistry.h"
 #include "shell/Diagnostics.h"
 #include "documents/EditorTabWidget.h"
 #include "shell/HostPaths.h"
@@ -76,6 +77,7 @@ MainWindow::~MainWindow()
             // Plug-in tabs and the views' destroy callbacks may still call into
             // plug-ins, so they go while every plug-in is still running.
             shutDownDocuments();
+            const ShortcutRegistry::Hold keys(d->shortcutRegistry.get());
             d->pluginHost->shutdownAll();
         }
         d.reset();

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include "commands/ShortcutRegistry.h"
 #include "crash/CrashTriage.h"
 #include "shell/HostPaths.h"
 #include "mainwindow/MainWindowImpl.h"
@@ -177,7 +178,11 @@ void MainWindow::initializePlugins()
         const bool timing = d->debugFlags.is("pluginLoadTiming", false);
         QElapsedTimer clock;
         clock.start();
-        host.initializeAll();
+        {
+            // The plug-ins' commands get their keys once, after the last one started.
+            const ShortcutRegistry::Hold keys(d->shortcutRegistry.get());
+            host.initializeAll();
+        }
         if (timing)
             d->logger.log(plugin::LogLevel::Info, "pluginLoadTiming: initialized "
                                                       + std::to_string(host.loadedPlugins().size()) + " plugins in "

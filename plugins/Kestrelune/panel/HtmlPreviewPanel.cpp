@@ -1,28 +1,25 @@
 #include "plugins/Kestrelune/panel/HtmlPreviewPanel.h"
 
 #include <QAction>
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QEvent>
-#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
-#include <QMimeDatabase>
+#include <QLibrary>
+#include <QOpenGLContext>
+#include <QSurfaceFormat>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
-#include <QWebEngineLoadingInfo>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineSettings>
-#include <QWebEngineUrlRequestJob>
-#include <QWebEngineUrlScheme>
-#include <QWebEngineUrlSchemeHandler>
-#include <QWebEngineView>
 
+#include <dlfcn.h>
 #include <unistd.h>
+
+// Qt's own setter of the context all shared OpenGL contexts share with; Qt
+// WebEngine draws through it and does not start without it.
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
 
 namespace ZOQ::htmlpreview {
 
@@ -30,128 +27,55 @@ namespace {
 
 // What setHtml carries at most, in its percent-encoded form.
 constexpr qsizetype kSetHtmlLimit = 2 * 1024 * 1024;
-// Chromium's code for a load that a newer one replaced.
-constexpr int kAbortedLoad = -3;
-
-const QStringList& indexFileNames()
+// The web view module set for this process; empty: the one beside the panel's binary.
+QString& chosenModulePath()
 {
-    static const QStringList names{"index.html", "index.htm", "index.xhtml"};
-    return names;
+    static QString path;
+    return path;
 }
 
-// The scheme must be known before the first web engine object is made; when
-// that moment has passed it is not available and the panel falls back to setHtml.
-bool previewSchemeAvailable()
+// Qt makes the global share context with the application object when the
+// program asks for it (Qt::AA_ShareOpenGLContexts). The program asks only when
+// it composes its windows on the GPU: those compose through OpenGL from the
+// start and must share with the web engine from the start. A window composed
+// in software turns to OpenGL only when the web view comes into it, so the
+// context is made here, as Qt would have made it, before the web engine loads.
+void ensureGlobalShareContext()
 {
-    static const bool available = [] {
-        const QByteArray name(kPreviewScheme);
-        if (QWebEngineUrlScheme::schemeByName(name).name().isEmpty()) {
-            QWebEngineUrlScheme scheme(name);
-            scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
-            // Neither local nor allowed to reach local schemes: its pages read no file:// address.
-            scheme.setFlags(QWebEngineUrlScheme::SecureScheme);
-            QWebEngineUrlScheme::registerScheme(scheme);
-        }
-        return !QWebEngineUrlScheme::schemeByName(name).name().isEmpty();
-    }();
-    return available;
+    static QOpenGLContext* made = nullptr;
+    if (QOpenGLContext::globalShareContext() || made)
+        return;
+    made = new QOpenGLContext;
+    made->setFormat(QSurfaceFormat::defaultFormat());
+    // A context that cannot be created is kept all the same: the web engine then draws in software.
+    made->create();
+    qt_gl_set_global_share_context(made);
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    qAddPostRoutine([] {
+        qt_gl_set_global_share_context(nullptr);
+        delete made;
+        made = nullptr;
+    });
 }
 
-QString firstIndexIn(const QString& folder)
+// Loads the web view module and finds its entry point; on failure, says why.
+WebViewFactory loadWebViewFactory(const QString& path, QString& error)
 {
-    for (const QString& name : indexFileNames()) {
-        const QString candidate = QDir(folder).filePath(name);
-        if (QFileInfo(candidate).isFile())
-            return candidate;
+    if (!QFileInfo(path).isFile()) {
+        error = HtmlPreviewPanel::tr("The file %1 is missing.").arg(QDir::toNativeSeparators(path));
+        return nullptr;
     }
-    return {};
+    // Never unloaded: the views it makes live as long as their panels.
+    QLibrary library(path);
+    if (!library.load()) {
+        error = library.errorString();
+        return nullptr;
+    }
+    auto* factory = reinterpret_cast<WebViewFactory>(library.resolve(kWebViewFactorySymbol));
+    if (!factory)
+        error = HtmlPreviewPanel::tr("%1 is not the preview's web view module.").arg(QDir::toNativeSeparators(path));
+    return factory;
 }
-
-// Serves the previewed text and the files of its folder.
-class PreviewSchemeHandler final : public QWebEngineUrlSchemeHandler {
-public:
-    PreviewSchemeHandler(std::shared_ptr<ServedDocument> served, QObject* parent)
-        : QWebEngineUrlSchemeHandler(parent)
-        , served_(std::move(served))
-    {
-    }
-
-    void requestStarted(QWebEngineUrlRequestJob* job) override
-    {
-        const QUrl url = job->requestUrl();
-        if (url.host() != QLatin1String(kPreviewHost)) {
-            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
-            return;
-        }
-        if (url.path(QUrl::FullyDecoded) == served_->textPath) {
-            auto* buffer = new QBuffer(job);
-            buffer->setData(served_->html);
-            job->reply("text/html;charset=utf-8", buffer);
-            return;
-        }
-        QString local = servedLocalPath(*served_, url);
-        if (!local.isEmpty() && QFileInfo(local).isDir())
-            local = firstIndexIn(local);
-        if (local.isEmpty() || !QFileInfo(local).isFile()) {
-            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
-            return;
-        }
-        auto* file = new QFile(local, job);
-        if (!file->open(QIODevice::ReadOnly)) {
-            job->fail(QWebEngineUrlRequestJob::RequestDenied);
-            return;
-        }
-        const QByteArray mime = QMimeDatabase().mimeTypeForFile(local, QMimeDatabase::MatchExtension).name().toUtf8();
-        job->reply(mime, file);
-    }
-
-private:
-    std::shared_ptr<ServedDocument> served_;
-};
-
-// Sends clicks on folder links to the folder's index file.
-class PreviewPage final : public QWebEnginePage {
-public:
-    PreviewPage(QWebEngineProfile* profile, QObject* parent, std::shared_ptr<ServedDocument> served)
-        : QWebEnginePage(profile, parent)
-        , served_(std::move(served))
-    {
-    }
-
-protected:
-    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override
-    {
-        if (type == NavigationTypeLinkClicked) {
-            const bool ours = url.scheme() == QLatin1String(kPreviewScheme);
-            const QString folder = url.isLocalFile() ? url.toLocalFile()
-                                   : ours            ? servedLocalPath(*served_, url)
-                                                     : QString();
-            if (!folder.isEmpty() && QFileInfo(folder).isDir()) {
-                const QString index = firstIndexIn(folder);
-                if (!index.isEmpty()) {
-                    QUrl target;
-                    if (ours) {
-                        target = url;
-                        QString path = url.path(QUrl::FullyDecoded);
-                        if (!path.endsWith(QLatin1Char('/')))
-                            path += QLatin1Char('/');
-                        target.setPath(path + QFileInfo(index).fileName());
-                        target.setQuery(QString());
-                        target.setFragment(QString());
-                    } else {
-                        target = QUrl::fromLocalFile(index);
-                    }
-                    QTimer::singleShot(0, this, [this, target] { load(target); });
-                    return false;
-                }
-            }
-        }
-        return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
-    }
-
-private:
-    std::shared_ptr<ServedDocument> served_;
-};
 
 QString escaped(const QString& text)
 {
@@ -159,20 +83,6 @@ QString escaped(const QString& text)
 }
 
 } // namespace
-
-QString servedLocalPath(const ServedDocument& served, const QUrl& url)
-{
-    if (url.scheme() != QLatin1String(kPreviewScheme) || served.root.isEmpty())
-        return {};
-    const QString local = QDir::cleanPath(served.root + QLatin1Char('/') + url.path(QUrl::FullyDecoded));
-    const QString canonical = QFileInfo(local).canonicalFilePath();
-    if (canonical.isEmpty())
-        return {};
-    const QString prefix = served.root.endsWith(QLatin1Char('/')) ? served.root : served.root + QLatin1Char('/');
-    if (canonical != served.root && !canonical.startsWith(prefix))
-        return {};
-    return canonical;
-}
 
 bool webEngineRefusesToStart(bool runsAsRoot, const QByteArray& disableSandbox, const QByteArray& chromiumFlags,
                              const QStringList& arguments)
@@ -182,11 +92,29 @@ bool webEngineRefusesToStart(bool runsAsRoot, const QByteArray& disableSandbox, 
     return !chromiumFlags.split(' ').contains("--no-sandbox") && !arguments.contains(QStringLiteral("--no-sandbox"));
 }
 
+QString webViewModulePath()
+{
+    if (!chosenModulePath().isEmpty())
+        return chosenModulePath();
+    // The binary that holds this code: the plug-in, which the module lies beside.
+    static const char anchor = 0;
+    Dl_info info{};
+    if (::dladdr(&anchor, &info) != 0 && info.dli_fname)
+        return QFileInfo(QString::fromLocal8Bit(info.dli_fname))
+            .absoluteDir()
+            .filePath(QLatin1String(kWebViewModuleFileName));
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QLatin1String(kWebViewModuleFileName));
+}
+
+void setWebViewModulePath(const QString& path)
+{
+    chosenModulePath() = path;
+}
+
 HtmlPreviewPanel::HtmlPreviewPanel(QWidget* parent)
     : QWidget(parent)
     , served(std::make_shared<ServedDocument>())
 {
-    previewSchemeAvailable();
     debounceTimer = new QTimer(this);
     debounceTimer->setObjectName(QStringLiteral("htmlpreview.debounce"));
     debounceTimer->setSingleShot(true);
@@ -219,11 +147,13 @@ HtmlPreviewPanel::HtmlPreviewPanel(QWidget* parent)
 
 HtmlPreviewPanel::~HtmlPreviewPanel()
 {
-    // The page must go before the profile it was made with.
-    delete view;
-    view = nullptr;
-    delete profile;
-    profile = nullptr;
+    // Before the panel's children: the view deletes its own widget.
+    view.reset();
+}
+
+QWidget* HtmlPreviewPanel::webView() const
+{
+    return view ? view->widget() : nullptr;
 }
 
 void HtmlPreviewPanel::retranslate()
@@ -234,53 +164,65 @@ void HtmlPreviewPanel::retranslate()
         openAction->setText(tr("Open in browser"));
 }
 
+void HtmlPreviewPanel::showUnavailable(const QString& message)
+{
+    unavailable = true;
+    pendingRender = nullptr;
+    auto* notice = new QLabel(this);
+    notice->setObjectName(QStringLiteral("htmlpreview.unavailable"));
+    notice->setWordWrap(true);
+    notice->setTextFormat(Qt::PlainText);
+    notice->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    notice->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    notice->setMargin(12);
+    notice->setText(message);
+    static_cast<QVBoxLayout*>(layout())->addWidget(notice, 1);
+}
+
 void HtmlPreviewPanel::ensureView()
 {
     if (view || unavailable)
         return;
     if (webEngineRefusesToStart(::geteuid() == 0, qgetenv("QTWEBENGINE_DISABLE_SANDBOX"),
                                 qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"), QCoreApplication::arguments())) {
-        unavailable = true;
-        pendingRender = nullptr;
-        auto* notice = new QLabel(this);
-        notice->setObjectName(QStringLiteral("htmlpreview.unavailable"));
-        notice->setWordWrap(true);
-        notice->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-        notice->setMargin(12);
-        notice->setText(tr("The HTML preview cannot run as root: its web engine does not start its sandbox for the "
+        showUnavailable(tr("The HTML preview cannot run as root: its web engine does not start its sandbox for the "
                            "root user. Run the editor as an ordinary user, or set QTWEBENGINE_DISABLE_SANDBOX=1 to "
                            "preview without the sandbox."));
-        static_cast<QVBoxLayout*>(layout())->addWidget(notice, 1);
         return;
     }
-    view = new QWebEngineView(this);
-    view->setObjectName(QStringLiteral("htmlpreview.view"));
-    // A profile of its own, in memory only, that knows the preview scheme.
-    profile = new QWebEngineProfile(this);
-    if (previewSchemeAvailable())
-        profile->installUrlSchemeHandler(kPreviewScheme, new PreviewSchemeHandler(served, profile));
-    auto* page = new PreviewPage(profile, view, served);
-    // A previewed page's scripts read no local file.
-    page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
-    connect(page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
-        if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus && info.errorCode() != kAbortedLoad)
-            onLoadFailed(info.url(), info.errorString());
-    });
-    view->setPage(page);
-    static_cast<QVBoxLayout*>(layout())->addWidget(view, 1);
+    QString error;
+    PreviewWebViewSetup setup;
+    setup.parent = this;
+    setup.served = served;
+    setup.loadFailed = [this](const QUrl& failed, const QString& reason) { onLoadFailed(failed, reason); };
+    ensureGlobalShareContext();
+    if (const WebViewFactory factory = loadWebViewFactory(webViewModulePath(), error)) {
+        view.reset(factory(kWebViewInterfaceVersion, setup));
+        if (!view)
+            error = tr("%1 was built for another version of the preview.")
+                        .arg(QDir::toNativeSeparators(webViewModulePath()));
+    }
+    if (!view) {
+        showUnavailable(tr("The HTML preview cannot be shown: its web view module could not be loaded.")
+                        + QStringLiteral("\n\n") + error + QStringLiteral("\n\n")
+                        + tr("Reinstall the editor to restore it."));
+        qWarning("HTML preview: the web view module could not be loaded: %s", qPrintable(error));
+        return;
+    }
+    static_cast<QVBoxLayout*>(layout())->addWidget(view->widget(), 1);
     if (pendingRender) {
         auto action = std::move(pendingRender);
         pendingRender = nullptr;
-        action(view);
+        action(*view);
     }
 }
 
-void HtmlPreviewPanel::render(std::function<void(QWebEngineView*)> action)
+void HtmlPreviewPanel::render(std::function<void(PreviewWebView&)> action)
 {
     if (unavailable)
         return;
     if (view) {
-        action(view);
+        action(*view);
         return;
     }
     pendingRender = std::move(action);
@@ -318,8 +260,8 @@ void HtmlPreviewPanel::setContent(const QString& html, const QString& baseDir, c
         document.textPath += QFileInfo(filePath).fileName();
     document.html = html.toUtf8();
 
-    render([this, document = std::move(document), folder](QWebEngineView* target) {
-        if (previewSchemeAvailable()) {
+    render([this, document = std::move(document), folder](PreviewWebView& target) {
+        if (target.servesPreviewScheme()) {
             *served = document;
             QUrl address;
             address.setScheme(QLatin1String(kPreviewScheme));
@@ -328,7 +270,7 @@ void HtmlPreviewPanel::setContent(const QString& html, const QString& baseDir, c
             // A new address for each render, so that the view never keeps an older text.
             address.setQuery(QStringLiteral("v=%1").arg(++generation));
             currentDocumentUrl = address;
-            target->setUrl(address);
+            target.setUrl(address);
             return;
         }
         currentDocumentUrl.clear();
@@ -338,7 +280,7 @@ void HtmlPreviewPanel::setContent(const QString& html, const QString& baseDir, c
                       tr("The preview cannot show pages above 2 MB without its page scheme."));
             return;
         }
-        target->setHtml(QString::fromUtf8(document.html), base);
+        target.setHtml(QString::fromUtf8(document.html), base);
     });
 }
 
@@ -355,14 +297,14 @@ void HtmlPreviewPanel::loadUrl(const QString& address)
     url = address;
     hasContent = true;
     currentDocumentUrl.clear();
-    render([address](QWebEngineView* target) { target->setUrl(QUrl(address, QUrl::TolerantMode)); });
+    render([address](PreviewWebView& target) { target.setUrl(QUrl(address, QUrl::TolerantMode)); });
     openAction->setEnabled(!url.isEmpty());
 }
 
 void HtmlPreviewPanel::renderHtml(const QString& html)
 {
     currentDocumentUrl.clear();
-    render([html](QWebEngineView* target) { target->setHtml(html, QUrl()); });
+    render([html](PreviewWebView& target) { target.setHtml(html, QUrl()); });
 }
 
 void HtmlPreviewPanel::showPlaceholder(const QString& message)

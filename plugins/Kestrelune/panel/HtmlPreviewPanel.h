@@ -10,28 +10,12 @@
 #include <QUrl>
 #include <QWidget>
 
+#include "plugins/Kestrelune/panel/PreviewWebView.h"
+
 class QAction;
 class QTimer;
-class QWebEngineProfile;
-class QWebEngineView;
 
 namespace ZOQ::htmlpreview {
-
-// What the preview scheme serves: the previewed text at its own address and,
-// when there is a folder, the files inside that folder and nothing else.
-struct ServedDocument {
-    QString root;     // canonical folder; empty: only the text is served
-    QString textPath; // URL path of the text ("/" or "/<file name>")
-    QByteArray html;  // UTF-8
-};
-
-// The scheme of previewed documents; registered before any web view exists.
-inline constexpr const char* kPreviewScheme = "zoq-preview";
-inline constexpr const char* kPreviewHost = "doc";
-
-// The local file a preview address stands for, confined to the served
-// folder; empty when the address is not one of ours or leaves the folder.
-QString servedLocalPath(const ServedDocument& served, const QUrl& url);
 
 // Chromium refuses to start its sandbox as root and then ends the whole
 // process; the preview is not started then unless the sandbox is turned off
@@ -39,6 +23,12 @@ QString servedLocalPath(const ServedDocument& served, const QUrl& url);
 // the program's arguments).
 bool webEngineRefusesToStart(bool runsAsRoot, const QByteArray& disableSandbox, const QByteArray& chromiumFlags,
                              const QStringList& arguments);
+
+// The web view module beside the binary that holds the panel (the plug-in),
+// unless another one was set.
+QString webViewModulePath();
+// Sets the web view module panels load from now on; empty: the default.
+void setWebViewModulePath(const QString& path);
 
 // The widget inside the HTML preview dock: one page at a time in a web view
 // made on first show, with Refresh and Open in browser.
@@ -63,11 +53,13 @@ public:
     void retranslate();
 
     // Runs the action with the web view now, or holds the latest one until the view exists.
-    void render(std::function<void(QWebEngineView*)> action);
+    void render(std::function<void(PreviewWebView&)> action);
     void ensureView();
 
-    QWebEngineView* webView() const { return view; }
-    // True when the web engine cannot run in this process; the panel then explains why.
+    // The web view's widget (a QWebEngineView), once made.
+    QWidget* webView() const;
+    // True when the web engine cannot run in this process or its module could
+    // not be loaded; the panel then explains why.
     bool webEngineUnavailable() const { return unavailable; }
     bool showsContent() const { return hasContent; }
     // The address the previewed text is loaded from (empty while a page of the panel's own is shown).
@@ -83,10 +75,10 @@ protected:
 private:
     void renderHtml(const QString& html);
     void onLoadFailed(const QUrl& url, const QString& reason);
+    void showUnavailable(const QString& message);
 
-    std::function<void(QWebEngineView*)> pendingRender;
-    QWebEngineView* view = nullptr;
-    QWebEngineProfile* profile = nullptr;
+    std::function<void(PreviewWebView&)> pendingRender;
+    std::unique_ptr<PreviewWebView> view;
     QTimer* debounceTimer = nullptr;
     int debounceInterval = 400;
     QAction* refreshAction = nullptr;

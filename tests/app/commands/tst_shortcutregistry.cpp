@@ -47,6 +47,7 @@ private slots:
     void idsWithSeparatorsSurviveRestart();
     void standardKeyBindings();
     void pluginCommandSuspendedAndGivenBack();
+    void heldBindingsArriveOnceWhenReleased();
     void firstRegistrationEmitsNothing();
     void storedOverrideEqualToDefaultDisappears();
     void reservedKeysAndTheCommaKey_data();
@@ -193,6 +194,49 @@ void TestShortcutRegistry::pluginCommandSuspendedAndGivenBack()
     // The conflict coming back is reported again.
     registry.resetOne("core.x");
     QCOMPARE(registry.takeNewSuppressions().size(), 1);
+}
+
+// What the window does while the plug-ins start: the commands come, and their
+// keys and conflicts arrive together once the last hold goes.
+void TestShortcutRegistry::heldBindingsArriveOnceWhenReleased()
+{
+    auto settings = openSettings();
+    ShortcutRegistry registry(*settings);
+    QSignalSpy suppressed(&registry, &ShortcutRegistry::newSuppressions);
+    QAction core;
+    QAction first;
+    QAction second;
+    QAction gone;
+    registry.bind("core.x", &core, "File", ShortcutScope::Window, seq("Ctrl+K"));
+    {
+        const ShortcutRegistry::Hold outer(&registry);
+        {
+            const ShortcutRegistry::Hold inner(&registry);
+            registry.enrolPluginCommand("p.one", &first, "Tools", "Ctrl+J");
+            registry.enrolPluginCommand("p.clash", &second, "Tools", "Ctrl+K");
+            registry.enrolPluginCommand("p.gone", &gone, "Tools", "Ctrl+G");
+        }
+        // Known at once, applied later.
+        QCOMPARE(registry.effectiveSequence("p.one"), QStringLiteral("Ctrl+J"));
+        QVERIFY(first.shortcut().isEmpty());
+        QCOMPARE(suppressed.count(), 0);
+        registry.withdrawPluginCommand("p.gone");
+        QVERIFY(!registry.hasTarget("p.gone"));
+    }
+    QCOMPARE(first.shortcut(), seq("Ctrl+J"));
+    QVERIFY(second.shortcut().isEmpty());
+    QCOMPARE(core.shortcut(), seq("Ctrl+K"));
+    QCOMPARE(suppressed.count(), 1);
+    QCOMPARE(registry.takeNewSuppressions().size(), 1);
+
+    // Unheld, each change applies at once again.
+    registry.enrolPluginCommand("p.later", &gone, "Tools", "Ctrl+L");
+    QCOMPARE(gone.shortcut(), seq("Ctrl+L"));
+    // A hold with nothing held applies nothing.
+    {
+        const ShortcutRegistry::Hold idle(&registry);
+    }
+    QCOMPARE(suppressed.count(), 1);
 }
 
 void TestShortcutRegistry::firstRegistrationEmitsNothing()

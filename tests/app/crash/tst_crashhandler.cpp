@@ -225,7 +225,29 @@ private slots:
     void signalNames();
     void oneDiagnosticsFolder_data();
     void oneDiagnosticsFolder();
+    void aLoadedLibraryIsKnownByAnyPathToIt();
 };
+
+// The plug-in host reports each library it loaded under the path it opened;
+// the library is found by that path, or by any other path to the same file.
+void TestCrashHandler::aLoadedLibraryIsKnownByAnyPathToIt()
+{
+    Dl_info libc{};
+    QVERIFY(::dladdr(reinterpret_cast<void*>(&std::qsort), &libc) != 0 && libc.dli_fname);
+    const QString listed = QString::fromLocal8Bit(libc.dli_fname);
+    QVERIFY(ZOQ::crash::noteLoadedModule(libc.dli_fname));
+    const QFileInfo file(listed);
+    QVERIFY(ZOQ::crash::noteLoadedModule(QString(file.absolutePath() + "/./" + file.fileName()).toLocal8Bit()));
+    QTemporaryDir dir;
+    QVERIFY(QFile::link(listed, dir.filePath("linked.so")));
+    QVERIFY(ZOQ::crash::noteLoadedModule(dir.filePath("linked.so").toLocal8Bit()));
+    // A file that is no loaded library, and none at all.
+    QVERIFY(!ZOQ::crash::noteLoadedModule(QCoreApplication::applicationFilePath().toLocal8Bit() + ".none"));
+    QFile copy(dir.filePath("copy.so"));
+    QVERIFY(QFile::copy(listed, copy.fileName()));
+    QVERIFY(!ZOQ::crash::noteLoadedModule(copy.fileName().toLocal8Bit()));
+    QVERIFY(!ZOQ::crash::noteLoadedModule(""));
+}
 
 void TestCrashHandler::oneDiagnosticsFolder_data()
 {

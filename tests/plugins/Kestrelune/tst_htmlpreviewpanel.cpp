@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QTemporaryDir>
 
 #include "WebViewProbe.h"
@@ -64,14 +65,16 @@ class TestHtmlPreviewPanel : public QObject {
         panel->resize(600, 400);
         panel->show();
         QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
-        QVERIFY(panel->webView());
+        QVERIFY(view());
     }
 
     QAction* action(const char* name) const { return panel->findChild<QAction*>(QLatin1String(name)); }
+    QWebEngineView* view() const { return qobject_cast<QWebEngineView*>(panel->webView()); }
 
 private slots:
     void initTestCase()
     {
+        setWebViewModulePath(QString::fromUtf8(ZOQ_KESTRELUNE_WEBVIEW));
         writeImage(site("pic.png"), 7);
         writeImage(site("img/wide.png"), 23);
         write(site("style.css"), "p.styled { color: rgb(1, 2, 3); }\n");
@@ -129,13 +132,54 @@ private slots:
         }
     }
 
+    void aMissingOrBrokenWebViewModuleIsExplained_data()
+    {
+        QTest::addColumn<QString>("module");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("missing") << dir.filePath("nowhere/libKestreluneWebView.so") << "is missing";
+        QTest::newRow("not a library") << dir.filePath("broken/libKestreluneWebView.so") << "";
+        QTest::newRow("another library") << QLibraryInfo::path(QLibraryInfo::LibrariesPath) + "/libQt6Test.so.6"
+                                         << "is not the preview's web view module";
+    }
+
+    void aMissingOrBrokenWebViewModuleIsExplained()
+    {
+        QFETCH(QString, module);
+        QFETCH(QString, reason);
+        write(dir.filePath("broken/libKestreluneWebView.so"), "\x7f"
+                                                              "ELF cut short");
+        QVERIFY(QFileInfo::exists(module) || reason == "is missing");
+        setWebViewModulePath(module);
+        panel->setContent("<p>x</p>", QString(), QString());
+        panel->show();
+        QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
+        setWebViewModulePath(QString::fromUtf8(ZOQ_KESTRELUNE_WEBVIEW));
+        QVERIFY(panel->webEngineUnavailable());
+        QVERIFY(!panel->webView());
+        auto* notice = panel->findChild<QLabel*>("htmlpreview.unavailable");
+        QVERIFY(notice && notice->isVisible());
+        QVERIFY2(notice->text().contains("its web view module could not be loaded"), qPrintable(notice->text()));
+        QVERIFY2(notice->text().contains(reason), qPrintable(notice->text()));
+        // What comes later is dropped quietly; the refresh and the address stay safe to use.
+        panel->setContent("<p>y</p>", site(), site("page.html"));
+        panel->loadUrl("http://127.0.0.1:9/");
+        action("htmlpreview.refresh")->trigger();
+        QVERIFY(!panel->webView());
+
+        // A panel made afterwards with the module in place renders.
+        panel = std::make_unique<HtmlPreviewPanel>();
+        panel->setContent("<p>after</p>", QString(), QString());
+        showPanel();
+        QTRY_COMPARE(webprobe::text(view()), QStringLiteral("after"));
+    }
+
     void theLastRenderBeforeTheFirstShowIsShown()
     {
         panel->setContent("<p>first</p>", QString(), QString());
         panel->setContent("<p>second</p>", QString(), QString());
         QVERIFY(!panel->webView());
         showPanel();
-        QTRY_COMPARE(webprobe::text(panel->webView()), QStringLiteral("second"));
+        QTRY_COMPARE(webprobe::text(view()), QStringLiteral("second"));
     }
 
     void theTextIsServedWithItsFolder()
@@ -145,19 +189,19 @@ private slots:
                                 "<p class=\"styled\" id=\"p\">caf\xc3\xa9</p><img id=\"a\" src=\"pic.png\">"
                                 "<img id=\"b\" src=\"img/wide.png\"></body></html>";
         panel->setContent(QString::fromUtf8(page), site(), site("page.html"));
-        QTRY_COMPARE(js(panel->webView(), "document.getElementById('b') ? document.getElementById('b').naturalWidth : "
-                                          "-1")
+        QTRY_COMPARE(js(view(), "document.getElementById('b') ? document.getElementById('b').naturalWidth : "
+                                "-1")
                          .toInt(),
                      23);
-        QCOMPARE(js(panel->webView(), "document.getElementById('a').naturalWidth").toInt(), 7);
-        QCOMPARE(js(panel->webView(), "getComputedStyle(document.getElementById('p')).color").toString(),
+        QCOMPARE(js(view(), "document.getElementById('a').naturalWidth").toInt(), 7);
+        QCOMPARE(js(view(), "getComputedStyle(document.getElementById('p')).color").toString(),
                  QStringLiteral("rgb(1, 2, 3)"));
-        QCOMPARE(webprobe::text(panel->webView()), QString::fromUtf8("caf\u00e9"));
+        QCOMPARE(webprobe::text(view()), QString::fromUtf8("caf\u00e9"));
         QVERIFY(action("htmlpreview.openInBrowser")->isEnabled());
 
         // Each render shows the new text, not an older one.
         panel->setContent("<p id=\"p\">changed</p>", site(), site("page.html"));
-        QTRY_COMPARE(webprobe::text(panel->webView()), QStringLiteral("changed"));
+        QTRY_COMPARE(webprobe::text(view()), QStringLiteral("changed"));
     }
 
     void aPageFarAboveTwoMegabytesIsShown()
@@ -170,10 +214,9 @@ private slots:
         page += "<p id=\"end\">the last paragraph</p></body></html>";
         panel->setContent(QString::fromUtf8(page), site(), site("big.html"));
         QTRY_COMPARE_WITH_TIMEOUT(
-            js(panel->webView(), "document.getElementById('end') ? document.getElementById('end').textContent : ''")
-                .toString(),
+            js(view(), "document.getElementById('end') ? document.getElementById('end').textContent : ''").toString(),
             QStringLiteral("the last paragraph"), 20000);
-        QTRY_COMPARE(js(panel->webView(), "document.getElementById('a').naturalWidth").toInt(), 7);
+        QTRY_COMPARE(js(view(), "document.getElementById('a').naturalWidth").toInt(), 7);
     }
 
     void scriptsReadNoFileOutsideTheFolder()
@@ -192,8 +235,8 @@ private slots:
                                  "</script><p>done</p></body></html>")
                                  .arg(QUrl::fromLocalFile(secret).toString());
         panel->setContent(page, site(), site("reader.html"));
-        QTRY_COMPARE(webprobe::text(panel->webView()), QStringLiteral("done"));
-        const QStringList found = js(panel->webView(), "window.found").toStringList();
+        QTRY_COMPARE(webprobe::text(view()), QStringLiteral("done"));
+        const QStringList found = js(view(), "window.found").toStringList();
         QCOMPARE(found.size(), 6);
         for (int i = 0; i < 5; ++i)
             QVERIFY2(!found[i].contains("SECRET"), qPrintable(QString::number(i) + ": " + found[i]));
@@ -206,36 +249,36 @@ private slots:
         showPanel();
         panel->setContent("<a id=\"sub\" href=\"sub/\">sub</a> <a id=\"sub2\" href=\"sub\">sub2</a>", site(),
                           site("links.html"));
-        QTRY_COMPARE(webprobe::text(panel->webView()), QStringLiteral("sub sub2"));
-        js(panel->webView(), "document.getElementById('sub2').click()");
-        QTRY_COMPARE(js(panel->webView(), "document.getElementById('where') ? "
-                                          "document.getElementById('where').textContent : ''")
+        QTRY_COMPARE(webprobe::text(view()), QStringLiteral("sub sub2"));
+        js(view(), "document.getElementById('sub2').click()");
+        QTRY_COMPARE(js(view(), "document.getElementById('where') ? "
+                                "document.getElementById('where').textContent : ''")
                          .toString(),
                      QStringLiteral("sub index"));
-        QVERIFY(panel->webView()->url().path().endsWith("/sub/index.htm"));
+        QVERIFY(view()->url().path().endsWith("/sub/index.htm"));
     }
 
     void thePanelsOwnPagesShowTextsLiterally()
     {
         showPanel();
         panel->showPlaceholder("<b>not bold</b>");
-        QTRY_COMPARE(webprobe::text(panel->webView()), QStringLiteral("<b>not bold</b>"));
-        QCOMPARE(js(panel->webView(), "document.getElementsByTagName('b').length").toInt(), 0);
+        QTRY_COMPARE(webprobe::text(view()), QStringLiteral("<b>not bold</b>"));
+        QCOMPARE(js(view(), "document.getElementsByTagName('b').length").toInt(), 0);
         QVERIFY(!action("htmlpreview.openInBrowser")->isEnabled());
 
         panel->setContent("<p>x</p>", site(), site("page.html"));
         QVERIFY(action("htmlpreview.openInBrowser")->isEnabled());
         panel->showError("<b>title</b>", "line 1 <i>x</i>\nline 2");
-        QTRY_VERIFY(webprobe::text(panel->webView()).startsWith("<b>title</b>"));
-        QCOMPARE(js(panel->webView(), "document.getElementsByTagName('pre')[0].textContent").toString(),
+        QTRY_VERIFY(webprobe::text(view()).startsWith("<b>title</b>"));
+        QCOMPARE(js(view(), "document.getElementsByTagName('pre')[0].textContent").toString(),
                  QStringLiteral("line 1 <i>x</i>\nline 2"));
         QVERIFY(!action("htmlpreview.openInBrowser")->isEnabled());
         panel->openInBrowser();
         QVERIFY(urls.opened.isEmpty());
 
         panel->showPhpInstructions();
-        QTRY_VERIFY(webprobe::text(panel->webView()).startsWith("PHP preview is disabled"));
-        QVERIFY(webprobe::text(panel->webView()).contains("apt install php-cli"));
+        QTRY_VERIFY(webprobe::text(view()).startsWith("PHP preview is disabled"));
+        QVERIFY(webprobe::text(view()).contains("apt install php-cli"));
     }
 
     void openInBrowserOpensTheFileOrTheAddress()

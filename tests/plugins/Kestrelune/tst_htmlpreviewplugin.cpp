@@ -128,6 +128,7 @@ private slots:
         plugintest::prepareEnvironment(sandbox, ZOQ_KESTRELUNE_PLUGIN);
         if (QTest::currentTestFailed())
             return;
+        QVERIFY(QFile::copy(ZOQ_KESTRELUNE_WEBVIEW, sandbox.filePath("plugins/libKestreluneWebView.so")));
         QImage picture(9, 4, QImage::Format_RGB32);
         picture.fill(Qt::red);
         QDir().mkpath(file(""));

@@ -60,6 +60,7 @@ private slots:
         QDir().mkpath(dir.filePath("site"));
         const QString library = QString::fromUtf8(ZOQ_KESTRELUNE_PLUGIN);
         QVERIFY(QFile::copy(library, dir.filePath("plugins/") + QFileInfo(library).fileName()));
+        QVERIFY(QFile::copy(ZOQ_KESTRELUNE_WEBVIEW, dir.filePath("plugins/libKestreluneWebView.so")));
         QFile hello(dir.filePath("site/hello.php"));
         QVERIFY(hello.open(QIODevice::WriteOnly));
         hello.write("<?php echo \"<h1>Hi</h1>\";");
