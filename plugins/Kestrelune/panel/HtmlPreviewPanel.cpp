@@ -50,7 +50,17 @@ void ensureGlobalShareContext()
     // A context that cannot be created is kept all the same: the web engine then draws in software.
     made->create();
     qt_gl_set_global_share_context(made);
+    // Qt warns that the attribute comes after the application object: here
+    // that is meant, as the context above is the one it would have made.
+    static QtMessageHandler previous = nullptr;
+    previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        if (type == QtWarningMsg && text.contains(QLatin1String("AA_ShareOpenGLContexts")))
+            return;
+        if (previous)
+            previous(type, context, text);
+    });
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    qInstallMessageHandler(previous);
     qAddPostRoutine([] {
         qt_gl_set_global_share_context(nullptr);
         delete made;
