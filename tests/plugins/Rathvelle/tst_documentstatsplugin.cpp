@@ -69,6 +69,17 @@ class TestDocumentStatsPlugin : public QObject {
         window->privateState()->pluginHost->eventBus().publish(plugin::events::SettingsChanged{page()->scope()});
     }
 
+    // A file of `line` repeated to at least `size` bytes; returns its text.
+    static QByteArray writeRepeated(const QString& path, const QByteArray& line, qsizetype size)
+    {
+        QByteArray text;
+        text.reserve(size + line.size());
+        while (text.size() < size)
+            text += line;
+        plugintest::write(path, text);
+        return text;
+    }
+
     void openWindow(const QStringList& files)
     {
         window = std::make_unique<MainWindow>(openingFiles(files));
@@ -180,11 +191,7 @@ private slots:
     void largeDocumentsWaitLongerUnlessTheLimitIsZero()
     {
         const QString big = sandbox.filePath("big.txt");
-        QByteArray text;
-        const QByteArray line = "forty-odd bytes of words on every line\n";
-        while (text.size() < 5 * 1024 * 1024)
-            text += line;
-        plugintest::write(big, text);
+        QByteArray text = writeRepeated(big, "forty-odd bytes of words on every line\n", 5 * 1024 * 1024);
         openWindow({big});
         QTRY_VERIFY(shown("documentBytes") == QLocale().toString(qlonglong(text.size())));
         auto* edit = qobject_cast<ScintillaEditBase*>(window->currentEditor()->nativeHost());
@@ -204,11 +211,8 @@ private slots:
     void aRefreshOfALongDocumentMakesNoCopyOfIt()
     {
         const QString big = sandbox.filePath("long.txt");
-        QByteArray text;
         const QByteArray line = "forty-odd bytes of words on every line\n";
-        while (text.size() < 64 * 1024 * 1024)
-            text += line;
-        plugintest::write(big, text);
+        QByteArray text = writeRepeated(big, line, 64 * 1024 * 1024);
         openWindow({big});
         const QString bytes = QLocale().toString(qlonglong(text.size()));
         text.clear();
@@ -267,11 +271,8 @@ private slots:
     void editsOfALongDocumentAreCountedAroundThem()
     {
         const QString big = sandbox.filePath("edited.txt");
-        QByteArray text;
         const QByteArray line = "words, caf\xC3\xA9 and \xE4\xB8\x80 on a line\r\n";
-        while (text.size() < 6 * 1024 * 1024)
-            text += line;
-        plugintest::write(big, text);
+        QByteArray text = writeRepeated(big, line, 6 * 1024 * 1024);
         openWindow({big});
         const std::uint64_t doc = editor().activeDocument();
         const auto full = [&] { return docstats::computeStats(editor().text(doc)); };
