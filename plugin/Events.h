@@ -53,8 +53,11 @@ struct DocumentModifiedChanged {
     bool modified = false;
 };
 
-// The net change of the active document's length since the last caret or
-// selection update, not each edit.
+// A document changed since the last report. For the active document it comes
+// with the next caret or selection update: the net change of its length, or,
+// where the length stayed (overtype, a same-length replace), the bytes added
+// and removed. For a document in the background, the edits summed once the
+// editor's notification has returned. Not each edit: IDocumentEditLog has those.
 struct TextChanged {
     std::uint64_t doc = 0;
     std::int64_t position = 0; // caret byte offset after the change
