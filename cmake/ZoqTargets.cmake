@@ -39,7 +39,8 @@ function(zoq_add_test)
   # Every test runs in private HOME/XDG folders, also when started by hand.
   if(NOT TARGET zoq_test_sandbox)
     add_library(zoq_test_sandbox OBJECT "${CMAKE_SOURCE_DIR}/tests/support/TestSandbox.cpp"
-                                        "${CMAKE_SOURCE_DIR}/tests/support/TestPaths.cpp")
+                                        "${CMAKE_SOURCE_DIR}/tests/support/TestPaths.cpp"
+                                        "${CMAKE_SOURCE_DIR}/tests/support/PeakResident.cpp")
     target_include_directories(zoq_test_sandbox PRIVATE "${CMAKE_SOURCE_DIR}/tests")
     # The clone's folders are compiled in here alone (tests/support/TestPaths.h):
     # on a test's own compile line they would make every test compile differ

@@ -3,7 +3,6 @@
 // document and its selection, live updates wait longer for large documents,
 // and the preferences page, reached through the host's settings registry,
 // changes the summary at once and survives a restart.
-#include <cstring>
 
 #include <QtTest>
 
@@ -21,6 +20,7 @@
 #include "services/MainWindowStatusBarWidthPolicy.h"
 #include "plugin/Events.h"
 #include "plugins/Rathvelle/engine/DocumentStats.h"
+#include "support/PeakResident.h"
 
 #include "ScintillaEditBase.h"
 
@@ -213,28 +213,15 @@ private slots:
         const QString big = sandbox.filePath("long.txt");
         const QByteArray line = "forty-odd bytes of words on every line\n";
         QByteArray text = writeRepeated(big, line, 64 * 1024 * 1024);
-        openWindow({big});
-        const QString bytes = QLocale().toString(qlonglong(text.size()));
+        const qlonglong size = text.size();
+        const QString bytes = QLocale().toString(size);
         text.clear();
         text.squeeze();
+        // From before the open: the first count is the one that reads it all.
+        const zoqtest::PeakResidentWatch watch;
+        QVERIFY(watch.startKb() > 0);
+        openWindow({big});
         QTRY_VERIFY_WITH_TIMEOUT(shown("documentBytes") == bytes, 20000);
-        auto statusKb = [](const char* key) {
-            QFile status(QStringLiteral("/proc/self/status"));
-            if (!status.open(QIODevice::ReadOnly))
-                return -1LL;
-            for (const QByteArray& entry : status.readAll().split('\n')) {
-                if (entry.startsWith(key))
-                    return entry.mid(qsizetype(std::strlen(key))).trimmed().split(' ').first().toLongLong();
-            }
-            return -1LL;
-        };
-        // Writing 5 starts the peak (VmHWM) again from the present size.
-        QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
-        QVERIFY(clearRefs.open(QIODevice::WriteOnly));
-        QCOMPARE(clearRefs.write("5"), qint64(1));
-        clearRefs.close();
-        const long long before = statusKb("VmRSS:");
-        QVERIFY(before > 0);
         auto* refresh = dock()->findChild<QPushButton*>("documentstats.refresh");
         QVERIFY(refresh);
         refresh->click();
@@ -253,13 +240,15 @@ private slots:
         QTest::keyClicks(edit, "two more ");
         QTRY_COMPARE_WITH_TIMEOUT(shown("documentWords"), QLocale().toString(lines * 8 + 2), 20000);
         QCOMPARE(shown("documentLines"), QLocale().toString(lines + 1));
-        const long long rise = statusKb("VmHWM:") - before;
+        // The view holds the text and its styles, a byte each, beside the
+        // window itself; a copy for a count would be a third byte.
+        const long long rise = watch.riseKb() - 2 * size / 1024;
 #if defined(__SANITIZE_ADDRESS__)
         // The address sanitizer's quarantine keeps freed blocks resident; a
         // copy of the 64 MiB document would still be over this.
         constexpr long long kLimitKb = 48 * 1024;
 #else
-        constexpr long long kLimitKb = 16 * 1024;
+        constexpr long long kLimitKb = 48 * 1024;
 #endif
         QVERIFY2(rise < kLimitKb, qPrintable(QStringLiteral("the peak rose by %1 kB").arg(rise)));
     }

@@ -2,7 +2,6 @@
 // views of a real main window, started without plug-ins.
 #include <QtTest>
 
-#include <cstring>
 #include <string>
 
 #include "mainwindow/MainWindow.h"
@@ -10,6 +9,7 @@
 #include "app/services/serviceplugin/ServiceTestSupport.h"
 #include "editor/IEditorView.h"
 #include "shared/search/SearchController.h"
+#include "support/PeakResident.h"
 
 using namespace ZOQ;
 using plugin::MatchRange;
@@ -21,25 +21,6 @@ using search::SearchOutcome;
 Q_DECLARE_METATYPE(std::string)
 
 namespace {
-
-// The process's resident size or its peak ("VmRSS:", "VmHWM:") in KiB.
-long residentKilobytes(char const* field)
-{
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (QByteArray const& line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(int(std::strlen(field))).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
-
-// Makes the peak resident size start again from the current one.
-bool resetPeakResident()
-{
-    QFile refs("/proc/self/clear_refs");
-    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
-}
 
 SearchOptions optionsFor(SearchMode mode, bool wrap = true, bool dotAll = false)
 {
@@ -194,10 +175,10 @@ private slots:
         open(content);
         content = {};
         search("a.b", optionsFor(SearchMode::Regex, true, true));
-        QVERIFY(resetPeakResident());
-        const long before = residentKilobytes("VmRSS:");
+        const zoqtest::PeakResidentWatch watch;
+        QVERIFY(watch.startKb() > 0);
         QCOMPARE(controller->findNext().range, (MatchRange{std::int64_t(64 << 20) - 4, std::int64_t(64 << 20) - 1}));
-        const long grown = residentKilobytes("VmHWM:") - before;
+        const long long grown = watch.riseKb();
         QVERIFY2(grown < 16 * 1024, qPrintable(QStringLiteral("peak grew by %1 KiB").arg(grown)));
     }
 
