@@ -67,12 +67,12 @@ void LspManager::reportTooLarge(const std::string& path, const std::string& lang
         return;
     const QString name = QFileInfo(QString::fromStdString(path)).fileName();
     const QString text = grew ? QCoreApplication::translate("Ostrevane",
-                                                            "%1 has grown too large for the language server (%2 MB; "
-                                                            "the limit is %3 MB): its diagnostics and code navigation "
+                                                            "%1 has grown too large for the language server (%2 MiB; "
+                                                            "the limit is %3 MiB): its diagnostics and code navigation "
                                                             "stop here.")
                               : QCoreApplication::translate("Ostrevane",
-                                                            "%1 is too large for the language server (%2 MB; the "
-                                                            "limit is %3 MB): no diagnostics or code navigation for "
+                                                            "%1 is too large for the language server (%2 MiB; the "
+                                                            "limit is %3 MiB): no diagnostics or code navigation for "
                                                             "it.");
     statusBar->showMessage(text.arg(name, megabytes(size), megabytes(kMaxServerDocumentBytes)).toStdString(),
                            kTooLargeMessageMs, plugin::StatusLevel::Warning);

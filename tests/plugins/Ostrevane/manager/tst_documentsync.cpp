@@ -332,7 +332,7 @@ void TestDocumentSync::documentsAboveTheLimitAreNotGivenToTheServer()
     QVERIFY(manager->connections.empty());
     QCOMPARE(statusBar.messages.size(), std::size_t(1));
     const std::string& told = statusBar.messages[0].text;
-    QVERIFY2(told.find("big.fk is too large for the language server (16.0 MB; the limit is 16 MB)")
+    QVERIFY2(told.find("big.fk is too large for the language server (16.0 MiB; the limit is 16 MiB)")
                  != std::string::npos,
              told.c_str());
     QCOMPARE(statusBar.messages[0].level, plugin::StatusLevel::Warning);
