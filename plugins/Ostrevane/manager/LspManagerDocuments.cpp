@@ -259,7 +259,9 @@ void LspManager::onDocumentClosed(std::uint64_t id)
 {
     if (docs.find(id) == docs.end())
         return;
-    flushPendingEdits(id);
+    // Edits that took the document past the limit are not sent: it closes anyway.
+    if (editor.length(id) <= kMaxServerDocumentBytes)
+        flushPendingEdits(id);
     forgetDocument(id, true);
 }
 

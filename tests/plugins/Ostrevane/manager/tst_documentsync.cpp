@@ -406,6 +406,14 @@ void TestDocumentSync::aDocumentThatGrowsAboveTheLimitIsClosedOnTheServer()
              statusBar.messages[0].text.c_str());
     QVERIFY(log.has("the fake server no longer follows it"));
 
+    // A document closed before its growth is sent is only closed: nothing to tell.
+    open(3, "c.fk", "int c;\n");
+    edit(3, std::string(limit + 1, 'x'));
+    manager->onDocumentClosed(3);
+    QCOMPARE(manager->docs.count(3), std::size_t(0));
+    QCOMPARE(server.sent.back().value("method").toString(), QStringLiteral("textDocument/didClose"));
+    QCOMPARE(statusBar.messages.size(), std::size_t(1));
+
     // The document is left alone from then on, and closing it sends nothing more.
     const std::size_t sent = server.sent.size();
     edit(1, "int a;\n");
