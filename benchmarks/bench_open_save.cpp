@@ -438,6 +438,7 @@ double highest(const std::vector<double>& values)
 struct Peer {
     std::string label;
     std::function<std::vector<std::string>(const QString& file)> command;
+    std::function<void(const QString& home, const QString& file)> prepare; // settings in the fresh home
 };
 
 void row(const char* work, const Figures& ours, const Figures& theirs, double oursBase, double theirsBase,
@@ -537,8 +538,17 @@ int main(int argc, char** argv)
              if (!file.isEmpty())
                  a.push_back(file.toStdString());
              return a;
+         },
+         // Tarnwick colours files above 16 MiB only when told, as SciTE does
+         // above 10 MB: both are told for the C++ file, so that both lex it.
+         [](const QString& home, const QString& file) {
+             if (!file.endsWith(QStringLiteral(".cpp")))
+                 return;
+             QDir().mkpath(home + QStringLiteral("/.config/Quorvane"));
+             QFile ini(home + QStringLiteral("/.config/Quorvane/Tarnwick.ini"));
+             if (ini.open(QIODevice::WriteOnly))
+                 ini.write("[syntax]\nmaxFileSizeKB=0\n");
          }},
-        // SciTE styles files above 10 MB only when told, as Tarnwick does.
         {"SciTE",
          [](const QString& file) {
              std::vector<std::string> a{"scite", "-file.size.no.styles=4000000000", "-file.size.large=4000000000",
@@ -546,7 +556,8 @@ int main(int argc, char** argv)
              if (!file.isEmpty())
                  a.push_back(file.toStdString());
              return a;
-         }},
+         },
+         {}},
     };
     auto home = [&](int peer) { return dir.filePath(QStringLiteral("home-%1").arg(peer)); };
 
@@ -554,6 +565,8 @@ int main(int argc, char** argv)
     auto openOnce = [&](int peer, const QString& file, Figures& figures,
                         const std::function<void(Program&)>& after = {}) {
         Program p(display, peers[peer].label);
+        if (peers[peer].prepare)
+            peers[peer].prepare(home(peer), file);
         if (!p.start(peers[peer].command(file), home(peer)))
             return;
         const Watch w = p.waitIdle();

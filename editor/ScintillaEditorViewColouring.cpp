@@ -33,6 +33,14 @@ bool samePlan(const editor::ParagraphMarkerPlan& a, const editor::ParagraphMarke
     return a.hasLines() == b.hasLines() && a.firstLine == b.firstLine && a.lastLine == b.lastLine;
 }
 
+// Up to this size a lexed document is styled whole in idle time, so that
+// every part of it is coloured and folded before it is scrolled to. A longer
+// one (coloured only when the user lifts the size limit) is styled as far as
+// it is shown, when it is shown: styling all of 100 MiB of C++ costs seconds
+// of CPU and tens of megabytes of the lexer's line states for text nobody
+// may ever look at.
+constexpr std::int64_t kWholeDocumentIdleStylingBytes = std::int64_t(16) << 20;
+
 } // namespace
 
 void ScintillaEditorView::applyFont()
@@ -63,6 +71,8 @@ void ScintillaEditorView::applyColorizer(const plugin::ColorizerSpec& spec)
         return;
     }
     // The component owns the lexer from here on and releases it when replaced.
+    send(SCI_SETIDLESTYLING,
+         send(SCI_GETLENGTH) > kWholeDocumentIdleStylingBytes ? SC_IDLESTYLING_NONE : SC_IDLESTYLING_ALL);
     send(SCI_SETILEXER, 0, reinterpret_cast<std::intptr_t>(lexer));
     lexerSet = true;
     stylesKnownClear = false;

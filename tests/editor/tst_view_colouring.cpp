@@ -129,6 +129,59 @@ private slots:
         QVERIFY(sci(*view, SCI_GETSTYLEAT, 25) != 30);
     }
 
+    // Up to 16 MiB a lexed document is styled whole in idle time; above, as
+    // far as it is shown (each part when it is first shown), so that opening
+    // one does not lex all of it.
+    void aLongDocumentIsStyledAsFarAsItIsShown_data()
+    {
+        QTest::addColumn<std::int64_t>("bytes");
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("16 MiB: whole, in idle time") << (std::int64_t(16) << 20) << true;
+        QTest::newRow("16 MiB + 1: as far as shown") << (std::int64_t(16) << 20) + 1 << false;
+    }
+    void aLongDocumentIsStyledAsFarAsItIsShown()
+    {
+        QFETCH(std::int64_t, bytes);
+        QFETCH(bool, whole);
+        const std::string block = "int value = 1; // a comment\n"; // 28 bytes a line
+        std::string text;
+        text.reserve(std::size_t(bytes));
+        while (text.size() + block.size() <= std::size_t(bytes))
+            text += block;
+        text.append(std::size_t(bytes) - text.size(), ' ');
+        auto view = makeView(text);
+        QCOMPARE(view->length(), bytes);
+        QWidget* widget = view->nativeHost();
+        widget->resize(640, 300);
+        widget->show();
+        QVERIFY(QTest::qWaitForWindowExposed(widget));
+        view->applyColorizer(cppSpec());
+        const auto keywordStyle = [&](std::int64_t line) {
+            return sci(*view, SCI_STYLEGETFORE,
+                       static_cast<std::uintptr_t>(
+                           sci(*view, SCI_GETSTYLEAT, static_cast<std::uintptr_t>(view->positionForLine(line)))));
+        };
+        const std::int64_t lastLine = view->lineCount() - 2;
+        if (whole) {
+            QCOMPARE(sci(*view, SCI_GETIDLESTYLING), SC_IDLESTYLING_ALL);
+            QTRY_COMPARE_WITH_TIMEOUT(sci(*view, SCI_GETENDSTYLED), bytes, 60000);
+            QCOMPARE(keywordStyle(lastLine), bgr(kKeyword));
+            return;
+        }
+        QCOMPARE(sci(*view, SCI_GETIDLESTYLING), SC_IDLESTYLING_NONE);
+        QTRY_COMPARE(keywordStyle(0), bgr(kKeyword)); // the shown lines, once painted
+        QTest::qWait(200);
+        QVERIFY(sci(*view, SCI_GETENDSTYLED) < bytes / 100);
+        QVERIFY(keywordStyle(lastLine) != bgr(kKeyword));
+        // The end, once shown, is styled as well.
+        sci(*view, SCI_DOCUMENTEND);
+        QTRY_COMPARE(keywordStyle(lastLine), bgr(kKeyword));
+        // A smaller colourer applied later styles it whole again.
+        view->setText("int x;\n");
+        view->applyColorizer(cppSpec());
+        QCOMPARE(sci(*view, SCI_GETIDLESTYLING), SC_IDLESTYLING_ALL);
+    }
+
     void stylesLeftByALexerOrAnotherViewAreCleared()
     {
         // A loaded plain text is style 0 already and counts as styled to its end.

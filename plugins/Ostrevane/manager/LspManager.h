@@ -54,6 +54,11 @@ public:
     static constexpr std::size_t kStderrTailLines = 400;
     static constexpr std::size_t kServerLogLines = 40;
     static constexpr std::size_t kMaxDiagnostics = 2000;
+    // A document longer than this is not given to a language server: the
+    // server would parse it for minutes and hold it several times over, and
+    // the client would keep a copy and build a message as long as the text.
+    static constexpr std::int64_t kMaxServerDocumentBytes = std::int64_t(16) << 20;
+    static constexpr int kTooLargeMessageMs = 10000;
     static constexpr const char* kDiagnosticsSource = "org.zoq.lsp";
 
     struct Connection {
@@ -134,6 +139,11 @@ public:
     // server to hold exactly our text; what was sent becomes the shadow, so
     // later increments are computed against it.
     void sendWholeText(std::uint64_t id);
+    // Stops tracking the document; a server that was sent it is told it is closed.
+    void forgetDocument(std::uint64_t id, bool serverHasIt);
+    // A tracked document that has grown past the limit is forgotten, and the user told.
+    bool dropIfTooLarge(std::uint64_t id, bool serverHasIt);
+    void reportTooLarge(const std::string& path, const std::string& language, std::int64_t size, bool grew);
     // The document's text where its view holds it, valid until the document
     // changes; a copy in `copy` when the editor cannot lend it.
     std::string_view currentText(std::uint64_t id, std::string& copy) const;

@@ -2,7 +2,9 @@
 // server publishes for them.
 #include <algorithm>
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTimer>
 
 #include "plugins/Ostrevane/discovery/FileUris.h"
@@ -48,7 +50,33 @@ void replaceInShadow(std::string& shadow, std::size_t start, std::size_t length,
     shadow.replace(start, length, replacement);
 }
 
+QString megabytes(std::int64_t bytes)
+{
+    return QString::number(double(bytes) / double(1 << 20), 'f', bytes % (1 << 20) == 0 ? 0 : 1);
+}
+
 } // namespace
+
+void LspManager::reportTooLarge(const std::string& path, const std::string& language, std::int64_t size, bool grew)
+{
+    logger.log(LogLevel::Warning, "LSP: " + path + " is " + std::to_string(size) + " bytes long, more than the "
+                                      + std::to_string(kMaxServerDocumentBytes) + " a language server is given; "
+                                      + (grew ? "the " + language + " server no longer follows it."
+                                              : "it is not sent to the " + language + " server."));
+    if (!statusBar)
+        return;
+    const QString name = QFileInfo(QString::fromStdString(path)).fileName();
+    const QString text = grew ? QCoreApplication::translate("Ostrevane",
+                                                            "%1 has grown too large for the language server (%2 MiB; "
+                                                            "the limit is %3 MiB): its diagnostics and code navigation "
+                                                            "stop here.")
+                              : QCoreApplication::translate("Ostrevane",
+                                                            "%1 is too large for the language server (%2 MiB; the "
+                                                            "limit is %3 MiB): no diagnostics or code navigation for "
+                                                            "it.");
+    statusBar->showMessage(text.arg(name, megabytes(size), megabytes(kMaxServerDocumentBytes)).toStdString(),
+                           kTooLargeMessageMs, plugin::StatusLevel::Warning);
+}
 
 void LspManager::onDocumentOpened(std::uint64_t id, const std::string& path)
 {
@@ -57,6 +85,11 @@ void LspManager::onDocumentOpened(std::uint64_t id, const std::string& path)
     const LanguageMatch match = resolveLanguage(configs, path, editor.colorizerId(id));
     if (match.language.empty() || candidatesForLanguage(match.language).empty())
         return;
+    if (const std::int64_t size = editor.length(id); size > kMaxServerDocumentBytes) {
+        if (isServerEnabled(settings, match.language))
+            reportTooLarge(path, match.language, size, false);
+        return;
+    }
 
     DocState state;
     state.uri = pathToFileUri(path);
@@ -85,6 +118,8 @@ void LspManager::sendDidOpen(Connection& conn, std::uint64_t id)
 {
     const auto it = docs.find(id);
     if (it == docs.end() || !conn.client)
+        return;
+    if (dropIfTooLarge(id, false))
         return;
     DocState& doc = it->second;
     std::string copy;
@@ -135,6 +170,8 @@ void LspManager::flushPendingEdits(std::uint64_t id)
     if (!doc.dirty)
         return;
     doc.dirty = false;
+    if (dropIfTooLarge(id, true))
+        return;
     Connection* conn = connectionFor(doc.language);
     if (!conn || !conn->initialized || !conn->client)
         return; // the later didOpen carries the whole text
@@ -197,17 +234,45 @@ void LspManager::onDocumentSaved(std::uint64_t id)
     flushPendingEdits(id);
 }
 
+bool LspManager::dropIfTooLarge(std::uint64_t id, bool serverHasIt)
+{
+    const std::int64_t size = editor.length(id);
+    const auto it = docs.find(id);
+    if (size <= kMaxServerDocumentBytes || it == docs.end())
+        return false;
+    DocState& doc = it->second;
+    const std::string path = fileUriToPath(doc.uri);
+    const std::string language = doc.language;
+    // This may run inside the document's own timer: it goes once that returns.
+    if (doc.debounceTimer) {
+        doc.debounceTimer->stop();
+        doc.debounceTimer.release()->deleteLater();
+    }
+    forgetDocument(id, serverHasIt);
+    diagnostics.publishDiagnostics(id, kDiagnosticsSource, {});
+    if (isServerEnabled(settings, language))
+        reportTooLarge(path, language, size, true);
+    return true;
+}
+
 void LspManager::onDocumentClosed(std::uint64_t id)
 {
     if (docs.find(id) == docs.end())
         return;
-    flushPendingEdits(id);
+    // Edits that took the document past the limit are not sent: it closes anyway.
+    if (editor.length(id) <= kMaxServerDocumentBytes)
+        flushPendingEdits(id);
+    forgetDocument(id, true);
+}
+
+void LspManager::forgetDocument(std::uint64_t id, bool serverHasIt)
+{
     const auto it = docs.find(id);
     if (it == docs.end())
         return;
     const std::string language = it->second.language;
     Connection* conn = connectionFor(language);
-    if (conn && conn->initialized && conn->client)
+    if (serverHasIt && conn && conn->initialized && conn->client)
         conn->client->didClose(it->second.uri);
     const auto key = docsByKey.find(it->second.key);
     if (key != docsByKey.end() && key->second == id)

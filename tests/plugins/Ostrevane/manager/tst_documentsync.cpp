@@ -1,7 +1,8 @@
 // Tracked documents kept in step with their server: which documents are
 // tracked, edits sent 150 ms after the last one (whole text, or one minimal
 // range for incremental servers), at once on save and close, never drifting
-// from what the server holds; and diagnostics mapped to byte ranges, with
+// from what the server holds; documents above the size a server is given
+// left out, with a word to the user; and diagnostics mapped to byte ranges, with
 // their severities and the cap.
 #include <QtTest>
 
@@ -35,10 +36,12 @@ class TestDocumentSync : public QObject, test::ManagerFixture {
     Q_OBJECT
 
     std::vector<std::string> idle;
+    test::RecordingStatusBar statusBar;
 
     void make(std::vector<lsp::ServerConfig> configs, LspManager::TransportFactory factory = {})
     {
         makeManager(std::move(configs), std::move(factory));
+        manager->statusBar = &statusBar;
         manager->onLanguageIdle = [this](const std::string& language) { idle.push_back(language); };
     }
     // A ready server over a memory transport with the given sync kind.
@@ -79,6 +82,9 @@ private slots:
     void wholeTextChangeBecomesTheBaseOfLaterIncrements();
     void serverCopyFollowsEveryEditOfEveryDocument();
     void closingSendsPendingEditsThenCloses();
+    void documentsAboveTheLimitAreNotGivenToTheServer();
+    void aDocumentThatGrowsAboveTheLimitIsClosedOnTheServer_data();
+    void aDocumentThatGrowsAboveTheLimitIsClosedOnTheServer();
     void diagnosticsAreMappedToByteRangesWithTheirSeverity();
     void diagnosticsAreCappedAt2000();
     void diagnosticsForUntrackedDocumentsAreDropped();
@@ -98,6 +104,7 @@ void TestDocumentSync::init()
     editor.texts.clear();
     editor.colorizers.clear();
     idle.clear();
+    statusBar.messages.clear();
     settings.remove("servers/fake/enabled");
 }
 
@@ -311,6 +318,108 @@ void TestDocumentSync::closingSendsPendingEditsThenCloses()
     open(4, "c.fk", "c");
     manager->onDocumentClosed(3);
     QCOMPARE(manager->docsByKey.at(lsp::documentKeyForUri(uriOf("c.fk"))), std::uint64_t(4));
+}
+
+void TestDocumentSync::documentsAboveTheLimitAreNotGivenToTheServer()
+{
+    const std::size_t limit = std::size_t(LspManager::kMaxServerDocumentBytes);
+    make({test::definition("fake", "fakels", {".fk"})});
+
+    // One byte over: not tracked, no server started for it, and the user is told why.
+    open(1, "big.fk", std::string(limit + 1, 'x'));
+    QVERIFY(manager->docs.empty());
+    QVERIFY(transports.made.empty());
+    QVERIFY(manager->connections.empty());
+    QCOMPARE(statusBar.messages.size(), std::size_t(1));
+    const std::string& told = statusBar.messages[0].text;
+    QVERIFY2(told.find("big.fk is too large for the language server (16.0 MiB; the limit is 16 MiB)")
+                 != std::string::npos,
+             told.c_str());
+    QCOMPARE(statusBar.messages[0].level, plugin::StatusLevel::Warning);
+    QVERIFY(statusBar.messages[0].timeoutMs > 0);
+    QCOMPARE(log.levelOf("big.fk is 16777217 bytes long"), std::optional(plugin::LogLevel::Warning));
+    manager->onTextChanged(1);
+    manager->onDocumentClosed(1);
+    QVERIFY(transports.made.empty());
+
+    // Exactly the limit still goes to the server, whole.
+    open(2, "edge.fk", std::string(limit, 'y'));
+    QCOMPARE(transports.made.size(), std::size_t(1));
+    transports.latest().answerInitialize(QJsonObject{{"textDocumentSync", 2}});
+    const auto opens = transports.latest().sentWith("textDocument/didOpen");
+    QCOMPARE(opens.size(), std::size_t(1));
+    QCOMPARE(opens[0].value("params").toObject().value("textDocument").toObject().value("text").toString().size(),
+             qsizetype(limit));
+    QCOMPARE(statusBar.messages.size(), std::size_t(1));
+
+    // With the server switched off there is nothing to tell.
+    manager.reset();
+    settings.setBool("servers/fake/enabled", false);
+    make({test::definition("fake", "fakels", {".fk"})});
+    open(3, "big.fk", std::string(limit + 1, 'x'));
+    QVERIFY(manager->docs.empty());
+    QCOMPARE(statusBar.messages.size(), std::size_t(1));
+}
+
+void TestDocumentSync::aDocumentThatGrowsAboveTheLimitIsClosedOnTheServer_data()
+{
+    QTest::addColumn<bool>("readyFirst");
+    QTest::newRow("server ready, edit sent later") << true;
+    QTest::newRow("grown before the server is ready") << false;
+}
+
+void TestDocumentSync::aDocumentThatGrowsAboveTheLimitIsClosedOnTheServer()
+{
+    QFETCH(bool, readyFirst);
+    const std::size_t limit = std::size_t(LspManager::kMaxServerDocumentBytes);
+    make({test::definition("fake", "fakels", {".fk"})});
+    open(1, "a.fk", "int a;\n");
+    open(2, "b.fk", "int b;\n");
+    test::MemoryTransport& server = transports.latest();
+    if (readyFirst) {
+        server.answerInitialize(QJsonObject{{"textDocumentSync", 2}});
+        manager->onDiagnostics(uriOf("a.fk"), {lsp::LspDiagnostic{}});
+        QCOMPARE(sink.publishes.size(), std::size_t(1));
+    }
+    edit(1, std::string(limit + 1, 'x'));
+    if (readyFirst) {
+        // The edit waits its quiet time; then the server forgets the document
+        // instead of getting a change as long as the limit.
+        QTRY_COMPARE_WITH_TIMEOUT(server.sentWith("textDocument/didClose").size(), std::size_t(1), 5000);
+        QVERIFY(server.sentWith("textDocument/didChange").empty());
+        QCOMPARE(sink.publishes.back().doc, std::uint64_t(1));
+        QVERIFY(sink.publishes.back().diagnostics.empty()); // its problems no longer hold
+    } else {
+        server.answerInitialize(QJsonObject{{"textDocumentSync", 2}});
+        QVERIFY(server.sentWith("textDocument/didClose").empty()); // the server never had it
+    }
+    const auto opens = server.sentWith("textDocument/didOpen");
+    const auto uriOfOpen = [](const QJsonObject& open) {
+        return open.value("params").toObject().value("textDocument").toObject().value("uri").toString();
+    };
+    QCOMPARE(opens.size(), std::size_t(readyFirst ? 2 : 1));
+    QCOMPARE(uriOfOpen(opens.back()), QString::fromStdString(uriOf("b.fk")));
+    QCOMPARE(manager->docs.count(1), std::size_t(0));
+    QCOMPARE(manager->docs.count(2), std::size_t(1));
+    QCOMPARE(statusBar.messages.size(), std::size_t(1));
+    QVERIFY2(statusBar.messages[0].text.find("a.fk has grown too large for the language server") != std::string::npos,
+             statusBar.messages[0].text.c_str());
+    QVERIFY(log.has("the fake server no longer follows it"));
+
+    // A document closed before its growth is sent is only closed: nothing to tell.
+    open(3, "c.fk", "int c;\n");
+    edit(3, std::string(limit + 1, 'x'));
+    manager->onDocumentClosed(3);
+    QCOMPARE(manager->docs.count(3), std::size_t(0));
+    QCOMPARE(server.sent.back().value("method").toString(), QStringLiteral("textDocument/didClose"));
+    QCOMPARE(statusBar.messages.size(), std::size_t(1));
+
+    // The document is left alone from then on, and closing it sends nothing more.
+    const std::size_t sent = server.sent.size();
+    edit(1, "int a;\n");
+    QTest::qWait(LspManager::kEditQuietMs + 100);
+    manager->onDocumentClosed(1);
+    QCOMPARE(server.sent.size(), sent);
 }
 
 void TestDocumentSync::diagnosticsAreMappedToByteRangesWithTheirSeverity()

@@ -4,8 +4,8 @@
 // on the active document's server and its capabilities; the status segment;
 // a server that exits at once restarted and then given up; a workspace
 // folder opened through the workspace plug-in re-scoping one server and
-// restarting another; and stopping the plug-in with a log dialog open and
-// CMake running.
+// restarting another; stopping the plug-in with a log dialog open and
+// CMake running; and files too large for a language server.
 #include "plugins/Ostrevane/plugin/LspPluginWindow.h"
 
 #include <QCheckBox>
@@ -102,6 +102,7 @@ private slots:
     void stoppingWithALogDialogOpenAndCmakeRunning();
     void settingsPageRestartsOnlyTheChangedLanguages();
     void manualCompletionWorksAgainAfterARestart();
+    void aFileTooLargeForTheServerIsNotSentAndTheUserIsTold();
 };
 
 void TestOstrevanePlugin::loadsWithItsCommandsAndMenuItems()
@@ -345,6 +346,43 @@ void TestOstrevanePlugin::manualCompletionWorksAgainAfterARestart()
     QVERIFY(serverItems(manual).isEmpty()); // asked again, of the new server
     // The answer is kept for the word and shown when the editor asks again.
     QTRY_VERIFY_WITH_TIMEOUT(serverItems(manual).contains("alphabet"), 8000);
+}
+
+void TestOstrevanePlugin::aFileTooLargeForTheServerIsNotSentAndTheUserIsTold()
+{
+    session.definition("fake", fakeDefinition("fake", "fakels", ".fk", "mirror"));
+    session.open();
+    constexpr qsizetype limit = qsizetype(16) << 20; // the largest document a server is given
+    QByteArray text;
+    text.reserve(limit + 1);
+    while (text.size() < limit)
+        text += "word word word word word word word word word word word word\n";
+    text.truncate(limit);
+
+    // One byte over: the file opens, no server starts, and the status bar says why.
+    session.openFile(file(project("large") + "/big.fk", text + "x"));
+    QVERIFY2(session.status().contains("big.fk is too large for the language server"), qPrintable(session.status()));
+    QVERIFY(session.logger.has("big.fk is 16777217 bytes long"));
+    QTest::qWait(300);
+    QVERIFY(!session.logger.has("Started fake language server"));
+    QVERIFY2(lsptest::liveDescendants().isEmpty(), qPrintable(lsptest::liveDescendants().join(", ")));
+    QVERIFY(session.segment().isEmpty());
+
+    // At the limit the server gets it; a key typed in it takes it over the
+    // limit, and the server lets it go.
+    session.openFile(file(project("large") + "/edge.fk", text));
+    QTRY_COMPARE_WITH_TIMEOUT(session.segment(), QStringLiteral("LSP: fake ✓"), 20000);
+    QVERIFY(!session.logger.has("no longer follows it"));
+    session.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(session.window.get()));
+    session.window->currentEditor()->grabFocus();
+    QWidget* target = QApplication::focusWidget();
+    QVERIFY(target);
+    QTest::keyClick(target, Qt::Key_Z);
+    QCOMPARE(session.editor().length(session.editor().activeDocument()), std::int64_t(limit) + 1);
+    QTRY_VERIFY_WITH_TIMEOUT(session.logger.has("the fake server no longer follows it"), 5000);
+    QVERIFY2(session.status().contains("edge.fk has grown too large for the language server"),
+             qPrintable(session.status()));
 }
 
 QTEST_MAIN(TestOstrevanePlugin)
