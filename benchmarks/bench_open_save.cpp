@@ -644,8 +644,12 @@ int main(int argc, char** argv)
     std::printf("%-34s %-24s %-9s %-6s  | %-9s %-9s %-5s\n", "work", "Tarnwick", "SciTE", "ratio", "Tarnwick", "SciTE",
                 "ratio");
     row("start with no file", figures[0][0], figures[0][1], 0, 0);
-    for (std::size_t w = 1; w < works.size(); ++w)
+    for (std::size_t w = 1; w < works.size(); ++w) {
         row(works[w].c_str(), figures[w][0], figures[w][1], base0, base1);
+        // On a shared machine the CPU the open took says more than its time.
+        const double a = median(figures[w][0].cpu), b = median(figures[w][1].cpu);
+        std::printf("%-34s CPU %7.3f s  %7.3f s  %5.2fx\n", "", a, b, b > 0 ? a / b : 0.0);
+    }
     std::printf("\nin the open file, time from the key press to the quiet; CPU of all threads\n");
     for (std::size_t k = 0; k < keyWorks.size(); ++k) {
         row(keyWorks[k].c_str(), keys[k][0], keys[k][1], 0, 0, false);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -152,31 +153,49 @@ const SingleByteTable* singleByteTable(QTextCodec& codec)
     return it->second.get();
 }
 
+// Where the first byte of a word of eight with its high bit set is (little
+// or big endian alike, counted from the lowest address).
+unsigned firstHighByte(std::uint64_t highBits)
+{
+    if constexpr (std::endian::native == std::endian::little)
+        return unsigned(std::countr_zero(highBits)) / 8;
+    else
+        return unsigned(std::countl_zero(highBits)) / 8;
+}
+
+// What the bytes of `p[0, size)` take in UTF-8.
+std::size_t decodedLength(const SingleByteTable& table, const unsigned char* p, std::size_t size)
+{
+    if (!table.asciiAsIs) {
+        std::size_t length = 0;
+        for (std::size_t i = 0; i < size; ++i)
+            length += table.utf8Length[p[i]];
+        return length;
+    }
+    // Every byte takes one at least; only bytes with the high bit set take more.
+    std::size_t length = size;
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t high = load8(p + i) & kHighBits;
+        for (; high != 0; high &= high - 1) {
+            const unsigned bit = unsigned(std::countr_zero(high)) / 8;
+            const unsigned byte = std::endian::native == std::endian::little ? bit : 7 - bit;
+            length += table.utf8Length[p[i + byte]] - 1u;
+        }
+    }
+    for (; i < size; ++i)
+        length += table.utf8Length[p[i]] - 1u;
+    return length;
+}
+
 std::size_t decodeSingleByte(const SingleByteTable& table, const char* data, std::size_t size, std::string& out)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(data);
-    // Runs of ASCII, most of most texts, go eight bytes at a time.
-    const bool runs = table.asciiAsIs;
-    std::size_t length = 0;
-    for (std::size_t i = 0; i < size;) {
-        if (runs && i + 8 <= size && (load8(p + i) & kHighBits) == 0) {
-            length += 8;
-            i += 8;
-            continue;
-        }
-        length += table.utf8Length[p[i++]];
-    }
     const std::size_t start = out.size();
-    resizeLarge(out, start + length);
+    resizeLarge(out, start + decodedLength(table, p, size));
     char* d = out.data() + start;
     std::size_t first = kAllConverted;
-    for (std::size_t i = 0; i < size; ++i) {
-        if (runs && i + 8 <= size && (load8(p + i) & kHighBits) == 0) {
-            std::memcpy(d, p + i, 8);
-            d += 8;
-            i += 7;
-            continue;
-        }
+    auto put = [&](std::size_t i) {
         const unsigned char b = p[i];
         if (!table.reversible[b] && first == kAllConverted)
             first = i;
@@ -187,7 +206,28 @@ std::size_t decodeSingleByte(const SingleByteTable& table, const char* data, std
             std::memcpy(d, table.utf8[b].data(), n);
             d += n;
         }
+    };
+    std::size_t i = 0;
+    if (table.asciiAsIs) {
+        // Runs of ASCII, most of most texts, go eight bytes at a time; a word
+        // that holds other bytes goes as far as the first of them at once.
+        while (i + 8 <= size) {
+            const std::uint64_t word = load8(p + i);
+            const std::uint64_t high = word & kHighBits;
+            std::memcpy(d, &word, 8);
+            if (high == 0) {
+                d += 8;
+                i += 8;
+                continue;
+            }
+            const unsigned ascii = firstHighByte(high);
+            d += ascii;
+            i += ascii;
+            put(i++);
+        }
     }
+    for (; i < size; ++i)
+        put(i);
     return first;
 }
 

@@ -235,6 +235,60 @@ private slots:
         QVERIFY(checked >= 40);
     }
 
+    // Single-byte code pages are decoded eight bytes at a time where the text
+    // is ASCII: every byte, alone and in runs, at every place in a word and in
+    // the few bytes after the last whole word, decodes as the codec decodes it,
+    // and the first byte that would not be written back the same is reported.
+    void singleByteCodePagesDecodeEveryByteWhereverItStands_data()
+    {
+        QTest::addColumn<int>("encoding");
+        QTest::newRow("windows-1252") << int(EncodingId::Ansi);
+        QTest::newRow("iso-8859-1") << int(EncodingId::Iso8859_1);
+        QTest::newRow("iso-8859-3, unassigned bytes") << int(EncodingId::Iso8859_3);
+        QTest::newRow("windows-1251") << int(EncodingId::Windows1251);
+    }
+
+    void singleByteCodePagesDecodeEveryByteWhereverItStands()
+    {
+        QFETCH(int, encoding);
+        const auto id = EncodingId(encoding);
+        QTextCodec* codec = id == EncodingId::Ansi ? QTextCodec::codecForName("windows-1252")
+                                                   : encread::resolveCodec(id);
+        QVERIFY(codec);
+        QByteArray bytes;
+        for (int b = 0; b < 256; ++b) {
+            bytes += QByteArray(b % 11, 'a');
+            bytes += char(b);
+        }
+        for (int b = 128; b < 256; ++b)
+            bytes += char(b); // a run of nothing but high bytes
+        bytes += "tail";
+        for (int cut = 0; cut < 10; ++cut) {
+            const QByteArray input = bytes.left(bytes.size() - cut);
+            const QByteArray expected = codec->toUnicode(input).toUtf8();
+            std::int64_t firstProblem = -1;
+            for (qsizetype i = 0; i < input.size() && firstProblem < 0; ++i) {
+                if (codec->fromUnicode(codec->toUnicode(input.mid(i, 1))) != input.mid(i, 1))
+                    firstProblem = i;
+            }
+            std::string text;
+            ConversionReport report;
+            QVERIFY(encread::decodeAs(id, input, text, &report));
+            QCOMPARE(bytesOf(text), expected);
+            QCOMPARE(report.firstProblemOffset, firstProblem);
+            QCOMPARE(report.complete, firstProblem < 0);
+            // Block by block, in pieces that leave each a few bytes short of a word.
+            encread::BlockDecoder decoder(id);
+            std::string blocks;
+            for (qsizetype at = 0; at < input.size(); at += 13) {
+                const std::string_view piece(input.constData() + at,
+                                             std::size_t(std::min<qsizetype>(13, input.size() - at)));
+                QCOMPARE(decoder.decode(piece, at + 13 >= input.size(), blocks), piece.size());
+            }
+            QCOMPARE(bytesOf(blocks), expected);
+        }
+    }
+
     void undecodableBytes_data()
     {
         QTest::addColumn<int>("encoding");

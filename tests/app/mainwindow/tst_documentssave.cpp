@@ -5,6 +5,7 @@
 #include "DocumentsFixture.h"
 #include "support/FilePermissions.h"
 #include "fileio/EncodedRead.h"
+#include "fileio/FileTextReader.h"
 #include "fileio/RecoveryCopies.h"
 
 using namespace ZOQ;
@@ -21,6 +22,8 @@ private slots:
     void utf8IsWrittenBackByteForByte_data();
     void utf8IsWrittenBackByteForByte();
     void legacyEncodingsOverManyBlocksAreWrittenBackByteForByte_data();
+    void unchangedUtf8OverManyBlocksIsWrittenBackByteForByte_data();
+    void unchangedUtf8OverManyBlocksIsWrittenBackByteForByte();
     void legacyEncodingsOverManyBlocksAreWrittenBackByteForByte();
     void anEditDuringTheQuestionCancelsTheSave();
     void anEncodingThatCannotHoldTheTextAsksFirst_data();
@@ -112,6 +115,57 @@ void DocumentsSaveTest::utf8IsWrittenBackByteForByte()
     QByteArray expected = bytes + "three\n";
     expected[mark + 1] = 'N';
     QCOMPARE(readAll(path), expected);
+    QVERIFY(w.prompts->asked.empty());
+}
+
+void DocumentsSaveTest::unchangedUtf8OverManyBlocksIsWrittenBackByteForByte_data()
+{
+    // Where the reader's blocks end in the file: after the detection sample,
+    // then a block further each time (the mark, if any, counts).
+    const qsizetype sample = qsizetype(encread::kDetectionSampleLimit) + 1;
+    const qsizetype block = qsizetype(encread::FileTextReader::kBlockSize);
+    const auto plant = [](QByteArray text, qsizetype at, const QByteArray& what, qsizetype before) {
+        text.replace(at - before, what.size(), what);
+        return text;
+    };
+    const auto lines = [](qsizetype size) {
+        QByteArray out;
+        while (out.size() < size)
+            out += "a line of text\n";
+        out.truncate(size);
+        return out;
+    };
+    QByteArray many = lines(3 * block + 100);
+    many = plant(many, sample, "\xC3\xA9", 1);                     // a character across the sample's end
+    many = plant(many, sample + block, "\r\n", 1);                 // CR | LF
+    many = plant(many, sample + 2 * block, "\xF0\x9F\x98\x80", 2); // a four-byte character cut in two
+    many = plant(many, sample + 2 * block + 40, "\xFF\xC3(", 0);   // bytes that are not UTF-8
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("a mark alone") << QByteArray("\xEF\xBB\xBF");
+    QTest::newRow("cut characters, cr lf and bad bytes across the edges") << many;
+    QTest::newRow("the same behind a mark") << QByteArray("\xEF\xBB\xBF") + many.mid(3);
+    QTest::newRow("ending in a cut character") << lines(block + 7) + QByteArray("\xE2\x82");
+}
+
+void DocumentsSaveTest::unchangedUtf8OverManyBlocksIsWrittenBackByteForByte()
+{
+    QFETCH(QByteArray, bytes);
+    DocumentsWindow w;
+    const QString path = file("blocks.txt");
+    writeBytes(path, bytes);
+    const std::uint64_t id = w->openFileAsDocument(path);
+    QVERIFY(id != 0);
+    const bool marked = bytes.startsWith("\xEF\xBB\xBF");
+    QCOMPARE(w.tab(id)->encoding,
+             encread::toDocumentEncoding(marked ? encoding::EncodingId::Utf8Bom : encoding::EncodingId::Utf8));
+    QVERIFY(w.view(id)->textInPlace()
+            == std::string_view(bytes.constData(), std::size_t(bytes.size())).substr(marked ? 3 : 0));
+    QCOMPARE(w.view(id)->lineCount(), std::int64_t(bytes.count('\n') + 1));
+    QVERIFY(!w.view(id)->isModified());
+    QVERIFY(!w.view(id)->canUndo());
+    QCOMPARE(w->saveDocumentChecked(id).status, SaveOutcome::Status::Saved);
+    QVERIFY(readAll(path) == bytes);
     QVERIFY(w.prompts->asked.empty());
 }
 
