@@ -6,9 +6,11 @@
 // so every peak starts afresh; the window's peak is taken above the window
 // with the document open and shown as a multiple of the document. Then the
 // comment toggle over a 100,000-line selection, both ways.
-//   bench_editing_commands [--lines N] [--runs N] [--plugins DIR]
+//   bench_editing_commands [--lines N] [--runs N] [--plugins DIR] [--only WHAT]
 // --runs takes the best of N runs of each side (the machine may be shared);
-// --plugins loads the plug-ins from another folder (an older build, say).
+// --plugins loads the plug-ins from another folder (an older build, say);
+// --only runs one case alone: sort, remove-duplicates, reverse, shuffle,
+// sort-integers or toggle.
 #include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -189,6 +191,11 @@ int windowChild(const std::string& command, const std::string& file, const std::
     std::ofstream("/proc/self/clear_refs") << "5";
     const double cpuStart = processCpu();
     const Clock::time_point start = Clock::now();
+    if (std::getenv("BENCH_MARK")) {
+        timespec mono{};
+        clock_gettime(CLOCK_MONOTONIC, &mono);
+        std::fprintf(stderr, "MARK %ld.%09ld\n", static_cast<long>(mono.tv_sec), mono.tv_nsec);
+    }
     host->invokeCommand(command);
     const Waited returned{std::chrono::duration<double>(Clock::now() - start).count(), processCpu() - cpuStart};
     const Waited waited = untilIdle(start, cpuStart);
@@ -320,9 +327,19 @@ int main(int argc, char** argv)
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     if (argc == 5 && std::strcmp(argv[1], "--window") == 0)
         return windowChild(argv[2], argv[3], std::strcmp(argv[4], "-") == 0 ? std::string() : argv[4]);
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::printf("usage: %s [--lines N] [--runs N] [--plugins DIR] [--only WHAT]\n"
+                    "  --lines   lines of the generated document (1000000)\n"
+                    "  --runs    best of N runs of each side, by CPU (1)\n"
+                    "  --plugins the folder to load the plug-ins from (this build's)\n"
+                    "  --only    one case: sort, remove-duplicates, reverse, shuffle, sort-integers, toggle\n",
+                    argv[0]);
+        return 0;
+    }
     long count = 1000000;
     int runs = 1;
     std::string plugins = ZOQ_BINARY_DIR "/Plugins";
+    std::string only;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--lines") == 0)
             count = std::atol(argv[i + 1]);
@@ -330,7 +347,14 @@ int main(int argc, char** argv)
             runs = std::max(1, std::atoi(argv[i + 1]));
         else if (std::strcmp(argv[i], "--plugins") == 0)
             plugins = argv[i + 1];
+        else if (std::strcmp(argv[i], "--only") == 0)
+            only = argv[i + 1];
     }
+    // A case's name on the command line: its words joined by hyphens.
+    const auto wanted = [&only](std::string what) {
+        std::replace(what.begin(), what.end(), ' ', '-');
+        return only.empty() || only == what;
+    };
     QTemporaryDir dir;
     const std::string base = dir.path().toStdString();
     const std::string input = base + "/lines.txt";
@@ -386,6 +410,8 @@ int main(int argc, char** argv)
     const std::string theirs = base + "/theirs.txt";
     int failures = 0;
     for (const Case& c : cases) {
+        if (!wanted(c.what == std::string("sort as integers") ? "sort integers" : c.what))
+            continue;
         const bench::Measured peer = best<bench::Measured>(
             runs, [&] { return tool(c.peer, theirs); }, [](bench::Measured const& m) { return m.cpuSeconds; });
         const Figures mine = best<Figures>(
@@ -405,6 +431,8 @@ int main(int argc, char** argv)
                     mine.seconds / peer.seconds, mine.cpuSeconds / std::max(peer.cpuSeconds, 1e-3), agreement);
     }
     for (const auto& [pass, file] : {std::pair{"comment", cpp}, std::pair{"uncomment", commented}}) {
+        if (!wanted("toggle"))
+            break;
         const Figures toggle = best<Figures>(
             runs, [&] { return inWindow(argv[0], "comment.toggle", file, ""); },
             [](Figures const& f) { return f.cpuSeconds; });

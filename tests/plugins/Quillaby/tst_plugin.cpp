@@ -162,6 +162,37 @@ private slots:
         QCOMPARE(view->bookmarkedLines(), (std::vector<std::int64_t>{1, 2}));
     }
 
+    // Many small insertions and removals in one step each: undo and redo
+    // bring back every state byte for byte, back and forth.
+    void manyLinesUndoAndRedoByteExact()
+    {
+        QByteArray text;
+        for (int i = 0; i < 20000; ++i)
+            text += (i % 7 == 0 ? QByteArray("\n") : "    int v" + QByteArray::number(i) + " = 1;\n");
+        IEditorView* view = open("many.cpp", text);
+        QVERIFY(view);
+        view->selectAll();
+        plugintest::runFromMenu(*window, entry("Toggle Single Line Comment"));
+        const QByteArray commented = plugintest::textOf(*view);
+        QVERIFY(commented.startsWith("\n    // int v1 = 1;\n"));
+        QCOMPARE(commented.count("// "), 20000 - (20000 + 6) / 7);
+        view->selectAll();
+        plugintest::runFromMenu(*window, entry("Toggle Single Line Comment"));
+        QVERIFY(plugintest::textOf(*view) == text);
+        for (int round = 0; round < 2; ++round) {
+            view->undo();
+            QVERIFY(plugintest::textOf(*view) == commented);
+            view->undo();
+            QVERIFY(plugintest::textOf(*view) == text);
+            QVERIFY(!view->canUndo());
+            view->redo();
+            QVERIFY(plugintest::textOf(*view) == commented);
+            view->redo();
+            QVERIFY(plugintest::textOf(*view) == text);
+            QVERIFY(!view->canRedo());
+        }
+    }
+
     // Ctrl+Q quits on Linux; the toggle answers Ctrl+/ there, typed into the view.
     void toggleAnswersCtrlSlash()
     {
