@@ -10,7 +10,9 @@
 // --runs takes the best of N runs of each side (the machine may be shared);
 // --plugins loads the plug-ins from another folder (an older build, say);
 // --only runs one case alone: sort, remove-duplicates, reverse, shuffle,
-// sort-integers or toggle.
+// sort-integers or toggle. With BENCH_MARK set, each window run prints
+// "MARK <seconds>" of CLOCK_MONOTONIC to stderr as the command starts, so that
+// a `perf record -k CLOCK_MONOTONIC` can be cut to it with --time.
 #include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -111,11 +113,15 @@ bool generate(const std::string& path, long count)
 // used no more than a sliver of CPU for a while; the time and the CPU are
 // taken up to the last busy moment. Every thread of the process counts.
 // Styling the rest of a document goes on in slices while the window answers:
-// the longest single turn of the event loop is what input could wait for.
+// the longest single turn of the event loop is what input could wait for. A
+// busy turn is followed at once by the next, as in the window's own loop (a
+// pause after each would stretch the sliced styling); only a quiet one waits
+// a little. The first turn paints the view: the result is shown after it.
 struct Waited {
     double seconds = 0;
     double cpuSeconds = 0;
     double longestTurnSeconds = 0;
+    double shownSeconds = 0;
 };
 
 Waited untilIdle(Clock::time_point start, double cpuStart)
@@ -126,23 +132,29 @@ Waited untilIdle(Clock::time_point start, double cpuStart)
     double lastBusyCpu = processCpu();
     double before = lastBusyCpu;
     double longest = 0;
+    double shown = -1;
     for (;;) {
         const Clock::time_point turn = Clock::now();
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         longest = std::max(longest, std::chrono::duration<double>(Clock::now() - turn).count());
+        if (shown < 0)
+            shown = std::chrono::duration<double>(Clock::now() - start).count();
         const double now = processCpu();
-        if (now - before > kBusy) {
+        const bool busy = now - before > kBusy;
+        if (busy) {
             lastBusy = Clock::now();
             lastBusyCpu = now;
         }
         before = now;
         if (Clock::now() - lastBusy > kQuiet)
             break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        before = processCpu();
+        if (!busy) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            before = processCpu();
+        }
     }
-    return {std::chrono::duration<double>(lastBusy - start).count(), lastBusyCpu - cpuStart, longest};
+    return {std::chrono::duration<double>(lastBusy - start).count(), lastBusyCpu - cpuStart, longest, shown};
 }
 
 // One command through the plug-ins in a window, in this process: prints
@@ -209,9 +221,9 @@ int windowChild(const std::string& command, const std::string& file, const std::
     } else if (!saveTo.empty()) {
         extra = writeFile(saveTo, view->text()) ? "saved" : "not-saved";
     }
-    std::printf("%.4f %.4f %.4f %.4f %.1f %.2f %s %lld %.4f\n", waited.seconds, waited.cpuSeconds, returned.seconds,
-                returned.cpuSeconds, peakMb, documentMb, extra.c_str(), static_cast<long long>(view->lineCount()),
-                waited.longestTurnSeconds);
+    std::printf("%.4f %.4f %.4f %.4f %.1f %.2f %s %lld %.4f %.4f\n", waited.seconds, waited.cpuSeconds,
+                returned.seconds, returned.cpuSeconds, peakMb, documentMb, extra.c_str(),
+                static_cast<long long>(view->lineCount()), waited.longestTurnSeconds, waited.shownSeconds);
     view->setModified(false);
     window.closeAllDocumentsForQuit();
     return asked ? 1 : 0;
@@ -256,6 +268,7 @@ struct Figures {
     std::string extra;
     long long lines = 0;
     double longestTurnSeconds = 0; // after the command returned
+    double shownSeconds = 0;       // until the first turn after it had painted
 };
 
 Figures inWindow(const char* self, const std::string& command, const std::string& file, const std::string& saveTo)
@@ -266,10 +279,10 @@ Figures inWindow(const char* self, const std::string& command, const std::string
     Figures f;
     char extra[64] = {};
     f.ok = run.ok
-           && std::sscanf(readFile(out).c_str(), "%lf %lf %lf %lf %lf %lf %63s %lld %lf", &f.seconds, &f.cpuSeconds,
+           && std::sscanf(readFile(out).c_str(), "%lf %lf %lf %lf %lf %lf %63s %lld %lf %lf", &f.seconds, &f.cpuSeconds,
                           &f.commandSeconds, &f.commandCpuSeconds, &f.peakMb, &f.documentMb, extra, &f.lines,
-                          &f.longestTurnSeconds)
-                  == 9;
+                          &f.longestTurnSeconds, &f.shownSeconds)
+                  == 10;
     f.extra = extra;
     std::remove(out.c_str());
     return f;
@@ -441,9 +454,10 @@ int main(int argc, char** argv)
             ++failures;
             continue;
         }
-        std::printf("  toggle comment, %-9s %lld lines: window %.2f s, CPU %.2f s; the command %.2f s, CPU %.2f s "
-                    "(the aim: under 0.5 s); then at most %.3f s in one turn of the event loop; peak %.0f MB; %s\n",
-                    pass, toggle.lines, toggle.seconds, toggle.cpuSeconds, toggle.commandSeconds,
+        std::printf("  toggle comment, %-9s %lld lines: shown after %.2f s; idle after %.2f s, CPU %.2f s; the command "
+                    "%.2f s, CPU %.2f s (the aim: under 0.5 s); then at most %.3f s in one turn of the event loop; "
+                    "peak %.0f MB; %s\n",
+                    pass, toggle.lines, toggle.shownSeconds, toggle.seconds, toggle.cpuSeconds, toggle.commandSeconds,
                     toggle.commandCpuSeconds, toggle.longestTurnSeconds, toggle.peakMb, toggle.extra.c_str());
     }
     return failures == 0 ? 0 : 1;
