@@ -61,6 +61,13 @@ private slots:
             {"html block comment", "Block Comment", "page.html", "<p>hi</p>\n", 0, 9, "<!-- <p>hi</p> -->\n"},
             {"CR-only lines count one by one", "Toggle Single Line Comment", "a.c", "a\rb\rc", 0, 5,
              "// a\r// b\r// c"},
+            {"the caret line of CR LF lines", "Toggle Single Line Comment", "a.c", "a\r\nb\r\nc", 4, 4,
+             "a\r\n// b\r\nc"},
+            {"a caret between CR and LF is on the line the break ends", "Toggle Single Line Comment", "a.c",
+             "a\r\nb\r\nc", 5, 5, "a\r\n// b\r\nc"},
+            {"a selection ending at column 0 of a CR LF line", "Toggle Single Line Comment", "a.c", "a\r\nb\r\nc", 0, 6,
+             "// a\r\n// b\r\nc"},
+            {"the last line without a break", "Toggle Single Line Comment", "a.c", "a\nb", 3, 3, "a\n// b"},
         };
         for (bool palette : {false, true}) {
             for (const Case& c : cases)
