@@ -6,9 +6,13 @@
 // so every peak starts afresh; the window's peak is taken above the window
 // with the document open and shown as a multiple of the document. Then the
 // comment toggle over a 100,000-line selection, both ways.
-//   bench_editing_commands [--lines N] [--runs N] [--plugins DIR]
+//   bench_editing_commands [--lines N] [--runs N] [--plugins DIR] [--only WHAT]
 // --runs takes the best of N runs of each side (the machine may be shared);
-// --plugins loads the plug-ins from another folder (an older build, say).
+// --plugins loads the plug-ins from another folder (an older build, say);
+// --only runs one case alone: sort, remove-duplicates, reverse, shuffle,
+// sort-integers or toggle. With BENCH_MARK set, each window run prints
+// "MARK <seconds>" of CLOCK_MONOTONIC to stderr as the command starts, so that
+// a `perf record -k CLOCK_MONOTONIC` can be cut to it with --time.
 #include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -109,11 +113,15 @@ bool generate(const std::string& path, long count)
 // used no more than a sliver of CPU for a while; the time and the CPU are
 // taken up to the last busy moment. Every thread of the process counts.
 // Styling the rest of a document goes on in slices while the window answers:
-// the longest single turn of the event loop is what input could wait for.
+// the longest single turn of the event loop is what input could wait for. A
+// busy turn is followed at once by the next, as in the window's own loop (a
+// pause after each would stretch the sliced styling); only a quiet one waits
+// a little. The first turn paints the view: the result is shown after it.
 struct Waited {
     double seconds = 0;
     double cpuSeconds = 0;
     double longestTurnSeconds = 0;
+    double shownSeconds = 0;
 };
 
 Waited untilIdle(Clock::time_point start, double cpuStart)
@@ -124,23 +132,29 @@ Waited untilIdle(Clock::time_point start, double cpuStart)
     double lastBusyCpu = processCpu();
     double before = lastBusyCpu;
     double longest = 0;
+    double shown = -1;
     for (;;) {
         const Clock::time_point turn = Clock::now();
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         longest = std::max(longest, std::chrono::duration<double>(Clock::now() - turn).count());
+        if (shown < 0)
+            shown = std::chrono::duration<double>(Clock::now() - start).count();
         const double now = processCpu();
-        if (now - before > kBusy) {
+        const bool busy = now - before > kBusy;
+        if (busy) {
             lastBusy = Clock::now();
             lastBusyCpu = now;
         }
         before = now;
         if (Clock::now() - lastBusy > kQuiet)
             break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        before = processCpu();
+        if (!busy) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            before = processCpu();
+        }
     }
-    return {std::chrono::duration<double>(lastBusy - start).count(), lastBusyCpu - cpuStart, longest};
+    return {std::chrono::duration<double>(lastBusy - start).count(), lastBusyCpu - cpuStart, longest, shown};
 }
 
 // One command through the plug-ins in a window, in this process: prints
@@ -189,6 +203,11 @@ int windowChild(const std::string& command, const std::string& file, const std::
     std::ofstream("/proc/self/clear_refs") << "5";
     const double cpuStart = processCpu();
     const Clock::time_point start = Clock::now();
+    if (std::getenv("BENCH_MARK")) {
+        timespec mono{};
+        clock_gettime(CLOCK_MONOTONIC, &mono);
+        std::fprintf(stderr, "MARK %ld.%09ld\n", static_cast<long>(mono.tv_sec), mono.tv_nsec);
+    }
     host->invokeCommand(command);
     const Waited returned{std::chrono::duration<double>(Clock::now() - start).count(), processCpu() - cpuStart};
     const Waited waited = untilIdle(start, cpuStart);
@@ -202,9 +221,9 @@ int windowChild(const std::string& command, const std::string& file, const std::
     } else if (!saveTo.empty()) {
         extra = writeFile(saveTo, view->text()) ? "saved" : "not-saved";
     }
-    std::printf("%.4f %.4f %.4f %.4f %.1f %.2f %s %lld %.4f\n", waited.seconds, waited.cpuSeconds, returned.seconds,
-                returned.cpuSeconds, peakMb, documentMb, extra.c_str(), static_cast<long long>(view->lineCount()),
-                waited.longestTurnSeconds);
+    std::printf("%.4f %.4f %.4f %.4f %.1f %.2f %s %lld %.4f %.4f\n", waited.seconds, waited.cpuSeconds,
+                returned.seconds, returned.cpuSeconds, peakMb, documentMb, extra.c_str(),
+                static_cast<long long>(view->lineCount()), waited.longestTurnSeconds, waited.shownSeconds);
     view->setModified(false);
     window.closeAllDocumentsForQuit();
     return asked ? 1 : 0;
@@ -249,6 +268,7 @@ struct Figures {
     std::string extra;
     long long lines = 0;
     double longestTurnSeconds = 0; // after the command returned
+    double shownSeconds = 0;       // until the first turn after it had painted
 };
 
 Figures inWindow(const char* self, const std::string& command, const std::string& file, const std::string& saveTo)
@@ -259,10 +279,10 @@ Figures inWindow(const char* self, const std::string& command, const std::string
     Figures f;
     char extra[64] = {};
     f.ok = run.ok
-           && std::sscanf(readFile(out).c_str(), "%lf %lf %lf %lf %lf %lf %63s %lld %lf", &f.seconds, &f.cpuSeconds,
+           && std::sscanf(readFile(out).c_str(), "%lf %lf %lf %lf %lf %lf %63s %lld %lf %lf", &f.seconds, &f.cpuSeconds,
                           &f.commandSeconds, &f.commandCpuSeconds, &f.peakMb, &f.documentMb, extra, &f.lines,
-                          &f.longestTurnSeconds)
-                  == 9;
+                          &f.longestTurnSeconds, &f.shownSeconds)
+                  == 10;
     f.extra = extra;
     std::remove(out.c_str());
     return f;
@@ -320,9 +340,19 @@ int main(int argc, char** argv)
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     if (argc == 5 && std::strcmp(argv[1], "--window") == 0)
         return windowChild(argv[2], argv[3], std::strcmp(argv[4], "-") == 0 ? std::string() : argv[4]);
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::printf("usage: %s [--lines N] [--runs N] [--plugins DIR] [--only WHAT]\n"
+                    "  --lines   lines of the generated document (1000000)\n"
+                    "  --runs    best of N runs of each side, by CPU (1)\n"
+                    "  --plugins the folder to load the plug-ins from (this build's)\n"
+                    "  --only    one case: sort, remove-duplicates, reverse, shuffle, sort-integers, toggle\n",
+                    argv[0]);
+        return 0;
+    }
     long count = 1000000;
     int runs = 1;
     std::string plugins = ZOQ_BINARY_DIR "/Plugins";
+    std::string only;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--lines") == 0)
             count = std::atol(argv[i + 1]);
@@ -330,7 +360,14 @@ int main(int argc, char** argv)
             runs = std::max(1, std::atoi(argv[i + 1]));
         else if (std::strcmp(argv[i], "--plugins") == 0)
             plugins = argv[i + 1];
+        else if (std::strcmp(argv[i], "--only") == 0)
+            only = argv[i + 1];
     }
+    // A case's name on the command line: its words joined by hyphens.
+    const auto wanted = [&only](std::string what) {
+        std::replace(what.begin(), what.end(), ' ', '-');
+        return only.empty() || only == what;
+    };
     QTemporaryDir dir;
     const std::string base = dir.path().toStdString();
     const std::string input = base + "/lines.txt";
@@ -386,6 +423,8 @@ int main(int argc, char** argv)
     const std::string theirs = base + "/theirs.txt";
     int failures = 0;
     for (const Case& c : cases) {
+        if (!wanted(c.what == std::string("sort as integers") ? "sort integers" : c.what))
+            continue;
         const bench::Measured peer = best<bench::Measured>(
             runs, [&] { return tool(c.peer, theirs); }, [](bench::Measured const& m) { return m.cpuSeconds; });
         const Figures mine = best<Figures>(
@@ -405,6 +444,8 @@ int main(int argc, char** argv)
                     mine.seconds / peer.seconds, mine.cpuSeconds / std::max(peer.cpuSeconds, 1e-3), agreement);
     }
     for (const auto& [pass, file] : {std::pair{"comment", cpp}, std::pair{"uncomment", commented}}) {
+        if (!wanted("toggle"))
+            break;
         const Figures toggle = best<Figures>(
             runs, [&] { return inWindow(argv[0], "comment.toggle", file, ""); },
             [](Figures const& f) { return f.cpuSeconds; });
@@ -413,9 +454,10 @@ int main(int argc, char** argv)
             ++failures;
             continue;
         }
-        std::printf("  toggle comment, %-9s %lld lines: window %.2f s, CPU %.2f s; the command %.2f s, CPU %.2f s "
-                    "(the aim: under 0.5 s); then at most %.3f s in one turn of the event loop; peak %.0f MB; %s\n",
-                    pass, toggle.lines, toggle.seconds, toggle.cpuSeconds, toggle.commandSeconds,
+        std::printf("  toggle comment, %-9s %lld lines: shown after %.2f s; idle after %.2f s, CPU %.2f s; the command "
+                    "%.2f s, CPU %.2f s (the aim: under 0.5 s); then at most %.3f s in one turn of the event loop; "
+                    "peak %.0f MB; %s\n",
+                    pass, toggle.lines, toggle.shownSeconds, toggle.seconds, toggle.cpuSeconds, toggle.commandSeconds,
                     toggle.commandCpuSeconds, toggle.longestTurnSeconds, toggle.peakMb, toggle.extra.c_str());
     }
     return failures == 0 ? 0 : 1;

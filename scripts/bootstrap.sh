@@ -63,12 +63,15 @@ fi
 # download against the signed archive.
 scintilla_version=5.3.3
 lexilla_version=5.2.2
-# Our patches to Scintilla (cmake/patches/scintilla-*.patch) are applied after
-# unpacking; the stamp names them, so a tree unpacked before a patch changed is
-# fetched and patched again.
+# Our patches to Scintilla and Lexilla (cmake/patches/scintilla-*.patch,
+# lexilla-*.patch) are applied after unpacking; the stamp names them, so a tree
+# unpacked before a patch changed is fetched and patched again.
 scintilla_patches=("$top"/cmake/patches/scintilla-*.patch)
 [ -e "${scintilla_patches[0]}" ] || scintilla_patches=()
-patch_sum="$(cat ${scintilla_patches[@]+"${scintilla_patches[@]}"} </dev/null | sha256sum | cut -c1-12)"
+lexilla_patches=("$top"/cmake/patches/lexilla-*.patch)
+[ -e "${lexilla_patches[0]}" ] || lexilla_patches=()
+patch_sum="$(cat ${scintilla_patches[@]+"${scintilla_patches[@]}"} ${lexilla_patches[@]+"${lexilla_patches[@]}"} \
+  </dev/null | sha256sum | cut -c1-12)"
 stamp="$third/.scite-$scintilla_version-$lexilla_version-$patch_sum"
 if [ ! -f "$stamp" ] || [ ! -f "$third/scintilla/qt/ScintillaEditBase/ScintillaEditBase.h" ] \
    || [ ! -f "$third/lexilla/include/Lexilla.h" ]; then
@@ -112,6 +115,9 @@ if [ ! -f "$stamp" ] || [ ! -f "$third/scintilla/qt/ScintillaEditBase/ScintillaE
     || die "expected Lexilla $lexilla_version, found $(cat "$lex/version.txt")"
   for p in ${scintilla_patches[@]+"${scintilla_patches[@]}"}; do
     patch -d "$sci" -p1 --forward --batch --quiet < "$p" || die "could not apply $(basename "$p") to Scintilla"
+  done
+  for p in ${lexilla_patches[@]+"${lexilla_patches[@]}"}; do
+    patch -d "$lex" -p1 --forward --batch --quiet < "$p" || die "could not apply $(basename "$p") to Lexilla"
   done
   rm -rf "$third/scintilla" "$third/lexilla"
   mv "$sci" "$third/scintilla"

@@ -1,7 +1,9 @@
 // Quillaby: the Edit › Comment commands. Line comments use the line token of
 // the active file's type, block comments wrap the selection; the edits the
 // comment engine computes go back one by one, from the last to the first.
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <memory>
@@ -111,12 +113,48 @@ private:
         if (selection.start < 0 || selection.end < selection.start)
             return;
         // Read where the view holds it; the edits are computed before the
-        // first of them changes the text.
-        const std::string_view text = editor->textInPlace(doc);
-        const auto [first, last] = comment::linesTouchedBy(text, selection.start, selection.end);
+        // first of them changes the text. Only the lines the selection
+        // touches are read: a caret line of a large document costs that line.
+        const std::string_view whole = editor->textInPlace(doc);
+        const auto from = static_cast<std::size_t>(std::min<std::int64_t>(selection.start, std::ssize(whole)));
+        const auto to = static_cast<std::size_t>(std::min<std::int64_t>(selection.end, std::ssize(whole)));
+        const std::size_t blockStart = lineStartAtOrBefore(whole, from);
+        const std::string_view text = whole.substr(blockStart, lineEndAfter(whole, to) - blockStart);
+        const auto [first, last] = comment::linesTouchedBy(text, static_cast<std::int64_t>(from - blockStart),
+                                                           static_cast<std::int64_t>(to - blockStart));
         if (first < 0 || last < first)
             return;
-        apply(doc, operation(text, static_cast<std::uint64_t>(first), static_cast<std::uint64_t>(last), syntax));
+        std::vector<comment::Edit> edits = operation(text, static_cast<std::uint64_t>(first),
+                                                     static_cast<std::uint64_t>(last), syntax);
+        for (comment::Edit& edit : edits) {
+            edit.start += static_cast<std::int64_t>(blockStart);
+            edit.end += static_cast<std::int64_t>(blockStart);
+        }
+        apply(doc, edits);
+    }
+
+    // The start of the line that holds the byte at `at` (a position between
+    // the CR and the LF of a CR LF lies on the line that break ends).
+    static std::size_t lineStartAtOrBefore(std::string_view text, std::size_t at)
+    {
+        while (at > 0) {
+            const char before = text[at - 1];
+            if (before == '\n' || (before == '\r' && (at >= text.size() || text[at] != '\n')))
+                break;
+            --at;
+        }
+        return at;
+    }
+
+    // Just after the line break that ends the line holding `at`, or the end
+    // of the text.
+    static std::size_t lineEndAfter(std::string_view text, std::size_t at)
+    {
+        while (at < text.size() && text[at] != '\n' && text[at] != '\r')
+            ++at;
+        if (at < text.size())
+            at += text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n' ? 2 : 1;
+        return at;
     }
 
     void runBlockCommand(BlockOperation operation)

@@ -182,6 +182,42 @@ private slots:
         QCOMPARE(sci(*view, SCI_GETIDLESTYLING), SC_IDLESTYLING_ALL);
     }
 
+    // Whether a '/' starts a regular expression depends on the last character
+    // before it that is neither blank nor in a comment, also when that lies
+    // before the stretch being styled, across comment lines: styling in two
+    // stretches gives the styles of one pass.
+    void regexAfterCommentsStyledInStretches_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("style");
+        QTest::newRow("after an operator") << QByteArray("x = 1;\n// one\n/* two */\n/ab+c/.test(s);\n") << "REGEX";
+        QTest::newRow("after a name") << QByteArray("x = y\n// one\n// two\n/ 2;\n") << "OPERATOR";
+        QTest::newRow("at the start") << QByteArray("// one\n// two\n/ab/;\n") << "OPERATOR";
+    }
+
+    void regexAfterCommentsStyledInStretches()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, style);
+        const auto styles = describeLexer("cpp")->styleMap.styles;
+        auto view = makeView();
+        view->loadText(text.toStdString());
+        view->applyColorizer(cppSpec());
+        const auto slash = static_cast<std::uintptr_t>(text.lastIndexOf("\n/") + 1);
+        sci(*view, SCI_COLOURISE, 0, static_cast<std::intptr_t>(slash));
+        sci(*view, SCI_COLOURISE, slash, -1);
+        QCOMPARE(sci(*view, SCI_GETSTYLEAT, slash), std::intptr_t{styles.at(style.toStdString())});
+        std::vector<std::intptr_t> inStretches;
+        for (std::intptr_t at = 0; at < view->length(); ++at)
+            inStretches.push_back(sci(*view, SCI_GETSTYLEAT, static_cast<std::uintptr_t>(at)));
+        auto whole = makeView();
+        whole->loadText(text.toStdString());
+        whole->applyColorizer(cppSpec());
+        sci(*whole, SCI_COLOURISE, 0, -1);
+        for (std::intptr_t at = 0; at < whole->length(); ++at)
+            QCOMPARE(sci(*whole, SCI_GETSTYLEAT, static_cast<std::uintptr_t>(at)), inStretches[std::size_t(at)]);
+    }
+
     void stylesLeftByALexerOrAnotherViewAreCleared()
     {
         // A loaded plain text is style 0 already and counts as styled to its end.

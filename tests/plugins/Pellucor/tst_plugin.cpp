@@ -241,6 +241,44 @@ private slots:
         QVERIFY(!view->canUndo());
     }
 
+    // The view's undo record takes the text of an insertion from the document
+    // only when the insertion is undone: undo and redo of a reversal over
+    // several mebibytes, and of typing after it, bring back each state byte
+    // for byte, however often they go back and forth.
+    void undoAndRedoAreByteExact()
+    {
+        std::mt19937 engine(29);
+        const char* const endings[] = {"\n", "\r\n", "\r"};
+        QByteArray text;
+        while (text.size() < (3 << 20))
+            text += QByteArray::number(engine()) + " caf\xC3\xA9 " + QByteArray(int(engine() % 90), 'r')
+                    + endings[engine() % 3];
+        text += "last";
+        IEditorView* view = open(text);
+        QVERIFY(view);
+        std::vector<zoq::lines::Line> lines = zoq::lines::splitLines(text.toStdString());
+        zoq::lines::reverseLineOrder(lines);
+        const QByteArray reversed = QByteArray::fromStdString(zoq::lines::joinLines(lines));
+        view->setSelection({0, 0});
+        runMenu("Reverse Line Order");
+        QVERIFY(plugintest::textOf(*view) == reversed);
+        QCOMPARE(view->replaceTarget({5, 5}, "typed", plugin::SearchOptions{}), 10);
+        const QByteArray typed = reversed.left(5) + "typed" + reversed.mid(5);
+        QVERIFY(plugintest::textOf(*view) == typed);
+        for (int round = 0; round < 2; ++round) {
+            view->undo();
+            QVERIFY(plugintest::textOf(*view) == reversed);
+            view->undo();
+            QVERIFY(plugintest::textOf(*view) == text);
+            QVERIFY(!view->canUndo());
+            view->redo();
+            QVERIFY(plugintest::textOf(*view) == reversed);
+            view->redo();
+            QVERIFY(plugintest::textOf(*view) == typed);
+            QVERIFY(!view->canRedo());
+        }
+    }
+
     void crOnlyLinesAreLines()
     {
         IEditorView* view = open("b\ra\rc");

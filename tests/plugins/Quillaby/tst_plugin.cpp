@@ -61,6 +61,13 @@ private slots:
             {"html block comment", "Block Comment", "page.html", "<p>hi</p>\n", 0, 9, "<!-- <p>hi</p> -->\n"},
             {"CR-only lines count one by one", "Toggle Single Line Comment", "a.c", "a\rb\rc", 0, 5,
              "// a\r// b\r// c"},
+            {"the caret line of CR LF lines", "Toggle Single Line Comment", "a.c", "a\r\nb\r\nc", 4, 4,
+             "a\r\n// b\r\nc"},
+            {"a caret between CR and LF is on the line the break ends", "Toggle Single Line Comment", "a.c",
+             "a\r\nb\r\nc", 5, 5, "a\r\n// b\r\nc"},
+            {"a selection ending at column 0 of a CR LF line", "Toggle Single Line Comment", "a.c", "a\r\nb\r\nc", 0, 6,
+             "// a\r\n// b\r\nc"},
+            {"the last line without a break", "Toggle Single Line Comment", "a.c", "a\nb", 3, 3, "a\n// b"},
         };
         for (bool palette : {false, true}) {
             for (const Case& c : cases)
@@ -160,6 +167,37 @@ private slots:
         plugintest::runFromMenu(*window, entry("Single Line Comment"));
         QCOMPARE(plugintest::textOf(*view), QByteArray("// a\n// b\n// c\n"));
         QCOMPARE(view->bookmarkedLines(), (std::vector<std::int64_t>{1, 2}));
+    }
+
+    // Many small insertions and removals in one step each: undo and redo
+    // bring back every state byte for byte, back and forth.
+    void manyLinesUndoAndRedoByteExact()
+    {
+        QByteArray text;
+        for (int i = 0; i < 20000; ++i)
+            text += (i % 7 == 0 ? QByteArray("\n") : "    int v" + QByteArray::number(i) + " = 1;\n");
+        IEditorView* view = open("many.cpp", text);
+        QVERIFY(view);
+        view->selectAll();
+        plugintest::runFromMenu(*window, entry("Toggle Single Line Comment"));
+        const QByteArray commented = plugintest::textOf(*view);
+        QVERIFY(commented.startsWith("\n    // int v1 = 1;\n"));
+        QCOMPARE(commented.count("// "), 20000 - (20000 + 6) / 7);
+        view->selectAll();
+        plugintest::runFromMenu(*window, entry("Toggle Single Line Comment"));
+        QVERIFY(plugintest::textOf(*view) == text);
+        for (int round = 0; round < 2; ++round) {
+            view->undo();
+            QVERIFY(plugintest::textOf(*view) == commented);
+            view->undo();
+            QVERIFY(plugintest::textOf(*view) == text);
+            QVERIFY(!view->canUndo());
+            view->redo();
+            QVERIFY(plugintest::textOf(*view) == commented);
+            view->redo();
+            QVERIFY(plugintest::textOf(*view) == text);
+            QVERIFY(!view->canRedo());
+        }
     }
 
     // Ctrl+Q quits on Linux; the toggle answers Ctrl+/ there, typed into the view.
