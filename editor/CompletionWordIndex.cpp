@@ -141,7 +141,7 @@ inline std::uint64_t finish(std::uint64_t h)
 // that a short word may be read as the eight bytes around it. For words of up
 // to eight bytes every step is invertible: two such words of one length have
 // the same hash only when their bytes are the same.
-inline std::uint64_t wordHash(std::string_view text, std::size_t start, std::size_t end)
+[[gnu::always_inline]] inline std::uint64_t wordHash(std::string_view text, std::size_t start, std::size_t end)
 {
     const char* data = text.data();
     const std::size_t size = end - start;
@@ -166,25 +166,8 @@ inline std::uint64_t wordHash(std::string_view text, std::size_t start, std::siz
 
 } // namespace
 
-const std::vector<std::string_view>& DistinctWords::of(std::string_view text)
-{
-    words_.clear();
-    if (++stamp_ == 0) {
-        for (Slot& slot : slots_)
-            slot.stamp = 0;
-        stamp_ = 1;
-    }
-    if (slots_.empty()) {
-        slots_.resize(1024);
-        shift_ = 64 - 10;
-    }
-    forEachWordRun(text, [&](std::size_t start, std::size_t end) {
-        add(text.data() + start, end - start, wordHash(text, start, end));
-    });
-    return words_;
-}
-
-inline void DistinctWords::add(const char* data, std::size_t size, std::uint64_t hash)
+// Inlined into the loop of of(): a call per word costs as much as the look-up.
+[[gnu::always_inline]] inline void DistinctWords::add(const char* data, std::size_t size, std::uint64_t hash)
 {
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t i = std::size_t(hash >> shift_);; i = (i + 1) & mask) {
@@ -199,6 +182,25 @@ inline void DistinctWords::add(const char* data, std::size_t size, std::uint64_t
         if (slot.hash == hash && slot.size == size && (size <= 8 || std::memcmp(slot.data, data, size) == 0))
             return;
     }
+}
+
+const std::vector<std::string_view>& DistinctWords::of(std::string_view text)
+{
+    words_.clear();
+    if (++stamp_ == 0) {
+        for (Slot& slot : slots_)
+            slot.stamp = 0;
+        stamp_ = 1;
+    }
+    if (slots_.empty()) {
+        slots_.resize(1024);
+        shift_ = 64 - 10;
+    }
+    forEachWordRun(
+        text, [&](std::size_t start, std::size_t end) __attribute__((always_inline)) {
+            add(text.data() + start, end - start, wordHash(text, start, end));
+        });
+    return words_;
 }
 
 void DistinctWords::grow()
@@ -450,12 +452,12 @@ bool BufferWordIndex::advance(const std::vector<BufferDocument>& documents)
             continue;
         }
         lock.unlock();
-        // Two chunks at most wait for each worker: the copies stay small.
+        // A chunk at most waits for each worker: the copies, fresh memory at first, stay few.
         const WordBytes& classes = wordBytes();
         while (scan.next < end) {
             {
                 const std::lock_guard check(mutex_);
-                if (entry.freshBytes >= entry.freshCap || jobs_.size() >= 2 * std::size_t(workerCount_))
+                if (entry.freshBytes >= entry.freshCap || jobs_.size() >= std::size_t(workerCount_))
                     break;
             }
             // A word cut at the end of the chunk is read whole with the next one;
@@ -521,7 +523,7 @@ void BufferWordIndex::work()
         lock.lock();
         ++done_[job.generation];
         // The buffer is kept at its size for the next chunk.
-        if (spare_.size() < 2 * std::size_t(workerCount_) + 2
+        if (spare_.size() < 2 * std::size_t(workerCount_)
             && std::int64_t(job.text.capacity()) <= 2 * limits_.chunkBytes + 64)
             spare_.push_back(std::move(job.text));
         const auto entry = entries_.find(job.id);
