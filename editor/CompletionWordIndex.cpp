@@ -277,7 +277,9 @@ int workersFor(const WordIndexLimits& limits)
 {
     if (limits.workers > 0)
         return limits.workers;
-    return std::clamp(int(std::thread::hardware_concurrency() / 2), 1, 4);
+    // Two split a 100 MiB document about as fast as four (0.06 s against 0.05 to
+    // 0.07 s to the quiet) for less CPU (110 ms against 127 ms); one takes 0.13 s.
+    return std::clamp(int(std::thread::hardware_concurrency() / 2), 1, 2);
 }
 
 } // namespace
