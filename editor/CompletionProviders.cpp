@@ -86,11 +86,7 @@ BufferWordProvider::BufferWordProvider(BufferDocuments documents)
     // event loop; the timer only keeps the scan going should a wake-up be missed.
     pump_->setInterval(50);
     QObject::connect(pump_.get(), &QTimer::timeout, [this] { pump(); });
-    index_->setOnChunkDone([this] {
-        if (!pumpPosted_.exchange(true))
-            QMetaObject::invokeMethod(
-                pump_.get(), [this] { pump(); }, Qt::QueuedConnection);
-    });
+    index_->setOnChunkDone([this] { postPump(); });
 }
 
 BufferWordProvider::~BufferWordProvider()

@@ -57,7 +57,7 @@ BufferDocument bufferDocumentFor(std::uint64_t id, const IEditorView& view);
 // being typed in is indexed again only while it is at most `liveBytes` long,
 // and beyond that its stored words are completed by the words near the caret.
 // A document longer than `wholeBytes` is never read whole at a request: it is
-// read a chunk at a time by advance(), and a worker thread splits the chunks,
+// read a chunk at a time by advance(), and worker threads split the chunks,
 // so that typing never waits for it; until it is done, a request is answered
 // from the words found so far and those near the caret. The words kept for one
 // document are bounded by a share of its length and a cap.
