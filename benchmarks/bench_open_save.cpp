@@ -622,7 +622,11 @@ int main(int argc, char** argv)
                 } else if (name == "utf8-100M.txt") {
                     after = [&, peer](Program& p) {
                         p.press({{XK_End, true}});
-                        keys[3][peer].add(p.press({{XK_l, false}}), 0);
+                        const Watch letter = p.press({{XK_l, false}});
+                        keys[3][peer].add(letter, 0);
+                        std::printf("  %-9s first letter in 100 MiB: %.3f s (CPU %.1f ms), longest ping %.0f ms\n",
+                                    peers[peer].label.c_str(), letter.seconds, letter.cpuSeconds * 1000,
+                                    letter.longestPing * 1000);
                         p.press({{XK_Escape, false}});
                         keys[4][peer].add(p.press({{XK_s, true}}), 0);
                     };

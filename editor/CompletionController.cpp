@@ -50,19 +50,24 @@ void CompletionController::triggerManually(IEditorView& view, std::uint64_t docu
 void CompletionController::showFor(IEditorView& view, std::uint64_t document, bool manual)
 {
     const std::int64_t caret = view.caretPosition().offset;
-    // Only the word before the caret is wanted: no copy of the whole text.
-    const std::string_view text = view.textInPlace();
+    // Only the word before the caret is read, a growing window at a time: the
+    // whole text in place would have the component move its gap to the end
+    // of a long document at each keystroke.
     std::string prefix;
-    if (caret >= 0) {
-        const auto end = std::min<std::size_t>(static_cast<std::size_t>(caret), text.size());
-        std::size_t start = end;
+    for (std::int64_t window = 64; caret > 0; window *= 8) {
+        const std::int64_t from = std::max<std::int64_t>(0, caret - window);
+        std::string before = view.textInRange(from, caret);
+        std::size_t start = before.size();
         while (start > 0) {
-            const auto c = static_cast<unsigned char>(text[start - 1]);
+            const auto c = static_cast<unsigned char>(before[start - 1]);
             if (c != '_' && !std::isalnum(c))
                 break;
             --start;
         }
-        prefix = std::string(text.substr(start, end - start));
+        if (start > 0 || from == 0 || before.size() < std::size_t(caret - from)) {
+            prefix = before.substr(start);
+            break;
+        }
     }
     if (!manual && static_cast<std::int64_t>(prefix.size()) < options_.minPrefix)
         return;

@@ -82,14 +82,32 @@ BufferWordProvider::BufferWordProvider(BufferDocuments documents)
     , index_(std::make_unique<BufferWordIndex>())
     , pump_(std::make_unique<QTimer>())
 {
-    pump_->setInterval(1);
-    QObject::connect(pump_.get(), &QTimer::timeout, [this] {
-        if (!index_->advance(documents_()))
-            pump_->stop();
-    });
+    // Each chunk a worker finishes brings the next ones at once, through the
+    // event loop; the timer only keeps the scan going should a wake-up be missed.
+    pump_->setInterval(50);
+    QObject::connect(pump_.get(), &QTimer::timeout, [this] { pump(); });
+    index_->setOnChunkDone([this] { postPump(); });
 }
 
-BufferWordProvider::~BufferWordProvider() = default;
+BufferWordProvider::~BufferWordProvider()
+{
+    // The workers go first: none may post to the timer once it is gone.
+    index_.reset();
+}
+
+void BufferWordProvider::postPump()
+{
+    if (!pumpPosted_.exchange(true))
+        QMetaObject::invokeMethod(
+            pump_.get(), [this] { pump(); }, Qt::QueuedConnection);
+}
+
+void BufferWordProvider::pump()
+{
+    pumpPosted_.store(false);
+    if (!index_->advance(documents_()))
+        pump_->stop();
+}
 
 bool BufferWordProvider::indexing() const
 {
@@ -102,10 +120,15 @@ std::vector<plugin::CompletionItem> BufferWordProvider::complete(plugin::Complet
         return {};
     PrefixCollector collector(request.prefix);
     if (documents_) {
-        index_->collect(documents_(), request.doc, collector);
-        if (index_->indexing() && !pump_->isActive())
+        const std::vector<BufferDocument> documents = documents_();
+        index_->collect(documents, request.doc, collector);
+        std::vector<plugin::CompletionItem> items = collector.items(2);
+        if (index_->indexing() && !pump_->isActive()) {
+            // The first chunks go to the workers once the list is shown.
+            postPump();
             pump_->start();
-        return collector.items(2);
+        }
+        return items;
     }
     const auto texts = texts_();
     for (const auto& text : texts)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cctype>
 #include <cstdint>
 #include <functional>
@@ -96,6 +97,8 @@ struct BufferDocument {
     // The bytes from one offset up to another, for reading a long document a
     // chunk at a time; where not given, the document is read whole.
     std::function<std::string(std::int64_t from, std::int64_t to)> range;
+    // The same into a buffer that is reused from chunk to chunk; used instead of range where given.
+    std::function<void(std::int64_t from, std::int64_t to, std::string& into)> copyRange;
 };
 using BufferDocuments = std::function<std::vector<BufferDocument>()>;
 
@@ -132,6 +135,9 @@ private:
     BufferDocuments documents_;
     std::unique_ptr<BufferWordIndex> index_;
     std::unique_ptr<QTimer> pump_;
+    std::atomic<bool> pumpPosted_{false}; // a wake-up waits in the event loop
+    void pump();
+    void postPump();
 };
 
 } // namespace ZOQ::completion

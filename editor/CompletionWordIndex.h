@@ -7,6 +7,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 #include <utility>
@@ -20,6 +21,32 @@ class IEditorView;
 
 namespace ZOQ::completion {
 
+// The distinct words of a text, as splitWords finds them, each once and in no
+// particular order. Built for the index's background scans, where a chunk of a
+// long document holds the same few words many times over: the bytes are
+// classified a block at a time and each word is looked up by a hash of its
+// bytes, so that a repeated word costs a probe rather than a string hash and a
+// compare. Keeps its table between texts; the views point into the last text.
+class DistinctWords {
+public:
+    const std::vector<std::string_view>& of(std::string_view text);
+
+private:
+    struct Slot {
+        std::uint64_t hash = 0;
+        const char* data = nullptr;
+        std::size_t size = 0;
+        std::uint32_t stamp = 0; // the slot is in use for the text of this stamp only
+    };
+    void add(const char* data, std::size_t size, std::uint64_t hash);
+    void grow();
+
+    std::vector<Slot> slots_;
+    std::vector<std::string_view> words_;
+    std::uint32_t stamp_ = 0;
+    int shift_ = 64; // a hash's top bits index the slots
+};
+
 // A document as the index needs it, read through its view; the view must
 // outlive the record (it is used during one request only).
 BufferDocument bufferDocumentFor(std::uint64_t id, const IEditorView& view);
@@ -30,16 +57,17 @@ BufferDocument bufferDocumentFor(std::uint64_t id, const IEditorView& view);
 // being typed in is indexed again only while it is at most `liveBytes` long,
 // and beyond that its stored words are completed by the words near the caret.
 // A document longer than `wholeBytes` is never read whole at a request: it is
-// read a chunk at a time by advance(), and a worker thread splits the chunks,
+// read a chunk at a time by advance(), and worker threads split the chunks,
 // so that typing never waits for it; until it is done, a request is answered
 // from the words found so far and those near the caret. The words kept for one
 // document are bounded by a share of its length and a cap.
 struct WordIndexLimits {
     std::int64_t liveBytes = 256 * 1024;
     std::int64_t wholeBytes = 4 * 1024 * 1024;
-    std::int64_t chunkBytes = 1024 * 1024;
+    std::int64_t chunkBytes = 256 * 1024;    // small buffers, reused: fresh memory is slow to touch
     std::int64_t wordShare = 2;              // a long document's words take at most 1/wordShare of its length
     std::int64_t wordCap = 64 * 1024 * 1024; // and at most this many bytes
+    int workers = 0;                         // threads that split chunks; 0: by the machine's cores
 };
 
 class BufferWordIndex {
@@ -61,6 +89,10 @@ public:
     // work is left.
     bool advance(const std::vector<BufferDocument>& documents);
     bool indexing() const { return !scans_.empty(); }
+    // Called on a worker thread each time a chunk has been split, so that the
+    // owner can call advance() again at once rather than poll; set it before
+    // the first request.
+    void setOnChunkDone(std::function<void()> callback) { onChunkDone_ = std::move(callback); }
     std::size_t indexedDocuments() const { return entries_.size(); }
 
 private:
@@ -103,9 +135,13 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<Job> jobs_;
+    std::vector<std::string> spare_;              // chunk buffers the workers are done with
     std::unordered_map<std::uint64_t, int> done_; // chunks finished per scan generation, for advance()
     bool stopping_ = false;
-    std::thread worker_;
+    std::vector<std::thread> workers_;
+    std::size_t idle_ = 0; // workers waiting for a job
+    int workerCount_ = 1;
+    std::function<void()> onChunkDone_;
 };
 
 } // namespace ZOQ::completion

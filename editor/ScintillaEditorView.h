@@ -221,6 +221,9 @@ public:
 
     // Further operations used by the editing aids of this subsystem.
     std::string textInRange(std::int64_t start, std::int64_t end) const override;
+    // The same bytes into a buffer the caller keeps, so that reading a long
+    // text a chunk at a time allocates and clears no fresh memory per chunk.
+    void copyRangeInto(std::int64_t start, std::int64_t end, std::string& into) const;
     void updateBraceMatchHighlight();
     void updateUrlHighlight();
     std::int64_t urlRangeAt(std::int64_t position) const;

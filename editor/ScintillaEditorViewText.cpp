@@ -25,16 +25,25 @@ struct RecordedMarker {
 
 std::string ScintillaEditorView::textInRange(std::int64_t start, std::int64_t end) const
 {
+    std::string buffer;
+    copyRangeInto(start, end, buffer);
+    return buffer;
+}
+
+void ScintillaEditorView::copyRangeInto(std::int64_t start, std::int64_t end, std::string& into) const
+{
     start = std::max<std::int64_t>(start, 0);
     end = std::min<std::int64_t>(end, send(SCI_GETLENGTH));
-    if (start >= end)
-        return {};
-    // The component writes a terminating NUL after the range.
-    std::string buffer(static_cast<std::size_t>(end - start) + 1, '\0');
-    Sci_TextRangeFull range{{static_cast<Sci_Position>(start), static_cast<Sci_Position>(end)}, buffer.data()};
+    if (start >= end) {
+        into.clear();
+        return;
+    }
+    // The component writes a terminating NUL after the range. A buffer kept
+    // at its size from an earlier copy is not cleared first.
+    into.resize(static_cast<std::size_t>(end - start) + 1);
+    Sci_TextRangeFull range{{static_cast<Sci_Position>(start), static_cast<Sci_Position>(end)}, into.data()};
     const auto copied = send(SCI_GETTEXTRANGEFULL, 0, reinterpret_cast<std::intptr_t>(&range));
-    buffer.resize(static_cast<std::size_t>(std::max<std::intptr_t>(copied, 0)));
-    return buffer;
+    into.resize(static_cast<std::size_t>(std::max<std::intptr_t>(copied, 0)));
 }
 
 // The caller's text may point into this very document; only then is it

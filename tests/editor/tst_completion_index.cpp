@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <map>
+#include <random>
+#include <set>
 #include <thread>
 
+#include "editor/CompletionController.h"
 #include "editor/CompletionProviders.h"
 #include "editor/CompletionWordIndex.h"
 #include "editor/EditorViewFactory.h"
@@ -66,6 +69,29 @@ bool finish(BufferWordIndex& index, Documents& open)
     return !index.indexing();
 }
 
+// The bytes of a literal, NULs included.
+template <std::size_t N>
+QByteArray raw(const char (&text)[N])
+{
+    return QByteArray(text, N - 1);
+}
+
+// The distinct words splitWords finds, and what DistinctWords gives, sorted;
+// the second also in the order given, so that a word given twice shows.
+std::vector<std::string> splitDistinct(std::string_view text)
+{
+    std::set<std::string> words;
+    splitWords(text, [&words](std::string_view word) { words.emplace(word); });
+    return {words.begin(), words.end()};
+}
+
+std::vector<std::string> sorted(const std::vector<std::string_view>& words)
+{
+    std::vector<std::string> out(words.begin(), words.end());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
 plugin::CompletionRequest request(std::uint64_t doc, const char* prefix)
 {
     return {doc, prefix, 0, "", false};
@@ -76,6 +102,62 @@ plugin::CompletionRequest request(std::uint64_t doc, const char* prefix)
 class CompletionIndexTest : public QObject {
     Q_OBJECT
 private slots:
+    // The background scans' splitter finds each word splitWords finds, once:
+    // runs that start with a digit are left out, words cross the 64-byte
+    // blocks it reads and the eight-byte loads of short words, bytes above
+    // ASCII end a word, and one table serves text after text.
+    void distinctWordsAreTheSplitWords_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("one letter") << QByteArray("a");
+        QTest::newRow("digits only") << QByteArray("123 456 7");
+        QTest::newRow("digit-led runs") << QByteArray("9lives x9 _9 9_ 12ab ab12 0x1F");
+        QTest::newRow("repeats and case") << QByteArray("Text text TEXT text\ntext Text");
+        QTest::newRow("eight and nine bytes") << QByteArray("abcdefgh abcdefgh abcdefghi abcdefghj abcdefgh");
+        QTest::newRow("same bytes, other length") << raw("ab ab\0 abc ab_ abcdefghijklmnop abcdefghijklmnopq");
+        QTest::newRow("UTF-8 and NUL") << raw("caf\xC3\xA9 na\xC3\xAFve \0word\0 \xFF"
+                                              "end");
+        QTest::newRow("word over a block boundary") << QByteArray(60, ' ') + "boundary" + QByteArray(70, ' ') + "tail";
+        QTest::newRow("digit run over a block boundary")
+            << QByteArray(62, ' ') + "1234567890abc" + QByteArray(60, '.') + "keep";
+        QTest::newRow("run longer than a block")
+            << QByteArray(150, 'w') + " " + QByteArray(150, 'w') + " " + QByteArray(149, 'w');
+        QTest::newRow("digit run longer than a block") << "5" + QByteArray(200, 'q') + " q";
+        QTest::newRow("text ends in a word") << QByteArray(64, ' ') + "last";
+    }
+    void distinctWordsAreTheSplitWords()
+    {
+        QFETCH(QByteArray, text);
+        DistinctWords distinct;
+        // Every shift of the text against the blocks, with one table throughout.
+        for (int shift = 0; shift <= 70; ++shift) {
+            const std::string shifted = std::string(std::size_t(shift), '-') + text.toStdString();
+            const auto& found = distinct.of(shifted);
+            const std::set<std::string_view> once(found.begin(), found.end());
+            QCOMPARE(once.size(), found.size());
+            QCOMPARE(sorted(found), splitDistinct(shifted));
+        }
+    }
+
+    // Random texts over an alphabet that makes words, digit-led runs and
+    // separators of every length, many distinct words (the table grows).
+    void distinctWordsOfRandomTexts()
+    {
+        std::mt19937 random(28);
+        const std::string alphabet = "aAb_z09 \n.\xC3\xA9";
+        DistinctWords distinct;
+        for (int round = 0; round < 300; ++round) {
+            std::string text(std::size_t(random() % 3000), ' ');
+            for (char& c : text)
+                c = alphabet[random() % alphabet.size()];
+            const auto& found = distinct.of(text);
+            const std::set<std::string_view> once(found.begin(), found.end());
+            QCOMPARE(once.size(), found.size());
+            QCOMPARE(sorted(found), splitDistinct(text));
+        }
+    }
+
     // An edit that keeps the length is seen through the revision alone.
     void sameLengthEditIsIndexedAgain()
     {
@@ -271,6 +353,65 @@ private slots:
         QVERIFY(first.empty());
         QTRY_COMPARE_WITH_TIMEOUT(texts(provider.complete(request(2, "ze"))),
                                   (std::vector<std::string>{"zebra", "zebrafish"}), 20000);
+    }
+
+    // Typed with real keys in the middle of a long document in a real view:
+    // the list opens at once with the words near the caret, the rest of the
+    // document's words join once its background index is done, and the prefix
+    // is the whole word before the caret however far back it starts.
+    void typingInTheMiddleOfALongDocument()
+    {
+        auto view = createEditorView();
+        std::string text = "zebrafish far away\n";
+        while (text.size() < std::size_t(BufferWordIndex::Limits{}.wholeBytes) + 4096)
+            text += "filler words here\n";
+        const std::size_t middle = text.find('\n', text.size() / 2) + 1;
+        text.insert(middle, "zenith nearby\n\n");
+        view->setText(text);
+        CompletionController controller(
+            {}, [&view] { return std::vector<BufferDocument>{bufferDocumentFor(1, *view)}; }, {}, nullptr);
+        controller.applyOptions(*view);
+        view->setOnCharAdded([&](std::int32_t ch) { controller.onCharTyped(*view, 1, ch); });
+        QWidget* widget = view->nativeHost();
+        widget->resize(600, 400);
+        widget->show();
+        QVERIFY(QTest::qWaitForWindowExposed(widget));
+        widget->setFocus();
+        const std::int64_t at = std::int64_t(middle) + 14; // the empty line after "zenith nearby"
+        view->setCaretPosition({view->lineForPosition(at), 0, at});
+
+        QTest::keyClicks(widget, "ze");
+        QVERIFY(view->isCompletionActive()); // "zenith", from near the caret
+        QCOMPARE(view->textInRange(at, at + 3), std::string("ze\n"));
+        view->cancelCompletion();
+        // "zebrafish" is only at the far end: offered once the index is done.
+        QTest::keyClick(widget, 'b');
+        QVERIFY(!view->isCompletionActive());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                QTest::keyClick(widget, Qt::Key_Backspace);
+                QTest::keyClick(widget, 'b');
+                const bool offered = view->isCompletionActive();
+                view->cancelCompletion();
+                return offered;
+            }(),
+            20000);
+        QCOMPARE(view->textInRange(at, at + 4), std::string("zeb\n"));
+
+        // A word before the caret longer than the first window read: its last
+        // bytes alone would be the start of a word of the document.
+        QTest::keyClick(widget, Qt::Key_Return);
+        const std::int64_t wordStart = view->caretPosition().offset;
+        const std::string inserted = std::string(300, 'z') + "end\na" + std::string(299, 'z');
+        plugin::SearchOptions plain;
+        view->replaceTarget({wordStart, wordStart}, inserted, plain);
+        const std::int64_t end = wordStart + std::int64_t(inserted.size());
+        view->setCaretPosition({view->lineForPosition(end), 300, end});
+        QTest::keyClick(widget, 'z');
+        QVERIFY(!view->isCompletionActive()); // "azz…z" starts no word of the document
+        QTest::keyClick(widget, Qt::Key_Return);
+        QTest::keyClicks(widget, "zen");
+        QVERIFY(view->isCompletionActive());
     }
 
     void viewRecordReadsAroundTheCaret()
