@@ -464,8 +464,13 @@ void ShortcutRegistry::registerDefault(const std::string& id, Target target, con
     const bool isNew = map.knownCommands().count(id) == 0;
     targets[id] = std::move(target);
     map.setDefault(id, defaultSequence, targets[id].scope, source);
-    if (isNew)
-        persistKnownCommands();
+    if (isNew) {
+        // Each write lists every known command: held, the list is written once.
+        if (holds > 0)
+            knownCommandsHeld = true;
+        else
+            persistKnownCommands();
+    }
     applyChanges();
 }
 
@@ -518,7 +523,13 @@ ShortcutRegistry::Hold::Hold(ShortcutRegistry* held)
 
 ShortcutRegistry::Hold::~Hold()
 {
-    if (!registry || --registry->holds > 0 || !registry->changesHeld)
+    if (!registry || --registry->holds > 0)
+        return;
+    if (registry->knownCommandsHeld) {
+        registry->knownCommandsHeld = false;
+        registry->persistKnownCommands();
+    }
+    if (!registry->changesHeld)
         return;
     registry->changesHeld = false;
     registry->applyAll();

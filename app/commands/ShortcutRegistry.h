@@ -95,7 +95,8 @@ public:
     // While held, bindings reach the actions and shortcuts (and conflicts
     // their notice) only when the last hold is released, once for all the
     // commands that came or went meanwhile: the plug-ins' start and stop
-    // enrol hundreds, and each enrolment would otherwise apply every binding.
+    // enrol hundreds, and each enrolment would otherwise apply every binding
+    // (and write the list of every known command to the settings).
     // The effective sequences themselves are always up to date.
     class Hold {
     public:
@@ -164,6 +165,7 @@ private:
     QList<Suppression> pendingSuppressions;
     int holds = 0;
     bool changesHeld = false;
+    bool knownCommandsHeld = false; // commands came while held; their list is written at the release
 };
 
 } // namespace ZOQ

@@ -216,13 +216,18 @@ void TestShortcutRegistry::heldBindingsArriveOnceWhenReleased()
             registry.enrolPluginCommand("p.clash", &second, "Tools", "Ctrl+K");
             registry.enrolPluginCommand("p.gone", &gone, "Tools", "Ctrl+G");
         }
-        // Known at once, applied later.
+        // Known at once, applied later; the settings' list of known commands
+        // is written once, at the release.
         QCOMPARE(registry.effectiveSequence("p.one"), QStringLiteral("Ctrl+J"));
         QVERIFY(first.shortcut().isEmpty());
         QCOMPARE(suppressed.count(), 0);
+        QVERIFY(!settings->value("shortcuts/knownCommands").toStringList().contains("p.one"));
         registry.withdrawPluginCommand("p.gone");
         QVERIFY(!registry.hasTarget("p.gone"));
     }
+    const QStringList known = settings->value("shortcuts/knownCommands").toStringList();
+    for (const char* id : {"core.x", "p.one", "p.clash"})
+        QVERIFY2(known.contains(QLatin1String(id)), id);
     QCOMPARE(first.shortcut(), seq("Ctrl+J"));
     QVERIFY(second.shortcut().isEmpty());
     QCOMPARE(core.shortcut(), seq("Ctrl+K"));
@@ -232,6 +237,7 @@ void TestShortcutRegistry::heldBindingsArriveOnceWhenReleased()
     // Unheld, each change applies at once again.
     registry.enrolPluginCommand("p.later", &gone, "Tools", "Ctrl+L");
     QCOMPARE(gone.shortcut(), seq("Ctrl+L"));
+    QVERIFY(settings->value("shortcuts/knownCommands").toStringList().contains("p.later"));
     // A hold with nothing held applies nothing.
     {
         const ShortcutRegistry::Hold idle(&registry);

@@ -1,4 +1,8 @@
 // The short commands of the program, run as a real child process.
+#include <cstring>
+
+#include <elf.h>
+
 #include <QDir>
 #include <QFile>
 #include <QSettings>
@@ -8,6 +12,53 @@
 
 #include "app/ProgramRun.h"
 #include "support/TestPaths.h"
+
+// The names of the symbols an ELF executable defines in its dynamic symbol
+// table: what the dynamic linker and the plug-ins it loads can bind to.
+QStringList definedDynamicSymbols(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray image = file.readAll();
+    auto fits = [&](quint64 offset, quint64 size) {
+        return offset <= quint64(image.size()) && size <= quint64(image.size()) - offset;
+    };
+    Elf64_Ehdr header;
+    if (!fits(0, sizeof header))
+        return {};
+    std::memcpy(&header, image.constData(), sizeof header);
+    if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64
+        || header.e_shentsize != sizeof(Elf64_Shdr)
+        || !fits(header.e_shoff, quint64(header.e_shnum) * sizeof(Elf64_Shdr)))
+        return {};
+    auto section = [&](unsigned index) {
+        Elf64_Shdr s;
+        std::memcpy(&s, image.constData() + header.e_shoff + index * sizeof(Elf64_Shdr), sizeof s);
+        return s;
+    };
+    QStringList names;
+    for (unsigned i = 0; i < header.e_shnum; ++i) {
+        const Elf64_Shdr symbols = section(i);
+        if (symbols.sh_type != SHT_DYNSYM || symbols.sh_link >= header.e_shnum
+            || !fits(symbols.sh_offset, symbols.sh_size))
+            continue;
+        const Elf64_Shdr strings = section(symbols.sh_link);
+        if (!fits(strings.sh_offset, strings.sh_size))
+            return {};
+        for (quint64 at = 0; at + sizeof(Elf64_Sym) <= symbols.sh_size; at += sizeof(Elf64_Sym)) {
+            Elf64_Sym symbol;
+            std::memcpy(&symbol, image.constData() + symbols.sh_offset + at, sizeof symbol);
+            const unsigned char binding = ELF64_ST_BIND(symbol.st_info);
+            if (symbol.st_shndx == SHN_UNDEF || (binding != STB_GLOBAL && binding != STB_WEAK)
+                || symbol.st_name >= strings.sh_size)
+                continue;
+            const char* name = image.constData() + strings.sh_offset + symbol.st_name;
+            names << QString::fromLatin1(name, qsizetype(qstrnlen(name, uint(strings.sh_size - symbol.st_name))));
+        }
+    }
+    return names;
+}
 
 class TestProgram : public QObject {
     Q_OBJECT
@@ -158,6 +209,25 @@ private slots:
         QFile hooked(ProgramRun::program(ProgramRun::Build::WithTestHooks));
         QVERIFY(hooked.open(QIODevice::ReadOnly));
         QVERIFY(hooked.readAll().contains(variable));
+    }
+
+    // Plug-ins find Lexilla's library interface in the program; the program's
+    // own symbols stay inside it, so that the libraries and plug-ins loaded
+    // after it do not look up their symbols among some eight thousand of them.
+    void exportsTheLexillaInterfaceAndLittleElse()
+    {
+        for (const ProgramRun::Build build : {ProgramRun::Build::Shipped, ProgramRun::Build::WithTestHooks}) {
+            const QStringList exported = definedDynamicSymbols(ProgramRun::program(build));
+            QVERIFY2(!exported.isEmpty(), qPrintable(ProgramRun::program(build)));
+            for (const char* name :
+                 {"CreateLexer", "GetLexerCount", "GetLexerName", "GetLexerFactory", "LexerNameFromID",
+                  "GetLibraryPropertyNames", "SetLibraryProperty", "GetNameSpace"})
+                QVERIFY2(exported.contains(QLatin1String(name)), name);
+            // Beside those, only what the linker itself defines (_start, _init, the
+            // section bounds) and symbols the libraries ask the program for.
+            QVERIFY2(exported.size() < 100, qPrintable(QString::number(exported.size())));
+            QVERIFY(!exported.contains(QStringLiteral("main")));
+        }
     }
 };
 
