@@ -2,6 +2,7 @@
 // Edit › Lines commands over real files in real Scintilla views, from their
 // menu entries and from the command palette.
 #include "plugins/PluginWindow.h"
+#include "plugins/UndoRounds.h"
 
 #include <QLocale>
 
@@ -265,18 +266,8 @@ private slots:
         QCOMPARE(view->replaceTarget({5, 5}, "typed", plugin::SearchOptions{}), 10);
         const QByteArray typed = reversed.left(5) + "typed" + reversed.mid(5);
         QVERIFY(plugintest::textOf(*view) == typed);
-        for (int round = 0; round < 2; ++round) {
-            view->undo();
-            QVERIFY(plugintest::textOf(*view) == reversed);
-            view->undo();
-            QVERIFY(plugintest::textOf(*view) == text);
-            QVERIFY(!view->canUndo());
-            view->redo();
-            QVERIFY(plugintest::textOf(*view) == reversed);
-            view->redo();
-            QVERIFY(plugintest::textOf(*view) == typed);
-            QVERIFY(!view->canRedo());
-        }
+        const QString failed = plugintest::undoAndRedoThrough(*view, {text, reversed, typed});
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
     }
 
     void crOnlyLinesAreLines()

@@ -2,6 +2,7 @@
 // five Edit › Comment commands over real files in real Scintilla views, from
 // their menu entries, the command palette and the keyboard.
 #include "plugins/PluginWindow.h"
+#include "plugins/UndoRounds.h"
 
 using namespace ZOQ;
 
@@ -186,18 +187,8 @@ private slots:
         view->selectAll();
         plugintest::runFromMenu(*window, entry("Toggle Single Line Comment"));
         QVERIFY(plugintest::textOf(*view) == text);
-        for (int round = 0; round < 2; ++round) {
-            view->undo();
-            QVERIFY(plugintest::textOf(*view) == commented);
-            view->undo();
-            QVERIFY(plugintest::textOf(*view) == text);
-            QVERIFY(!view->canUndo());
-            view->redo();
-            QVERIFY(plugintest::textOf(*view) == commented);
-            view->redo();
-            QVERIFY(plugintest::textOf(*view) == text);
-            QVERIFY(!view->canRedo());
-        }
+        const QString failed = plugintest::undoAndRedoThrough(*view, {text, commented, text});
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
     }
 
     // Ctrl+Q quits on Linux; the toggle answers Ctrl+/ there, typed into the view.
