@@ -57,6 +57,11 @@ private slots:
     void initTestCase()
     {
         useProgramSettingsIdentity();
+        // The program runs below are killed, as a user's may be, and each
+        // leaves its start unfinished: after two of them the next start of
+        // this test's own windows would ask, in a modal dialog, whether to
+        // disable the plug-ins. That is not what these tests look at.
+        QSettings().setValue(QStringLiteral("app/safeMode/enabled"), false);
         a = QFileInfo(file("a.txt")).absoluteFilePath();
         b = QFileInfo(file("b.txt")).absoluteFilePath();
         writeTextFile(a, numberedLines(30));
