@@ -601,6 +601,17 @@ void ScintillaEditorView::applyPluginMarkerDefinitions()
     send(SCI_SETMARGINMASKN, kSymbolMargin, mask);
 }
 
+// The component keeps no caret-line colour while the caret line is hidden:
+// showing it again with SCI_SETCARETLINEVISIBLE would draw its default yellow.
+// Setting the colour shows it.
+void ScintillaEditorView::setCaretLineShown(bool shown)
+{
+    if (shown)
+        send(SCI_SETCARETLINEBACK, toComponentColour(currentLineBack));
+    else
+        send(SCI_SETCARETLINEVISIBLE, 0);
+}
+
 void ScintillaEditorView::applyParagraphMarkerDefinitions()
 {
     for (const int number : kParagraphMarkers) {
@@ -610,7 +621,8 @@ void ScintillaEditorView::applyParagraphMarkerDefinitions()
             send(SCI_MARKERSETBACK, marker, toComponentColour(currentLineBack));
             send(SCI_MARKERSETALPHA, marker, SC_ALPHA_NOALPHA);
             // The caret's line alone, drawn like the marker, with or without focus.
-            send(SCI_SETCARETLINEBACK, toComponentColour(currentLineBack));
+            if (send(SCI_GETCARETLINEVISIBLE) != 0)
+                send(SCI_SETCARETLINEBACK, toComponentColour(currentLineBack));
             send(SCI_SETCARETLINEVISIBLEALWAYS, 1);
         } else {
             send(SCI_MARKERDEFINE, marker, SC_MARK_EMPTY);

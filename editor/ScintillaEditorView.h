@@ -279,6 +279,7 @@ private:
     void applyIndicatorColors();
     void applyPluginMarkerDefinitions();
     void applyParagraphMarkerDefinitions();
+    void setCaretLineShown(bool shown);
     void updateMarginTheme();
     void updateLineNumberMarginWidth();
     void updateIndentGuideHighlight();

@@ -563,7 +563,7 @@ void ScintillaEditorView::updateParagraphHighlight()
         if (paragraphMarkersMatchDocument(marked))
             return;
     }
-    send(SCI_SETCARETLINEVISIBLE, caretLineAlone ? 1 : 0);
+    setCaretLineShown(caretLineAlone);
     applyingParagraphMarkers = true;
     const auto marker = static_cast<std::intptr_t>(paragraphMarker);
     // Clearing every line costs a pass over all of them, at each caret move in

@@ -413,6 +413,11 @@ private slots:
         view->setParagraphHighlightMode(IEditorView::HighlightMode::Line);
         view->updateParagraphHighlight();
         QCOMPARE(highlightedLines(*view).count, 1);
+        // Shown again after the markers, the caret line keeps the theme's
+        // colour, not the component's default yellow.
+        QCOMPARE(sci(*view, SCI_GETCARETLINEBACK), bgr(0x123456));
+        view->setEditorChromeColors(0, false, 0x654321, true);
+        QCOMPARE(sci(*view, SCI_GETCARETLINEBACK), bgr(0x654321));
         view->setParagraphHighlightMode(IEditorView::HighlightMode::None);
         QCOMPARE(sci(*view, SCI_MARKERNEXT, 0, 1 << 24), -1);
         QCOMPARE(highlightedLines(*view).count, 0);
