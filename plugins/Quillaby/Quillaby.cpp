@@ -18,6 +18,7 @@
 #include "plugins/EditingCommandPlugin.h"
 #include "plugins/Quillaby/engine/CommentEngine.h"
 #include "plugins/Quillaby/engine/CommentSyntaxTable.h"
+#include "shared/LineBreaks.h"
 
 namespace {
 
@@ -137,12 +138,10 @@ private:
     // the CR and the LF of a CR LF lies on the line that break ends).
     static std::size_t lineStartAtOrBefore(std::string_view text, std::size_t at)
     {
-        while (at > 0) {
-            const char before = text[at - 1];
-            if (before == '\n' || (before == '\r' && (at >= text.size() || text[at] != '\n')))
-                break;
+        if (at > 0 && ZOQ::lineBreakLengthAt(text, at - 1) == 2)
             --at;
-        }
+        while (at > 0 && ZOQ::lineBreakLengthBefore(text, at) == 0)
+            --at;
         return at;
     }
 
@@ -150,11 +149,9 @@ private:
     // of the text.
     static std::size_t lineEndAfter(std::string_view text, std::size_t at)
     {
-        while (at < text.size() && text[at] != '\n' && text[at] != '\r')
+        while (at < text.size() && ZOQ::lineBreakLengthAt(text, at) == 0)
             ++at;
-        if (at < text.size())
-            at += text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n' ? 2 : 1;
-        return at;
+        return at + ZOQ::lineBreakLengthAt(text, at);
     }
 
     void runBlockCommand(BlockOperation operation)
