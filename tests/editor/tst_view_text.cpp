@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <optional>
+#include <random>
 #include <tuple>
 #include <vector>
 
@@ -387,6 +388,64 @@ private slots:
         const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now()
                                                                                    - started);
         qInfo("50 MB set and read back in %lld ms", static_cast<long long>(elapsed.count()));
+    }
+
+    // The view's line starts after edits of every kind over mixed line ends
+    // (CR, LF, CR LF, pairs split and joined at either end of an edit, ranges
+    // on both sides of the buffer's gap) are where the text's own line breaks
+    // put them, and undo and redo bring back each text with its lines.
+    void lineStartsFollowEditsOverMixedLineEnds()
+    {
+        auto view = makeView();
+        auto expectLinesOf = [&view](std::string const& text, int step) {
+            // A line starts after each LF, and after each CR that no LF follows.
+            std::vector<std::int64_t> starts{0};
+            for (std::size_t i = 0; i < text.size(); ++i) {
+                if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')))
+                    starts.push_back(static_cast<std::int64_t>(i + 1));
+            }
+            QCOMPARE(view->text(), text);
+            QVERIFY2(view->lineCount() == static_cast<std::int64_t>(starts.size()),
+                     qPrintable(QStringLiteral("step %1: %2 lines, expected %3")
+                                    .arg(step)
+                                    .arg(view->lineCount())
+                                    .arg(starts.size())));
+            for (std::size_t line = 0; line < starts.size(); ++line)
+                QCOMPARE(view->positionForLine(static_cast<std::int64_t>(line)), starts[line]);
+        };
+        std::mt19937 random(7);
+        const char* const pieces[] = {"a", "\r", "\n", "\r\n", "bc\r", "\nd", "ef\n\r", "\r\r\n\n", "ghij"};
+        auto randomText = [&](std::size_t parts) {
+            std::string text;
+            for (std::size_t i = 0; i < parts; ++i)
+                text += pieces[random() % std::size(pieces)];
+            return text;
+        };
+        std::string text = randomText(400);
+        view->setText(text);
+        view->clearUndoHistory();
+        std::vector<std::string> history{text};
+        for (int step = 0; step < 600; ++step) {
+            const auto length = static_cast<std::int64_t>(text.size());
+            const std::int64_t at = length ? static_cast<std::int64_t>(random() % (length + 1)) : 0;
+            const std::int64_t gone = std::min<std::int64_t>(length - at, random() % 3 ? random() % 12 : random() % 300);
+            // Large pieces cross the scans' stretches; small ones split pairs.
+            const std::string added = random() % 4 ? randomText(random() % 4) : randomText(random() % 200);
+            view->replaceTarget({at, at + gone}, added, plugin::SearchOptions{});
+            text.replace(static_cast<std::size_t>(at), static_cast<std::size_t>(gone), added);
+            history.push_back(text);
+            expectLinesOf(text, step);
+            if (QTest::currentTestFailed())
+                return;
+        }
+        for (std::size_t back = history.size() - 1; back > history.size() - 40; --back) {
+            view->undo();
+            expectLinesOf(history[back - 1], -1);
+        }
+        for (std::size_t again = history.size() - 40; again < history.size() - 1; ++again) {
+            view->redo();
+            expectLinesOf(history[again + 1], -2);
+        }
     }
 };
 

@@ -6,6 +6,7 @@
 #include <numeric>
 
 #include "shared/LineBreaks.h"
+#include "shared/PopulatePages.h"
 
 namespace zoq::lines {
 
@@ -357,6 +358,9 @@ void PiecedText::append(std::string_view text, std::string_view eol)
         starts_.push_back(size_);
         pieces_.emplace_back();
         pieces_.back().reserve(std::max(kPiece, length));
+        // Fresh pages are backed in one call: faulting them in one by one was
+        // most of the cost of building a large text.
+        ZOQ::populateForWriting(pieces_.back().data(), pieces_.back().capacity());
     }
     pieces_.back().append(mend);
     pieces_.back().append(text);
