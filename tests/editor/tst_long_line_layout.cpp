@@ -37,6 +37,7 @@ const FontCase kFonts[] = {
     {"DejaVu Sans", 10, FontWeight::Normal, false},
     {"DejaVu Sans Mono", 11, FontWeight::Normal, false},
     {"DejaVu Serif", 13.5, FontWeight::Bold, true},
+    {"DejaVu Sans Mono", 9.5, FontWeight::Bold, true},
 };
 
 // Text of every kind the layer meets, as UTF-8.
@@ -57,6 +58,10 @@ const std::vector<std::string> kTexts = {
     "Devanagari \xE0\xA4\xA8\xE0\xA4\xAE\xE0\xA4\xB8\xE0\xA5\x8D\xE0\xA4\xA4\xE0\xA5\x87 Thai "
     "\xE0\xB8\xAA\xE0\xB8\xA7\xE0\xB8\xB1\xE0\xB8\xAA\xE0\xB8\x94\xE0\xB8\xB5",
     "bad UTF-8 \xFF\xFE lone \x80 continuation and a cut \xE6\xBC",
+    // Two-byte characters of a fixed-pitch font, and text with one outside it.
+    "\xCE\x95\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC \xD0\x9A\xD0\xB8\xD1\x80\xD0\xB8\xD0\xBB\xD0\xBB\xD0\xB8\xD1\x86\xD0\xB0 "
+    "\xC4\x85\xC4\x8D\xC4\x99 \xC8\x98\xC8\x99\xC8\x9A\xC8\x9B \xC7\x85\xC7\x86 Greek, Cyrillic, Latin Extended",
+    "a row of box drawing \xE2\x94\x80\xE2\x94\x82 among caf\xC3\xA9 text",
     "",
     "x",
 };
