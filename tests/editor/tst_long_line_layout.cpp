@@ -143,7 +143,7 @@ std::string longLine()
     return line;
 }
 
-std::vector<std::intptr_t> caretPositions(int layoutThreads, const std::string& line)
+std::vector<std::intptr_t> caretPositions(int layoutThreads, const std::string& line, bool oneStyle = false)
 {
     ScintillaEditBase edit;
     edit.resize(900, 400);
@@ -161,7 +161,7 @@ std::vector<std::intptr_t> caretPositions(int layoutThreads, const std::string& 
     edit.send(SCI_STARTSTYLING, 0);
     for (std::size_t at = 0, run = 0; at < line.size(); ++run) {
         const std::size_t length = std::min<std::size_t>(line.size() - at, 700 + (run * 331) % 2500);
-        edit.send(SCI_SETSTYLING, length, static_cast<sptr_t>(run % 3));
+        edit.send(SCI_SETSTYLING, length, oneStyle ? 0 : static_cast<sptr_t>(run % 3));
         at += length;
     }
     edit.show();
@@ -273,6 +273,36 @@ private slots:
                     QStringLiteral("caret %1: %2 on threads, %3 on one").arg(i).arg(threaded[i]).arg(single[i])));
         }
         QVERIFY(single.back() > single.front());
+    }
+
+    // A line in one style is found and laid out a stretch at a time: across
+    // the stretches, caret positions only grow, and they do not depend on the
+    // threads either.
+    void aLongRunOfOneStyleLaysOutInStretches()
+    {
+        // Left-to-right text only (carets in right-to-left text go leftwards),
+        // with combining marks, clusters and wide characters at every offset.
+        std::string line;
+        while (line.size() < 320000) {
+            for (const std::string& text : kTexts) {
+                const bool rightToLeft = text.find("\xD7") != std::string::npos || text.find("\xD8") != std::string::npos;
+                if (!rightToLeft)
+                    line += text + ' ';
+            }
+        }
+        const std::vector<std::intptr_t> single = caretPositions(1, line, true);
+        const std::vector<std::intptr_t> threaded = caretPositions(6, line, true);
+        QVERIFY(single.size() > 200000);
+        QCOMPARE(threaded, single);
+        for (std::size_t i = 1; i < single.size(); ++i) {
+            if (single[i] < single[i - 1])
+                QFAIL(qPrintable(QStringLiteral("caret %1 at %2, before caret %3 at %4")
+                                     .arg(i)
+                                     .arg(single[i])
+                                     .arg(i - 1)
+                                     .arg(single[i - 1])));
+        }
+        QVERIFY(single.back() > 100 * static_cast<std::intptr_t>(single.size()) / 20);
     }
 
     // The editor's views lay out long lines on as many threads as the machine
