@@ -8,7 +8,8 @@
 //  - the longest the window took to answer a _NET_WM_PING (both toolkits answer
 //    it from their event loop), which shows a frozen window;
 //  - then, in the 1 GiB file, real key presses (XTest): the first completion,
-//    a keystroke on the last line and Ctrl+End; in 100 MiB, a save after an edit.
+//    a keystroke on the last line and Ctrl+End; in 100 MiB, a save after an edit;
+//    in the 20 MiB line, a key typed into it.
 //   bench_open_save [--quick] [--runs N] [--program PATH] [--only NAME] [--display N]
 // --quick leaves out the 1 GiB file; --only runs the files whose names hold
 // NAME; --display takes that display number only (else the first free from 91). The inputs are written to a temporary
@@ -586,7 +587,8 @@ int main(int argc, char** argv)
     // Interactive figures: [work][peer].
     const std::vector<std::string> keyWorks = {"Ctrl+End in 1 GiB", "one key on the last line of 1 GiB",
                                                "first completion (2 letters) in 1 GiB",
-                                               "first letter of a word in 100 MiB", "save 100 MiB after one edit"};
+                                               "first letter of a word in 100 MiB", "save 100 MiB after one edit",
+                                               "one key in the 20 MiB line"};
     std::vector<std::vector<Figures>> keys(keyWorks.size(), std::vector<Figures>(2));
     std::vector<std::vector<double>> completionPeakAbove(2);
 
@@ -618,6 +620,13 @@ int main(int argc, char** argv)
                         Watch completion = p.press({{XK_l, false}, {XK_i, false}});
                         keys[2][peer].add(completion, 0);
                         completionPeakAbove[peer].push_back(double(p.peakKb() - openPeak) / 1024.0);
+                    };
+                } else if (name == "line-20M.txt") {
+                    // The caret is at the start of the long line: each key
+                    // changes it, and the line is laid out again.
+                    after = [&, peer](Program& p) {
+                        for (int i = 0; i < 3; ++i)
+                            keys[5][peer].add(p.press({{XK_x, false}}), 0);
                     };
                 } else if (name == "utf8-100M.txt") {
                     after = [&, peer](Program& p) {

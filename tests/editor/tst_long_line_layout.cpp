@@ -305,6 +305,36 @@ private slots:
         QVERIFY(single.back() > 100 * static_cast<std::intptr_t>(single.size()) / 20);
     }
 
+    // A line whose text stays but whose styles change is laid out again: the
+    // layout is checked against both, in pieces, for short and long lines.
+    void aRestyledLineIsLaidOutAgain()
+    {
+        for (const std::size_t length : {std::size_t(40), std::size_t(300000)}) {
+            ScintillaEditBase edit;
+            edit.resize(900, 400);
+            edit.send(SCI_SETCODEPAGE, SC_CP_UTF8);
+            edit.send(SCI_STYLESETFONT, STYLE_DEFAULT, reinterpret_cast<sptr_t>("DejaVu Sans Mono"));
+            edit.send(SCI_STYLECLEARALL);
+            edit.send(SCI_STYLESETSIZE, 1, 30);
+            std::string line;
+            while (line.size() < length)
+                line += "wide and narrow ";
+            edit.send(SCI_APPENDTEXT, line.size(), reinterpret_cast<sptr_t>(line.data()));
+            edit.show();
+            const auto at = static_cast<uptr_t>(length - 8);
+            const sptr_t before = edit.send(SCI_POINTXFROMPOSITION, 0, static_cast<sptr_t>(at));
+            // The last bytes before the measured position take the large style.
+            edit.send(SCI_STARTSTYLING, at - 4);
+            edit.send(SCI_SETSTYLING, 4, 1);
+            const sptr_t after = edit.send(SCI_POINTXFROMPOSITION, 0, static_cast<sptr_t>(at));
+            QVERIFY2(after > before, qPrintable(QStringLiteral("%1 bytes: %2, then %3").arg(length).arg(before).arg(after)));
+            // And back: the same text in the first style measures as before.
+            edit.send(SCI_STARTSTYLING, at - 4);
+            edit.send(SCI_SETSTYLING, 4, 0);
+            QCOMPARE(edit.send(SCI_POINTXFROMPOSITION, 0, static_cast<sptr_t>(at)), before);
+        }
+    }
+
     // The editor's views lay out long lines on as many threads as the machine
     // gives the program.
     void editorViewsUseLayoutThreads()
