@@ -9,7 +9,9 @@
 //    it from their event loop), which shows a frozen window;
 //  - then, in the 1 GiB file, real key presses (XTest): the first completion,
 //    a keystroke on the last line and Ctrl+End; in 100 MiB, a save after an edit;
-//    in the 20 MiB line, a key typed into it.
+//    in the 20 MiB line, a key typed into it. For a keystroke, also what it
+//    costs: the CPU of the second after it, deferred work included, less the
+//    CPU of a second of the focused window left alone (the caret blinking).
 //   bench_open_save [--quick] [--runs N] [--program PATH] [--only NAME] [--display N]
 // --quick leaves out the 1 GiB file; --only runs the files whose names hold
 // NAME; --display takes that display number only (else the first free from 91). The inputs are written to a temporary
@@ -234,6 +236,7 @@ struct Watch {
     double longestPing = 0; // the longest wait for the window to answer
     bool popup = false;     // a pop-up window was shown meanwhile
     double popupSeconds = 0;
+    double keyCpuSeconds = 0; // with an idle rate: the keys' CPU less the idle window's
     bool ok = false;
 };
 
@@ -355,11 +358,31 @@ public:
         }
     }
 
-    // Presses keys (XTest) into the window, then waits for the quiet.
-    Watch press(const std::vector<std::pair<unsigned int, bool>>& keys)
+    void focus()
     {
         XSetInputFocus(d_.x, window_, RevertToParent, CurrentTime);
         XSync(d_.x, False);
+    }
+
+    // CPU per second of the focused window left alone (the caret blinks).
+    double idleCpuPerSecond(double seconds = 2.0)
+    {
+        focus();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const std::uint64_t before = cpuNanoseconds(pid_, threadCpu_);
+        const Clock::time_point from = Clock::now();
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+        const double elapsed = secondsBetween(from, Clock::now());
+        return double(cpuNanoseconds(pid_, threadCpu_) - before) / 1e9 / elapsed;
+    }
+
+    // Presses keys (XTest) into the window, then waits for the quiet. With
+    // `idleRate` (from idleCpuPerSecond), `keyCpuSeconds` is what the keys
+    // cost: all CPU over at least `window` seconds from the press, deferred
+    // work included, less what the window uses left alone in that time.
+    Watch press(const std::vector<std::pair<unsigned int, bool>>& keys, double idleRate = -1, double window = 1.0)
+    {
+        focus();
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         cpuAtFrom_ = cpuNanoseconds(pid_, threadCpu_);
         const Clock::time_point from = Clock::now();
@@ -374,7 +397,15 @@ public:
                 XTestFakeKeyEvent(d_.x, ctrl, False, CurrentTime);
         }
         XFlush(d_.x);
-        return waitIdle(from, 300);
+        Watch watch = waitIdle(from, 300);
+        if (idleRate >= 0 && pid_ > 0) {
+            const double left = window - secondsBetween(from, Clock::now());
+            if (left > 0)
+                std::this_thread::sleep_for(std::chrono::duration<double>(left));
+            const double elapsed = secondsBetween(from, Clock::now());
+            watch.keyCpuSeconds = double(cpuNanoseconds(pid_, threadCpu_) - cpuAtFrom_) / 1e9 - idleRate * elapsed;
+        }
+        return watch;
     }
 
     long peakKb() const { return statusKb(pid_, "VmHWM:"); }
@@ -407,9 +438,10 @@ private:
 // ---- the runs --------------------------------------------------------------
 
 struct Figures {
-    std::vector<double> seconds, peakMb, ping, cpu, popup;
+    std::vector<double> seconds, peakMb, ping, cpu, popup, keyCpu;
     void add(const Watch& w, double peak)
     {
+        keyCpu.push_back(w.keyCpuSeconds);
         seconds.push_back(w.seconds);
         peakMb.push_back(peak);
         ping.push_back(w.longestPing);
@@ -610,12 +642,9 @@ int main(int argc, char** argv)
                         const long openPeak = p.peakKb();
                         Watch end = p.press({{XK_End, true}});
                         keys[0][peer].add(end, 0);
-                        std::vector<double> perKey;
-                        Watch key;
-                        for (int i = 0; i < 3; ++i) {
-                            key = p.press({{XK_space, false}});
-                            keys[1][peer].add(key, 0);
-                        }
+                        const double idle = p.idleCpuPerSecond();
+                        for (int i = 0; i < 7; ++i)
+                            keys[1][peer].add(p.press({{XK_space, false}}, idle), 0);
                         p.press({{XK_Return, false}});
                         Watch completion = p.press({{XK_l, false}, {XK_i, false}});
                         keys[2][peer].add(completion, 0);
@@ -625,8 +654,9 @@ int main(int argc, char** argv)
                     // The caret is at the start of the long line: each key
                     // changes it, and the line is laid out again.
                     after = [&, peer](Program& p) {
+                        const double idle = p.idleCpuPerSecond();
                         for (int i = 0; i < 3; ++i)
-                            keys[5][peer].add(p.press({{XK_x, false}}), 0);
+                            keys[5][peer].add(p.press({{XK_x, false}}, idle), 0);
                     };
                 } else if (name == "utf8-100M.txt") {
                     after = [&, peer](Program& p) {
@@ -667,6 +697,11 @@ int main(int argc, char** argv)
     for (std::size_t k = 0; k < keyWorks.size(); ++k) {
         row(keyWorks[k].c_str(), keys[k][0], keys[k][1], 0, 0, false);
         std::printf("%-34s CPU %7.1f ms  %7.1f ms\n", "", median(keys[k][0].cpu) * 1000, median(keys[k][1].cpu) * 1000);
+        if (k == 1 || k == 5)
+            std::printf("%-34s CPU a key costs over 1 s, less idle: %6.2f ms (%.2f-%.2f)  %6.2f ms  %5.2fx\n", "",
+                        median(keys[k][0].keyCpu) * 1000, lowest(keys[k][0].keyCpu) * 1000,
+                        highest(keys[k][0].keyCpu) * 1000, median(keys[k][1].keyCpu) * 1000,
+                        median(keys[k][1].keyCpu) > 0 ? median(keys[k][0].keyCpu) / median(keys[k][1].keyCpu) : 0.0);
     }
     std::printf(
         "first completion: pop-up shown after %.3f s / %.3f s; peak above the open figure +%.0f MB / +%.0f MB\n",
