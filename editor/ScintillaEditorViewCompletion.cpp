@@ -262,6 +262,9 @@ void ScintillaEditorView::shrinkScrollWidthToVisibleLines()
         const auto docLine = send(SCI_DOCLINEFROMVISIBLE, static_cast<std::uintptr_t>(display));
         if (docLine >= lines)
             break;
+        // Such a line is as wide as the width it gave, which stays.
+        if (send(SCI_LINELENGTH, static_cast<std::uintptr_t>(docLine)) > kLongLineBytes)
+            return;
         const auto end = send(SCI_GETLINEENDPOSITION, static_cast<std::uintptr_t>(docLine));
         width = std::max(width, send(SCI_POINTXFROMPOSITION, 0, end) - origin);
     }

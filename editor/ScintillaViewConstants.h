@@ -56,6 +56,10 @@ inline constexpr std::array<LineBackDefaults, 4> kCompareLineBacks{{
 // Green, red, amber and blue bars, already in the component's byte order.
 inline constexpr std::array<std::intptr_t, 4> kCompareBarComponentColours{0x00C000, 0x2020E0, 0x00A0E0, 0xE06020};
 
+// A line longer than this the component lays out only as far as it is shown,
+// and the rest while idle: asking where it ends lays all of it out at once.
+inline constexpr std::intptr_t kLongLineBytes = 1 << 18;
+
 inline constexpr int kIndicatorSmartHighlight = 8;
 inline constexpr int kIndicatorMark = 9;
 inline constexpr int kIndicatorBlockPair = 10;

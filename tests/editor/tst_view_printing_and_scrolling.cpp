@@ -229,6 +229,14 @@ private slots:
         const auto widest = sci(*view, SCI_POINTXFROMPOSITION, 0, sci(*view, SCI_GETLINEENDPOSITION, 1)) - origin;
         QTRY_COMPARE(sci(*view, SCI_GETSCROLLWIDTH), widest);
 
+        // A very long line shown is not measured to its end, which would lay
+        // all of it out at once: the width it has stays.
+        view->setText(std::string(400000, 'z') + "\nshort\n");
+        widget->repaint();
+        sci(*view, SCI_SETSCROLLWIDTH, 5000);
+        view->shrinkScrollWidthToVisibleLines();
+        QCOMPARE(sci(*view, SCI_GETSCROLLWIDTH), 5000);
+
         // With wrapping on nothing is shrunk.
         view->setText(std::string(3000, 'y'));
         sci(*view, SCI_SETSCROLLWIDTH, 5000);
