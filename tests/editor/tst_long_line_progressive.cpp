@@ -33,7 +33,7 @@ constexpr std::size_t kLineBytes = 700000;
 
 // Left-to-right text of every kind the layer meets: kerning pairs, accents,
 // combining marks, wide characters, emoji, tabs and control characters.
-std::string mixedLine(std::size_t bytes = kLineBytes)
+std::string mixedLine(std::size_t bytes = kLineBytes, bool controls = true)
 {
     const std::vector<std::string> pieces = {
         "plain ASCII text, with punctuation: 0123456789 (a+b)*c; ",
@@ -47,9 +47,19 @@ std::string mixedLine(std::size_t bytes = kLineBytes)
         "\xCE\x95\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC \xD0\x9A\xD0\xB8\xD1\x80 ",
     };
     std::string line;
-    for (std::size_t k = 0; line.size() < bytes; ++k)
-        line += pieces[k % pieces.size()];
+    for (std::size_t k = 0; line.size() < bytes; ++k) {
+        const std::string& piece = pieces[k % pieces.size()];
+        if (controls || piece.find_first_of("\t\x01") == std::string::npos)
+            line += piece;
+    }
     return line;
+}
+
+// Without tabs and control characters, the line is one run of a style that
+// the component finds and cuts a stretch at a time.
+std::string longRunsLine()
+{
+    return mixedLine(kLineBytes, false);
 }
 
 struct FontCase {
@@ -200,8 +210,11 @@ private slots:
     void partLaidOutMeasuresAsWhole_data()
     {
         QTest::addColumn<QString>("family");
-        for (const FontCase& font : kFonts)
-            QTest::newRow(font.name) << QString::fromUtf8(font.family);
+        QTest::addColumn<bool>("controls");
+        for (const FontCase& font : kFonts) {
+            QTest::addRow("%s, tabs and controls", font.name) << QString::fromUtf8(font.family) << true;
+            QTest::addRow("%s, long runs", font.name) << QString::fromUtf8(font.family) << false;
+        }
     }
 
     // Caret x at the start, the middle and the end, hit-testing everywhere
@@ -209,8 +222,9 @@ private slots:
     void partLaidOutMeasuresAsWhole()
     {
         QFETCH(QString, family);
+        QFETCH(bool, controls);
         const QByteArray fam = family.toUtf8();
-        const std::string line = mixedLine();
+        const std::string line = controls ? mixedLine() : longRunsLine();
         View whole = wholeView(line, fam.constData());
         View part = partView(line, fam.constData());
         // Drawn, the partly laid out line widens the scroll range only as far
@@ -226,7 +240,7 @@ private slots:
         // it showed, finds what the whole layout finds.
         View hit = partView(line, fam.constData());
         const std::intptr_t y = sci(*whole, SCI_POINTYFROMPOSITION, 0, 0) + 2;
-        for (const std::size_t at : {positions.size() / 2, positions.size() - 1, std::size_t(3), positions.size() / 3}) {
+        for (const std::size_t at : {std::size_t(3), positions.size() / 3, positions.size() / 2, positions.size() - 1}) {
             const std::intptr_t x = sci(*whole, SCI_POINTXFROMPOSITION, 0, positions[at]);
             for (const std::intptr_t dx : {-3, 0, 2, 5}) {
                 QCOMPARE(sci(*hit, SCI_POSITIONFROMPOINT, static_cast<std::uintptr_t>(x + dx), y),
@@ -246,6 +260,24 @@ private slots:
         QVERIFY(waitForTheWholeWidth(*idle, wholeWidth));
         QCOMPARE(sci(*idle, SCI_GETSCROLLWIDTH), wholeWidth);
         compareXs(caretXs(*idle, positions), caretXs(*whole, positions), positions, "after the idle work");
+    }
+
+    // Drawn, a selection from near the start to the end of the line and the
+    // text under it look the same as when all of the line was laid out.
+    void partLaidOutDrawsAsWhole()
+    {
+        const std::string line = longRunsLine();
+        for (const FontCase& font : kFonts) {
+            View whole = wholeView(line, font.family);
+            View part = openView(line, font.family);
+            for (IEditorView* view : {whole.get(), part.get()}) {
+                sci(*view, SCI_SETCARETPERIOD, 0);
+                sci(*view, SCI_SETSEL, static_cast<std::uintptr_t>(lineEnd(*view)), 10);
+            }
+            const QImage drawnWhole = widgetOf(*whole)->viewport()->grab().toImage();
+            const QImage drawnPart = widgetOf(*part)->viewport()->grab().toImage();
+            QVERIFY2(drawnPart == drawnWhole, font.name);
+        }
     }
 
     void movesLandBeyondTheLaidOutPart_data()
@@ -317,7 +349,7 @@ private slots:
     {
         QFETCH(int, edit);
         const char* family = "DejaVu Sans";
-        std::string line = mixedLine();
+        std::string line = edit % 2 ? mixedLine() : longRunsLine();
         const std::size_t far = line.size() * 3 / 4;
         line.replace(far, 8, "iiiiiiii");
         View part = partView(line, family);
