@@ -61,6 +61,10 @@ public:
     {
         if (!label)
             return;
+        // A plug-in may say it at every update: the bar is placed again only on a change.
+        const QVariant shown = label->property(statusprops::kOwnerVisible);
+        if (shown.isValid() && shown.toBool() == visible)
+            return;
         label->setProperty(statusprops::kOwnerVisible, visible);
         StatusBarWidthPolicy::applyVisibility(label);
         if (widths->layoutChanged)
