@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QImage>
+#include <QScreen>
 
 #include "ViewFixture.h"
 #include "editor/LexerDescription.h"
@@ -610,6 +611,34 @@ private slots:
         QCOMPARE(sci(*view, SCI_GETHIGHLIGHTGUIDE), 12);
         view->setIndentationGuides(IEditorView::IndentGuideMode::None);
         QCOMPARE(sci(*view, SCI_GETHIGHLIGHTGUIDE), 0);
+    }
+
+    // A key and the caret's blinks redraw a line of text: the line numbers
+    // beside it stay as a full paint drew them while the text changes.
+    void lineRedrawsKeepTheMargin()
+    {
+        auto view = makeView("first\nsecond\nthird\n");
+        view->setFont("DejaVu Sans Mono", 11);
+        QWidget* widget = view->nativeHost();
+        widget->resize(400, 200);
+        widget->show();
+        QVERIFY(QTest::qWaitForWindowExposed(widget));
+        widget->setFocus();
+        QTest::qWait(50);
+        const int textX = int(sci(*view, SCI_POINTXFROMPOSITION, 0, 0));
+        QVERIFY(textX > 10);
+        auto shown = [&] { return widget->screen()->grabWindow(widget->winId()).toImage(); };
+        const QImage before = shown();
+        const QRect margin(0, 0, textX - 1, before.height());
+        const QRect text(textX, 0, before.width() - textX, before.height());
+        view->setCaretPosition({1, 0, 0});
+        QTest::keyClick(widget, Qt::Key_End);
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QStringLiteral("x"), Qt::NoModifier);
+        QTest::qWait(600); // a blink too
+        const QImage after = shown();
+        QVERIFY(after.copy(text) != before.copy(text));
+        QCOMPARE(after.copy(margin), before.copy(margin));
+        QCOMPARE(view->textInRange(0, view->length()), std::string("first\nsecondx\nthird\n"));
     }
 
     void sharedViewsHighlightTheirOwnBlocks()
