@@ -341,7 +341,9 @@ void MainWindowStatusBar::onResized(QObject* object)
 
 void MainWindowStatusBar::setRatchetedText(QLabel* label, const QString& text)
 {
-    if (label)
+    // The same text keeps the same width: nothing to measure (the zoom field
+    // is set again at every caret move).
+    if (label && label->text() != text)
         widths->setRatchetedText(label, text);
 }
 
