@@ -12,7 +12,8 @@
 //    in the 20 MiB line, a key typed into it. For a keystroke on the last line
 //    of 1 GiB, also what it costs: once the window is quiet, 20 keys 250 ms
 //    apart and the CPU until 6.25 s after the last (deferred work included),
-//    less the idle CPU of the blink periods in that tail, per key; for the key
+//    less the idle CPU of the blink periods in that tail, per key, the lower
+//    of two such measures; for the key
 //    in the 20 MiB line, the CPU of the second after it less a second of the
 //    focused window left alone. Also the idle CPU of the focused window (the
 //    caret blinking) in the empty window and in 1 GiB.
@@ -66,6 +67,11 @@ using Clock = std::chrono::steady_clock;
 double secondsBetween(Clock::time_point from, Clock::time_point to)
 {
     return std::chrono::duration<double>(to - from).count();
+}
+
+Clock::duration inSeconds(double seconds)
+{
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
 }
 
 // ---- inputs ----------------------------------------------------------------
@@ -430,8 +436,7 @@ public:
         std::uint64_t before = cpuNanoseconds(pid_, threadCpu_);
         Clock::time_point from = Clock::now();
         while (secondsBetween(begin, Clock::now()) < limit) {
-            std::this_thread::sleep_until(from + std::chrono::duration_cast<Clock::duration>(
-                                                     std::chrono::duration<double>(2 * kBlinkPeriod)));
+            std::this_thread::sleep_until(from + inSeconds(2 * kBlinkPeriod));
             const std::uint64_t cpu = cpuNanoseconds(pid_, threadCpu_);
             const Clock::time_point now = Clock::now();
             // Scaled to exactly two periods: a late wake-up does not add a blink.
@@ -459,13 +464,27 @@ public:
     // until `tail` after the last one, which takes in work a key leaves for
     // later (timers, repaints); less the idle CPU of the blink periods in that
     // tail (`tail` ends mid-period, so no blink lies on its edge), per key. The
-    // idle time between the keys is charged to them. Negative when the window
-    // did not settle.
+    // idle time between the keys is charged to them. Done `repeats` times, the
+    // lowest figure kept: other work on the machine only ever adds to a
+    // program's CPU time. Negative when the window did not settle.
     struct KeyCost {
-        double perKey = -1;        // CPU seconds
-        double blinkPeriod = -1;   // CPU seconds of one idle blink period
+        double perKey = -1;      // CPU seconds
+        double blinkPeriod = -1; // CPU seconds of one idle blink period, the first time
     };
-    KeyCost keyCost(unsigned int keysym, int count, double spacing = 0.25, double tail = 6.25)
+    KeyCost keyCost(unsigned int keysym, int count, int repeats = 2)
+    {
+        KeyCost cost;
+        for (int i = 0; i < repeats; ++i) {
+            const KeyCost once = keyCostOnce(keysym, count);
+            if (once.perKey < 0)
+                return i == 0 ? once : cost;
+            if (i == 0)
+                cost = once;
+            cost.perKey = std::min(cost.perKey, once.perKey);
+        }
+        return cost;
+    }
+    KeyCost keyCostOnce(unsigned int keysym, int count, double spacing = 0.25, double tail = 6.25)
     {
         KeyCost cost;
         cost.blinkPeriod = settledBlinkPeriodCpu();
@@ -475,15 +494,13 @@ public:
         const std::uint64_t before = cpuNanoseconds(pid_, threadCpu_);
         const Clock::time_point from = Clock::now();
         for (int i = 0; i < count; ++i) {
-            std::this_thread::sleep_until(from + std::chrono::duration_cast<Clock::duration>(
-                                                     std::chrono::duration<double>(i * spacing)));
+            std::this_thread::sleep_until(from + inSeconds(i * spacing));
             XTestFakeKeyEvent(d_.x, code, True, CurrentTime);
             XTestFakeKeyEvent(d_.x, code, False, CurrentTime);
             XFlush(d_.x);
         }
         const Clock::time_point last = Clock::now();
-        std::this_thread::sleep_until(last + std::chrono::duration_cast<Clock::duration>(
-                                                 std::chrono::duration<double>(tail)));
+        std::this_thread::sleep_until(last + inSeconds(tail));
         const double blinks = std::floor(tail / kBlinkPeriod);
         const double cpu = double(cpuNanoseconds(pid_, threadCpu_) - before) / 1e9;
         cost.perKey = (cpu - blinks * cost.blinkPeriod) / count;
@@ -813,8 +830,8 @@ int main(int argc, char** argv)
     }
     auto idleRow = [&](const char* what, const std::vector<std::vector<double>>& rates) {
         const double a = median(rates[0]) * 1000, b = median(rates[1]) * 1000;
-        std::printf("idle CPU, focused window, caret blinking, %-12s %6.2f ms/s (%.2f-%.2f)  %6.2f ms/s  %5.2fx\n", what,
-                    a, lowest(rates[0]) * 1000, highest(rates[0]) * 1000, b, b > 0 ? a / b : 0.0);
+        std::printf("idle CPU, focused window, caret blinking, %-12s %6.2f ms/s (%.2f-%.2f)  %6.2f ms/s  %5.2fx\n",
+                    what, a, lowest(rates[0]) * 1000, highest(rates[0]) * 1000, b, b > 0 ? a / b : 0.0);
     };
     if (!idleEmpty[0].empty())
         idleRow("no file:", idleEmpty);
