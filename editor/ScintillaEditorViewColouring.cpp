@@ -419,8 +419,8 @@ bool ScintillaEditorView::isBlankLine(std::int64_t line) const
     ++paragraphLinesRead;
     // The component skips the spaces and tabs of the indentation itself; the
     // line is blank when they reach its end (CR and LF are line ends there).
-    const auto line_ = static_cast<std::uintptr_t>(line);
-    return send(SCI_GETLINEINDENTPOSITION, line_) >= send(SCI_GETLINEENDPOSITION, line_);
+    const auto at = static_cast<std::uintptr_t>(line);
+    return send(SCI_GETLINEINDENTPOSITION, at) >= send(SCI_GETLINEENDPOSITION, at);
 }
 
 // An edit within one line of the paragraph found last that leaves text on

@@ -576,7 +576,8 @@ private slots:
             QCoreApplication::processEvents();
             view->updateParagraphHighlight();
         }
-        QCOMPARE(view->textInRange(view->positionForLine(2999), view->length()), "line" + std::string(kKeys, ' ') + "\n");
+        QCOMPARE(view->textInRange(view->positionForLine(2999), view->length()),
+                 "line" + std::string(kKeys, ' ') + "\n");
         QVERIFY2(view->paragraphLinesReadCount() - searched <= 2 * kKeys,
                  qPrintable(QString::number(view->paragraphLinesReadCount() - searched)));
         const auto plan = view->planParagraphHighlight();
