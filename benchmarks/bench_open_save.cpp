@@ -9,15 +9,21 @@
 //    it from their event loop), which shows a frozen window;
 //  - then, in the 1 GiB file, real key presses (XTest): the first completion,
 //    a keystroke on the last line and Ctrl+End; in 100 MiB, a save after an edit;
-//    in the 20 MiB line, a key typed into it. For a keystroke, also what it
-//    costs: the CPU of the second after it, deferred work included, less the
-//    CPU of a second of the focused window left alone (the caret blinking).
+//    in the 20 MiB line, a key typed into it. For a keystroke on the last line
+//    of 1 GiB, also what it costs: once the window is quiet, 20 keys 250 ms
+//    apart and the CPU until 6.25 s after the last (deferred work included),
+//    less the idle CPU of the blink periods in that tail, per key, the lower
+//    of two such measures; for the key
+//    in the 20 MiB line, the CPU of the second after it less a second of the
+//    focused window left alone. Also the idle CPU of the focused window (the
+//    caret blinking) in the empty window and in 1 GiB.
 //   bench_open_save [--quick] [--runs N] [--program PATH] [--only NAME] [--display N]
 // --quick leaves out the 1 GiB file; --only runs the files whose names hold
 // NAME; --display takes that display number only (else the first free from 91). The inputs are written to a temporary
 // folder and removed at the end.
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -61,6 +67,11 @@ using Clock = std::chrono::steady_clock;
 double secondsBetween(Clock::time_point from, Clock::time_point to)
 {
     return std::chrono::duration<double>(to - from).count();
+}
+
+Clock::duration inSeconds(double seconds)
+{
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
 }
 
 // ---- inputs ----------------------------------------------------------------
@@ -408,6 +419,97 @@ public:
         return watch;
     }
 
+    // Both programs blink the caret every 500 ms (Scintilla's default period),
+    // and a key that moves the caret shows it and starts that period again.
+    static constexpr double kBlinkPeriod = 0.5;
+
+    // CPU of the focused window left alone, in windows of two blink periods
+    // (each holds two blinks whatever their phase), until three in a row agree:
+    // work left over from the open or from earlier keys has ended. Gives the CPU
+    // of one blink period (the blink and whatever else runs while idle), or a
+    // negative figure when the window did not settle within `limit` seconds.
+    double settledBlinkPeriodCpu(double limit = 40)
+    {
+        focus();
+        std::vector<double> windows;
+        const Clock::time_point begin = Clock::now();
+        std::uint64_t before = cpuNanoseconds(pid_, threadCpu_);
+        Clock::time_point from = Clock::now();
+        while (secondsBetween(begin, Clock::now()) < limit) {
+            std::this_thread::sleep_until(from + inSeconds(2 * kBlinkPeriod));
+            const std::uint64_t cpu = cpuNanoseconds(pid_, threadCpu_);
+            const Clock::time_point now = Clock::now();
+            // Scaled to exactly two periods: a late wake-up does not add a blink.
+            windows.push_back(double(cpu - before) / 1e9 * (2 * kBlinkPeriod) / secondsBetween(from, now));
+            before = cpu;
+            from = now;
+            const std::size_t n = windows.size();
+            if (n >= 3) {
+                const double low = std::min({windows[n - 1], windows[n - 2], windows[n - 3]});
+                const double high = std::max({windows[n - 1], windows[n - 2], windows[n - 3]});
+                if (high - low <= std::max(0.0006, 0.15 * low)) {
+                    if (debug_)
+                        std::printf("    settled after %.1f s: %.2f %.2f %.2f ms\n", secondsBetween(begin, now),
+                                    windows[n - 3] * 1e3, windows[n - 2] * 1e3, windows[n - 1] * 1e3);
+                    return (windows[n - 1] + windows[n - 2] + windows[n - 3]) / 6;
+                }
+            }
+        }
+        return -1;
+    }
+
+    // What one key costs, every thread and the deferred work included: once
+    // the window is quiet, `count` keys are pressed `spacing` apart (less than
+    // a blink period, so no blink comes between them) and the CPU is counted
+    // until `tail` after the last one, which takes in work a key leaves for
+    // later (timers, repaints); less the idle CPU of the blink periods in that
+    // tail (`tail` ends mid-period, so no blink lies on its edge), per key. The
+    // idle time between the keys is charged to them. Done `repeats` times, the
+    // lowest figure kept: other work on the machine only ever adds to a
+    // program's CPU time. Negative when the window did not settle.
+    struct KeyCost {
+        double perKey = -1;      // CPU seconds
+        double blinkPeriod = -1; // CPU seconds of one idle blink period, the first time
+    };
+    KeyCost keyCost(unsigned int keysym, int count, int repeats = 2)
+    {
+        KeyCost cost;
+        for (int i = 0; i < repeats; ++i) {
+            const KeyCost once = keyCostOnce(keysym, count);
+            if (once.perKey < 0)
+                return i == 0 ? once : cost;
+            if (i == 0)
+                cost = once;
+            cost.perKey = std::min(cost.perKey, once.perKey);
+        }
+        return cost;
+    }
+    KeyCost keyCostOnce(unsigned int keysym, int count, double spacing = 0.25, double tail = 6.25)
+    {
+        KeyCost cost;
+        cost.blinkPeriod = settledBlinkPeriodCpu();
+        if (cost.blinkPeriod < 0 || pid_ <= 0)
+            return cost;
+        const KeyCode code = XKeysymToKeycode(d_.x, keysym);
+        const std::uint64_t before = cpuNanoseconds(pid_, threadCpu_);
+        const Clock::time_point from = Clock::now();
+        for (int i = 0; i < count; ++i) {
+            std::this_thread::sleep_until(from + inSeconds(i * spacing));
+            XTestFakeKeyEvent(d_.x, code, True, CurrentTime);
+            XTestFakeKeyEvent(d_.x, code, False, CurrentTime);
+            XFlush(d_.x);
+        }
+        const Clock::time_point last = Clock::now();
+        std::this_thread::sleep_until(last + inSeconds(tail));
+        const double blinks = std::floor(tail / kBlinkPeriod);
+        const double cpu = double(cpuNanoseconds(pid_, threadCpu_) - before) / 1e9;
+        cost.perKey = (cpu - blinks * cost.blinkPeriod) / count;
+        if (debug_)
+            std::printf("    %d keys: %.2f ms in all, %.0f blink periods of %.2f ms\n", count, cpu * 1e3, blinks,
+                        cost.blinkPeriod * 1e3);
+        return cost;
+    }
+
     long peakKb() const { return statusKb(pid_, "VmHWM:"); }
 
     void stop()
@@ -623,6 +725,11 @@ int main(int argc, char** argv)
                                                "one key in the 20 MiB line"};
     std::vector<std::vector<Figures>> keys(keyWorks.size(), std::vector<Figures>(2));
     std::vector<std::vector<double>> completionPeakAbove(2);
+    // A key's CPU on the last line of 1 GiB (kCostKeys spaces, deferred work
+    // in, blinks out), and the idle CPU per second of the focused window, in
+    // 1 GiB and in the empty window: the blinking caret's cost.
+    constexpr int kCostKeys = 20;
+    std::vector<std::vector<double>> keyCost(2), idleLarge(2), idleEmpty(2);
 
     // A first start of each, not counted, fills the system's caches (fonts, libraries).
     for (int peer = 0; peer < 2; ++peer) {
@@ -637,14 +744,25 @@ int main(int argc, char** argv)
                 const QString file = w == 0 ? QString() : inputs[w - 1].path;
                 const std::string& name = w == 0 ? std::string() : inputs[w - 1].name;
                 std::function<void(Program&)> after;
-                if (name == "utf8-1G.txt") {
+                if (w == 0) {
+                    after = [&, peer](Program& p) {
+                        const double period = p.settledBlinkPeriodCpu();
+                        if (period >= 0)
+                            idleEmpty[peer].push_back(period / Program::kBlinkPeriod);
+                    };
+                } else if (name == "utf8-1G.txt") {
                     after = [&, peer](Program& p) {
                         const long openPeak = p.peakKb();
                         Watch end = p.press({{XK_End, true}});
                         keys[0][peer].add(end, 0);
-                        const double idle = p.idleCpuPerSecond();
-                        for (int i = 0; i < 7; ++i)
-                            keys[1][peer].add(p.press({{XK_space, false}}, idle), 0);
+                        keys[1][peer].add(p.press({{XK_space, false}}), 0);
+                        const Program::KeyCost cost = p.keyCost(XK_space, kCostKeys);
+                        if (cost.perKey < 0)
+                            std::printf("  %s did not settle for the key cost\n", p.label().c_str());
+                        else
+                            keyCost[peer].push_back(cost.perKey);
+                        if (cost.blinkPeriod >= 0)
+                            idleLarge[peer].push_back(cost.blinkPeriod / Program::kBlinkPeriod);
                         p.press({{XK_Return, false}});
                         Watch completion = p.press({{XK_l, false}, {XK_i, false}});
                         keys[2][peer].add(completion, 0);
@@ -697,12 +815,28 @@ int main(int argc, char** argv)
     for (std::size_t k = 0; k < keyWorks.size(); ++k) {
         row(keyWorks[k].c_str(), keys[k][0], keys[k][1], 0, 0, false);
         std::printf("%-34s CPU %7.1f ms  %7.1f ms\n", "", median(keys[k][0].cpu) * 1000, median(keys[k][1].cpu) * 1000);
-        if (k == 1 || k == 5)
+        if (k == 1 && !keyCost[0].empty()) {
+            const double a = median(keyCost[0]) * 1000, b = median(keyCost[1]) * 1000;
+            std::printf("%-34s CPU a key costs (%d keys, later work in, blinks out): %6.2f ms (%.2f-%.2f)  %6.2f ms "
+                        "(%.2f-%.2f)  %5.2fx\n",
+                        "", kCostKeys, a, lowest(keyCost[0]) * 1000, highest(keyCost[0]) * 1000, b,
+                        lowest(keyCost[1]) * 1000, highest(keyCost[1]) * 1000, b > 0 ? a / b : 0.0);
+        }
+        if (k == 5)
             std::printf("%-34s CPU a key costs over 1 s, less idle: %6.2f ms (%.2f-%.2f)  %6.2f ms  %5.2fx\n", "",
                         median(keys[k][0].keyCpu) * 1000, lowest(keys[k][0].keyCpu) * 1000,
                         highest(keys[k][0].keyCpu) * 1000, median(keys[k][1].keyCpu) * 1000,
                         median(keys[k][1].keyCpu) > 0 ? median(keys[k][0].keyCpu) / median(keys[k][1].keyCpu) : 0.0);
     }
+    auto idleRow = [&](const char* what, const std::vector<std::vector<double>>& rates) {
+        const double a = median(rates[0]) * 1000, b = median(rates[1]) * 1000;
+        std::printf("idle CPU, focused window, caret blinking, %-12s %6.2f ms/s (%.2f-%.2f)  %6.2f ms/s  %5.2fx\n",
+                    what, a, lowest(rates[0]) * 1000, highest(rates[0]) * 1000, b, b > 0 ? a / b : 0.0);
+    };
+    if (!idleEmpty[0].empty())
+        idleRow("no file:", idleEmpty);
+    if (!idleLarge[0].empty())
+        idleRow("1 GiB:", idleLarge);
     std::printf(
         "first completion: pop-up shown after %.3f s / %.3f s; peak above the open figure +%.0f MB / +%.0f MB\n",
         median(keys[2][0].popup), median(keys[2][1].popup), median(completionPeakAbove[0]),

@@ -28,8 +28,16 @@ void PairHighlightController::scheduleRefresh()
         timer_.start();
 }
 
+void PairHighlightController::scheduleRefresh(const IEditorView& view)
+{
+    if (!shown_ && view.colorizerId().empty())
+        return;
+    scheduleRefresh();
+}
+
 void PairHighlightController::clear(IEditorView& view)
 {
+    shown_ = false;
     view.setBlockPairRanges({});
 }
 
@@ -78,6 +86,7 @@ void PairHighlightController::refresh(IEditorView& view)
         r.start += d;
         r.end += d;
     }
+    shown_ = !ranges.empty();
     view.setBlockPairRanges(ranges);
 }
 

@@ -65,6 +65,11 @@ public:
     void setOptions(const Options& options);
     const Options& options() const { return options_; }
     void scheduleRefresh();
+    // The same for a caret move in `view`, unless the view has no language
+    // (which gets no pair) and no pair is shown: then no timer wakes the
+    // program after the key.
+    void scheduleRefresh(const IEditorView& view);
+    bool refreshPending() const { return timer_.isActive(); }
     void clear(IEditorView& view);
     void refresh(IEditorView& view);
     // Drops the cached rules; the owner calls it when the language catalogue or a definition changes.
@@ -78,6 +83,7 @@ private:
     Matcher matcher_;
     Options options_;
     QTimer timer_;
+    bool shown_ = false; // the last refresh left a pair shown
     std::string cachedLanguage_;
     bool cacheValid_ = false;
     std::optional<Rules> cachedRules_;

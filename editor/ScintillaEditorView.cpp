@@ -327,7 +327,8 @@ void ScintillaEditorView::onModified(int type, std::int64_t position, std::int64
     const bool deleted = (type & SC_MOD_DELETETEXT) != 0;
     if (inserted || deleted) {
         ++revision;
-        paragraphCache = {};
+        if (!editKeepsParagraph(position, linesAdded))
+            paragraphCache = {};
         if (linesAdded != 0) {
             appliedPlanValid = false;
             // Where the markers can be now: lines after the edit's line move by

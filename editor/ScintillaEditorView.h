@@ -231,6 +231,8 @@ public:
     editor::ParagraphMarkerPlan planParagraphHighlight();
     void updateParagraphHighlight();
     bool paragraphMarkersMatchDocument(const editor::ParagraphMarkerPlan& plan) const;
+    // How many lines the paragraph searches have read, all told.
+    std::int64_t paragraphLinesReadCount() const { return paragraphLinesRead; }
     std::int32_t paragraphMarkerNumber() const { return paragraphMarker; }
     std::vector<std::int64_t> zeroWidthCarets() const;
     bool hasNonEmptySelection() const;
@@ -293,6 +295,7 @@ private:
     void styleWholeText(int style);
     void stopScrollWidthTimer();
     bool isBlankLine(std::int64_t line) const;
+    bool editKeepsParagraph(std::int64_t position, std::int64_t linesAdded) const;
     std::string searchText(std::string_view pattern, const plugin::SearchOptions& options) const;
     plugin::MatchRange regexSearch(std::string_view pattern, std::int64_t from, std::int64_t to,
                                    const plugin::SearchOptions& options) const;
@@ -340,6 +343,7 @@ private:
     std::int64_t markedFirstLine = 0;
     std::int64_t markedLastLine = -1;
     ParagraphCache paragraphCache;
+    mutable std::int64_t paragraphLinesRead = 0;
     std::int32_t paragraphMarker = 24;
     std::shared_ptr<editor::ParagraphMarkerPool> paragraphMarkerPool;
     std::uint32_t currentLineBack = 0xE8E8FF;

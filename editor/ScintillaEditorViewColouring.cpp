@@ -364,13 +364,16 @@ IEditorView::IndentGuideMode ScintillaEditorView::indentationGuides() const
 
 void ScintillaEditorView::updateIndentGuideHighlight()
 {
-    if (send(SCI_GETINDENTATIONGUIDES) == SC_IV_NONE) {
-        send(SCI_SETHIGHLIGHTGUIDE, 0);
-        return;
+    std::intptr_t column = 0;
+    if (send(SCI_GETINDENTATIONGUIDES) != SC_IV_NONE) {
+        const auto line = send(SCI_LINEFROMPOSITION, static_cast<std::uintptr_t>(send(SCI_GETCURRENTPOS)));
+        column = send(SCI_GETLINEINDENTATION, static_cast<std::uintptr_t>(line));
     }
-    const auto line = send(SCI_LINEFROMPOSITION, static_cast<std::uintptr_t>(send(SCI_GETCURRENTPOS)));
-    send(SCI_SETHIGHLIGHTGUIDE,
-         static_cast<std::uintptr_t>(send(SCI_GETLINEINDENTATION, static_cast<std::uintptr_t>(line))));
+    // The component redraws the whole view whenever it is given a column
+    // other than 0, even the one it has: sent only when the column changes.
+    // Lines whose guides an edit changes are redrawn by the edit itself.
+    if (column != send(SCI_GETHIGHLIGHTGUIDE))
+        send(SCI_SETHIGHLIGHTGUIDE, static_cast<std::uintptr_t>(column));
 }
 
 // Current-line and paragraph highlight
@@ -413,15 +416,23 @@ void ScintillaEditorView::forgetParagraphState()
 
 bool ScintillaEditorView::isBlankLine(std::int64_t line) const
 {
-    const auto start = send(SCI_POSITIONFROMLINE, static_cast<std::uintptr_t>(line));
-    const auto end = send(SCI_POSITIONFROMLINE, static_cast<std::uintptr_t>(line + 1));
-    const auto stop = end < start ? length() : end;
-    for (auto position = start; position < stop; ++position) {
-        const auto c = send(SCI_GETCHARAT, static_cast<std::uintptr_t>(position));
-        if (c != ' ' && c != '\t' && c != '\r' && c != '\n')
-            return false;
-    }
-    return true;
+    ++paragraphLinesRead;
+    // The component skips the spaces and tabs of the indentation itself; the
+    // line is blank when they reach its end (CR and LF are line ends there).
+    const auto at = static_cast<std::uintptr_t>(line);
+    return send(SCI_GETLINEINDENTPOSITION, at) >= send(SCI_GETLINEENDPOSITION, at);
+}
+
+// An edit within one line of the paragraph found last that leaves text on
+// that line keeps the paragraph's edges where they were, so typing in a long
+// paragraph does not search it again at each key.
+bool ScintillaEditorView::editKeepsParagraph(std::int64_t position, std::int64_t linesAdded) const
+{
+    const ParagraphCache& cache = paragraphCache;
+    if (!cache.valid || linesAdded != 0 || cache.firstLine > cache.lastLine)
+        return false;
+    const std::int64_t line = send(SCI_LINEFROMPOSITION, static_cast<std::uintptr_t>(position));
+    return line >= cache.firstLine && line <= cache.lastLine && !isBlankLine(line);
 }
 
 editor::ParagraphMarkerPlan ScintillaEditorView::planParagraphHighlight()

@@ -31,6 +31,13 @@ void SmartHighlightController::scheduleRefresh()
         timer_.start();
 }
 
+void SmartHighlightController::scheduleRefresh(const IEditorView& view)
+{
+    if (count_ == 0 && view.length() > options_.maxDocumentBytes)
+        return;
+    scheduleRefresh();
+}
+
 void SmartHighlightController::clear(IEditorView& view)
 {
     view.setSmartHighlightRanges({});

@@ -36,6 +36,11 @@ public:
     const Options& options() const { return options_; }
     smarthl::OccurrenceOptions scanOptions() const;
     void scheduleRefresh();
+    // The same for a caret move in `view`, unless the refresh could only find
+    // nothing to show where nothing is shown (a document over the size
+    // limit): then no timer wakes the program after the key.
+    void scheduleRefresh(const IEditorView& view);
+    bool refreshPending() const { return timer_.isActive(); }
     std::int64_t refresh(IEditorView& view);
     void clear(IEditorView& view);
     plugin::MatchRange nextOccurrence(IEditorView& view);

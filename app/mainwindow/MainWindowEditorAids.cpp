@@ -210,9 +210,9 @@ void MainWindow::noteCaretMovedForAids(std::uint64_t document, IEditorView& view
         return;
     if (d->activeDocumentId() == document) {
         if (d->smartHighlight)
-            d->smartHighlight->scheduleRefresh();
+            d->smartHighlight->scheduleRefresh(view);
         if (d->pairHighlight)
-            d->pairHighlight->scheduleRefresh();
+            d->pairHighlight->scheduleRefresh(view);
     }
     if (d->snippetController)
         d->snippetController->onCaretChanged(view, document);

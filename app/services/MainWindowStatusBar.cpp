@@ -61,6 +61,10 @@ public:
     {
         if (!label)
             return;
+        // A plug-in may say it at every update: the bar is placed again only on a change.
+        const QVariant shown = label->property(statusprops::kOwnerVisible);
+        if (shown.isValid() && shown.toBool() == visible)
+            return;
         label->setProperty(statusprops::kOwnerVisible, visible);
         StatusBarWidthPolicy::applyVisibility(label);
         if (widths->layoutChanged)
@@ -337,7 +341,9 @@ void MainWindowStatusBar::onResized(QObject* object)
 
 void MainWindowStatusBar::setRatchetedText(QLabel* label, const QString& text)
 {
-    if (label)
+    // The same text keeps the same width: nothing to measure (the zoom field
+    // is set again at every caret move).
+    if (label && label->text() != text)
         widths->setRatchetedText(label, text);
 }
 

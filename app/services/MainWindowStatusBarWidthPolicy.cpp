@@ -78,9 +78,17 @@ void StatusBarWidthPolicy::ratchetTo(QLabel* label, int width)
     label->setProperty(statusprops::kRatchetWidth, width);
     const int cap = maxWidthFor(label);
     const int fixed = cap > 0 ? std::min(width, cap) : width;
+    const QSize before(label->minimumWidth(), label->maximumWidth());
+    // The height is fixed too (a line of the label's font): a label whose
+    // size is fixed both ways takes a new text without asking the status bar,
+    // and with it the window, to lay out again, which the caret's position
+    // would otherwise do at every key.
     if (fixed >= 1)
-        label->setFixedWidth(fixed);
-    if (layoutChanged)
+        label->setFixedSize(fixed, label->fontMetrics().height() + label->contentsMargins().top()
+                                       + label->contentsMargins().bottom() + 2 * label->frameWidth());
+    // The bar's sections are placed again only when a width moved: the same
+    // widths give the same placing.
+    if (layoutChanged && (fixed < 1 || before != QSize(label->minimumWidth(), label->maximumWidth())))
         layoutChanged();
 }
 

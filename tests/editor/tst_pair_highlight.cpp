@@ -133,6 +133,33 @@ private slots:
         f.controller.scheduleRefresh();
         QVERIFY(requests.wait(1000));
     }
+
+    // A caret move in a view without a language starts no timer while no
+    // pair is shown; one shown there still gets cleared.
+    void noTimerWithoutLanguageAndNothingShown()
+    {
+        Fixture f;
+        LinesView view;
+        view.language.clear();
+        f.controller.scheduleRefresh(view);
+        QVERIFY(!f.controller.refreshPending());
+        f.controller.scheduleRefresh(); // the owner's own request still counts
+        QVERIFY(f.controller.refreshPending());
+        QTRY_VERIFY(!f.controller.refreshPending());
+        view.language = "lang";
+        f.controller.scheduleRefresh(view);
+        QVERIFY(f.controller.refreshPending());
+        f.controller.refresh(view);
+        QVERIFY(!view.set.empty());
+        view.language.clear();
+        f.controller.scheduleRefresh(view);
+        QVERIFY(f.controller.refreshPending());
+        f.controller.refresh(view);
+        QVERIFY(view.set.empty());
+        QTRY_VERIFY(!f.controller.refreshPending());
+        f.controller.scheduleRefresh(view);
+        QVERIFY(!f.controller.refreshPending());
+    }
 };
 
 QTEST_MAIN(PairHighlightTest)

@@ -119,6 +119,30 @@ private slots:
         QCOMPARE(requests.count(), 0);
     }
 
+    // A caret move in a document over the size limit starts no timer while
+    // nothing is highlighted; highlights left from before still get cleared.
+    void noTimerOverTheSizeLimitWithNothingShown()
+    {
+        auto view = test::makeView("alpha beta alpha");
+        SmartHighlightController controller;
+        view->setSelection({0, 5});
+        QCOMPARE(controller.refresh(*view), std::int64_t(2));
+        SmartHighlightController::Options small;
+        small.maxDocumentBytes = 10;
+        controller.setOptions(small);
+        controller.scheduleRefresh(*view);
+        QVERIFY(controller.refreshPending());
+        QSignalSpy requests(&controller, &SmartHighlightController::refreshRequested);
+        QVERIFY(requests.wait(2000));
+        QCOMPARE(controller.refresh(*view), std::int64_t(0));
+        controller.scheduleRefresh(*view);
+        QVERIFY(!controller.refreshPending());
+        small.maxDocumentBytes = 1000;
+        controller.setOptions(small);
+        controller.scheduleRefresh(*view);
+        QVERIFY(controller.refreshPending());
+    }
+
     void debounceGivesOneRequest()
     {
         SmartHighlightController controller;

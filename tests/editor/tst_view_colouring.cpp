@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QImage>
+#include <QScreen>
 
 #include "ViewFixture.h"
 #include "editor/LexerDescription.h"
@@ -489,6 +490,156 @@ private slots:
         plan = fresh->planParagraphHighlight();
         QCOMPARE(plan.firstLine, 3001);
         QCOMPARE(plan.lastLine, 3001);
+    }
+
+    // Real keys typed at a line's end: the highlight follows where the typing
+    // moves a paragraph's edges, then after an Up (the paragraph found before
+    // the typing kept where its edges did not move).
+    void paragraphFollowsTyping_data()
+    {
+        QTest::addColumn<int>("line");
+        QTest::addColumn<QString>("keys"); // "<" is a backspace
+        QTest::addColumn<qint64>("first");
+        QTest::addColumn<qint64>("last");
+        QTest::addColumn<qint64>("firstAbove"); // after an Up
+        QTest::addColumn<qint64>("lastAbove");
+        // Lines: 0-1 "a" "b", 2 blank, 3-4 "c" "d", 5 blank, 6 "e".
+        QTest::newRow("letters in a block") << 1 << "xy" << 0ll << 1ll << 0ll << 1ll;
+        QTest::newRow("letter on a block's last line") << 4 << "x" << 3ll << 4ll << 3ll << 4ll;
+        QTest::newRow("blank line filled joins the blocks") << 2 << "x" << 0ll << 4ll << 0ll << 4ll;
+        QTest::newRow("blank line below a block filled") << 5 << "x" << 3ll << 6ll << 3ll << 6ll;
+        QTest::newRow("space on a blank line") << 2 << " " << -1ll << -1ll << 0ll << 1ll;
+        QTest::newRow("line emptied splits the block") << 1 << "<" << -1ll << -1ll << 0ll << 0ll;
+        QTest::newRow("filled, then emptied again") << 2 << "x<" << -1ll << -1ll << 0ll << 1ll;
+    }
+    void paragraphFollowsTyping()
+    {
+        QFETCH(int, line);
+        QFETCH(QString, keys);
+        QFETCH(qint64, first);
+        QFETCH(qint64, last);
+        QFETCH(qint64, firstAbove);
+        QFETCH(qint64, lastAbove);
+        auto view = makeView("a\nb\n\nc\nd\n\ne\n");
+        view->setParagraphHighlightEnabled(true);
+        QWidget* widget = view->nativeHost();
+        widget->resize(400, 300);
+        widget->show();
+        QVERIFY(QTest::qWaitForWindowExposed(widget));
+        view->setCaretPosition({line, 0, 0});
+        QTest::keyClick(widget, Qt::Key_End);
+        QCoreApplication::processEvents();
+        auto check = [&](qint64 from, qint64 to) {
+            QCoreApplication::processEvents();
+            view->updateParagraphHighlight();
+            const Highlighted shown = highlightedLines(*view);
+            const auto plan = view->planParagraphHighlight();
+            QCOMPARE(plan.firstLine, from);
+            QCOMPARE(plan.lastLine, to);
+            QCOMPARE(shown.first, from);
+            QCOMPARE(shown.last, to);
+        };
+        for (const QChar c : keys) {
+            if (c == QLatin1Char('<'))
+                QTest::keyClick(widget, Qt::Key_Backspace);
+            else
+                QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+            QCoreApplication::processEvents();
+        }
+        check(first, last);
+        QTest::keyClick(widget, Qt::Key_Up);
+        check(firstAbove, lastAbove);
+    }
+
+    // Typing on a line of a paragraph too long to highlight reads no more of
+    // it at each key: its edges are searched once, not again after each edit.
+    void typingInALongParagraphReadsItOnce()
+    {
+        std::string text;
+        for (int i = 0; i < 3000; ++i)
+            text += "line\n";
+        auto view = makeView(text);
+        view->setParagraphHighlightEnabled(true);
+        QWidget* widget = view->nativeHost();
+        widget->resize(400, 300);
+        widget->show();
+        QVERIFY(QTest::qWaitForWindowExposed(widget));
+        view->setCaretPosition({2999, 0, 0});
+        QTest::keyClick(widget, Qt::Key_End);
+        QCoreApplication::processEvents();
+        view->updateParagraphHighlight();
+        const std::int64_t searched = view->paragraphLinesReadCount();
+        QVERIFY(searched >= 2000);
+        constexpr int kKeys = 20;
+        for (int i = 0; i < kKeys; ++i) {
+            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QStringLiteral(" "), Qt::NoModifier);
+            QCoreApplication::processEvents();
+            view->updateParagraphHighlight();
+        }
+        QCOMPARE(view->textInRange(view->positionForLine(2999), view->length()),
+                 "line" + std::string(kKeys, ' ') + "\n");
+        QVERIFY2(view->paragraphLinesReadCount() - searched <= 2 * kKeys,
+                 qPrintable(QString::number(view->paragraphLinesReadCount() - searched)));
+        const auto plan = view->planParagraphHighlight();
+        QCOMPARE(plan.firstLine, 2999);
+        QCOMPARE(plan.lastLine, 2999);
+    }
+
+    // The highlighted indentation guide is the caret line's indentation, as
+    // the caret moves and as typing changes that indentation.
+    void indentGuideHighlightFollowsTheCaret()
+    {
+        auto view = makeView("a\n    b\n    c\n        d\ne\n");
+        view->setIndentationStyle(false, 4);
+        view->setIndentationGuides(IEditorView::IndentGuideMode::Real);
+        QWidget* widget = view->nativeHost();
+        widget->resize(400, 300);
+        widget->show();
+        QVERIFY(QTest::qWaitForWindowExposed(widget));
+        view->setCaretPosition({0, 0, 0});
+        QCoreApplication::processEvents();
+        const std::vector<std::intptr_t> expected = {4, 4, 8, 0};
+        for (const std::intptr_t column : expected) {
+            QTest::keyClick(widget, Qt::Key_Down);
+            QCoreApplication::processEvents();
+            QCOMPARE(sci(*view, SCI_GETHIGHLIGHTGUIDE), column);
+        }
+        QTest::keyClick(widget, Qt::Key_Up);
+        QTest::keyClick(widget, Qt::Key_Home);
+        QTest::keyClick(widget, Qt::Key_Tab);
+        QCoreApplication::processEvents();
+        QCOMPARE(sci(*view, SCI_GETLINEINDENTATION, 3), 12);
+        QCOMPARE(sci(*view, SCI_GETHIGHLIGHTGUIDE), 12);
+        view->setIndentationGuides(IEditorView::IndentGuideMode::None);
+        QCOMPARE(sci(*view, SCI_GETHIGHLIGHTGUIDE), 0);
+    }
+
+    // A key and the caret's blinks redraw a line of text: the line numbers
+    // beside it stay as a full paint drew them while the text changes.
+    void lineRedrawsKeepTheMargin()
+    {
+        auto view = makeView("first\nsecond\nthird\n");
+        view->setFont("DejaVu Sans Mono", 11);
+        QWidget* widget = view->nativeHost();
+        widget->resize(400, 200);
+        widget->show();
+        QVERIFY(QTest::qWaitForWindowExposed(widget));
+        widget->setFocus();
+        QTest::qWait(50);
+        const int textX = int(sci(*view, SCI_POINTXFROMPOSITION, 0, 0));
+        QVERIFY(textX > 10);
+        auto shown = [&] { return widget->screen()->grabWindow(widget->winId()).toImage(); };
+        const QImage before = shown();
+        const QRect margin(0, 0, textX - 1, before.height());
+        const QRect text(textX, 0, before.width() - textX, before.height());
+        view->setCaretPosition({1, 0, 0});
+        QTest::keyClick(widget, Qt::Key_End);
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QStringLiteral("x"), Qt::NoModifier);
+        QTest::qWait(600); // a blink too
+        const QImage after = shown();
+        QVERIFY(after.copy(text) != before.copy(text));
+        QCOMPARE(after.copy(margin), before.copy(margin));
+        QCOMPARE(view->textInRange(0, view->length()), std::string("first\nsecondx\nthird\n"));
     }
 
     void sharedViewsHighlightTheirOwnBlocks()

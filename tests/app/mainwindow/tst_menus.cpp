@@ -8,6 +8,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QSettings>
+#include <QStatusBar>
 #include <QTabBar>
 
 #include "commands/BuiltinMenus.h"
@@ -75,6 +76,7 @@ private slots:
     void commandsRunFromMenuAndShortcut();
     void zoomKeysUpdateTheStatusBarAtOnce_data();
     void zoomKeysUpdateTheStatusBarAtOnce();
+    void statusBarFollowsTypingMovingAndSelecting();
     void collapseSelectionsKeepsEscapeForTheEditor();
     void viewMenuEnabling();
     void commandsNotBuiltYetStayDisabled();
@@ -342,6 +344,61 @@ void TestMenus::zoomKeysUpdateTheStatusBarAtOnce()
     QVERIFY(view.zoomPercent() < 100);
     QTRY_COMPARE(zoom->text(), QStringLiteral("Zoom: %1%").arg(view.zoomPercent()));
     QCOMPARE(view.caretPosition().offset, caret.offset);
+}
+
+// Real keys typed, moving and selecting: the caret and length fields show
+// where the caret is, and their whole text fits the room the bar gives them
+// (their size is fixed, so a new text does not lay the bar out again).
+void TestMenus::statusBarFollowsTypingMovingAndSelecting()
+{
+    MainWindow window;
+    window.resize(1200, 600);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    ZOQ::IEditorView& view = currentView(window);
+    view.setText("alpha\nbeta\n");
+    QWidget* editor = view.nativeHost();
+    editor->setFocus();
+    QLabel* caret = window.documentStatusBar()->caretLabel();
+    QLabel* length = window.documentStatusBar()->lengthLabel();
+    auto fits = [](QLabel* label) {
+        return label->isVisible() && label->width() >= label->fontMetrics().horizontalAdvance(label->text())
+               && label->height() >= label->fontMetrics().height();
+    };
+    struct Step {
+        QKeySequence keys;
+        QString typed;
+        QString caretText;
+        QString lengthText;
+        std::string selected;
+    };
+    const std::vector<Step> steps = {
+        {QKeySequence(Qt::CTRL | Qt::Key_End), {}, "Ln 3, Col 1, Pos 11", "Length: 11, Lines: 3"},
+        {{}, "x", "Ln 3, Col 2, Pos 12", "Length: 12, Lines: 3"},
+        {{}, "yz 123456789", "Ln 3, Col 14, Pos 24", "Length: 24, Lines: 3"},
+        {QKeySequence(Qt::Key_Up), {}, "Ln 2, Col 5, Pos 10", "Length: 24, Lines: 3"},
+        {QKeySequence(Qt::Key_Home), {}, "Ln 2, Col 1, Pos 6", "Length: 24, Lines: 3"},
+        {QKeySequence(Qt::SHIFT | Qt::Key_Right), {}, "Ln 2, Col 2, Pos 7", "Length: 24, Lines: 3", "b"},
+        {QKeySequence(Qt::SHIFT | Qt::Key_Down), {}, "Ln 3, Col 2, Pos 12", "Length: 24, Lines: 3", "beta\nx"},
+        {{}, "Q", "Ln 2, Col 2, Pos 7", "Length: 19, Lines: 2"},
+        {QKeySequence(Qt::Key_Backspace), {}, "Ln 2, Col 1, Pos 6", "Length: 18, Lines: 2"},
+    };
+    const int barHeight = window.statusBar()->height();
+    for (const Step& step : steps) {
+        if (!step.keys.isEmpty())
+            QTest::keySequence(editor, step.keys);
+        for (const QChar c : step.typed)
+            QTest::sendKeyEvent(QTest::Click, editor, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        QTRY_COMPARE(caret->text(), step.caretText);
+        QCOMPARE(length->text(), step.lengthText);
+        QCOMPARE(view.selectedText(), step.selected);
+        QCoreApplication::processEvents();
+        QVERIFY2(fits(caret), qPrintable(caret->text()));
+        QVERIFY2(fits(length), qPrintable(length->text()));
+        QVERIFY(window.statusBar()->geometry().contains(caret->mapTo(&window, caret->rect().center())));
+        QCOMPARE(window.statusBar()->height(), barHeight);
+    }
 }
 
 void TestMenus::collapseSelectionsKeepsEscapeForTheEditor()
