@@ -99,15 +99,17 @@ void MainWindowDockBridge::addDock(std::uint64_t registration, plugin::DockPanel
     record.title = QString::fromStdString(panelTitle.empty() ? descriptor.title : panelTitle);
     auto* dock = new QDockWidget(MainWindowMenuBridge::displayTextFor(record.title), window);
     dock->setObjectName(QString::fromStdString(descriptor.id));
-    if (record.panel)
+    if (record.panel) {
         dock->setWidget(record.panel->nativeWidget());
-    else
+    } else {
         // Shown by the Window menu, a tab of its group or a restored layout:
         // the panel comes before the dock is painted.
-        record.makeOnShow = QObject::connect(dock, &QDockWidget::visibilityChanged, dock, [this, registration](bool shown) {
+        const auto makeWhenShown = [this, registration](bool shown) {
             if (shown)
                 makePanel(registration);
-        });
+        };
+        record.makeOnShow = QObject::connect(dock, &QDockWidget::visibilityChanged, dock, makeWhenShown);
+    }
     window->addDockWidget(qtArea(descriptor.area), dock);
     // A dock added to a window already on screen is shown only when asked to.
     dock->setVisible(descriptor.initiallyVisible);

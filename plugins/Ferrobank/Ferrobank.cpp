@@ -68,9 +68,9 @@ public:
         dock.area = DockArea::Bottom;
         dock.initiallyVisible = false;
         // The results panel is made when it is first shown: by a search or "Show Find Results".
-        dockToken = docks->addPanelMadeWhenShown(std::move(dock),
-                                    std::make_unique<ZOQ::dockpanel::WidgetPanelFactory<FindInFilesResultsPanel>>(
-                                        panel, "Find Results", nullptr));
+        dockToken = docks->addPanelMadeWhenShown(
+            std::move(dock), std::make_unique<ZOQ::dockpanel::WidgetPanelFactory<FindInFilesResultsPanel>>(
+                                 panel, "Find Results", nullptr));
 
         openCommandToken = context.commandRegistry().registerCommand(
             descriptor(kOpenCommand, "Find in Files...", "Ctrl+Shift+F"), [this] { openDialog(); });

@@ -93,8 +93,8 @@ bool Gannetholm::initialize(plugin::IPluginContext& context)
     descriptor.initiallyVisible = false;
     descriptor.proportionalSize = 0.4;
     // The comparison panel is made when it is first shown.
-    dock = docks->addPanelMadeWhenShown(descriptor,
-                           std::make_unique<PanelFactory>(&panel, [this](FolderComparePanel*) { wirePanel(); }));
+    dock = docks->addPanelMadeWhenShown(
+        descriptor, std::make_unique<PanelFactory>(&panel, [this](FolderComparePanel*) { wirePanel(); }));
 
     plugin::CommandDescriptor open;
     open.id = "foldercompare.open";
