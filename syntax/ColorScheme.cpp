@@ -2,14 +2,14 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QStyle>
 
+#include "shared/SessionBus.h"
+
 #ifdef ZOQ_HAVE_DBUS
 #include <QDBusConnection>
-#include <QStandardPaths>
 #include <QDBusMessage>
 #include <QDBusVariant>
 #endif
@@ -50,20 +50,6 @@ const QString kPortalSettings = QStringLiteral("org.freedesktop.portal.Settings"
 const QString kAppearance = QStringLiteral("org.freedesktop.appearance");
 const QString kColorSchemeKey = QStringLiteral("color-scheme");
 
-// Asking for the session bus where none can be found is not free: the D-Bus
-// library then forks the whole process to run dbus-launch, and the caller
-// waits for it. A bus is there to be found only through its address, the
-// user's bus socket in the runtime folder, or dbus-launch (which finds the
-// bus an X session published); without any of them the portal is not asked.
-bool sessionBusFindable()
-{
-    static const bool findable = sessionBusMayBeFound(
-        qgetenv("DBUS_SESSION_BUS_ADDRESS"), qEnvironmentVariable("XDG_RUNTIME_DIR"),
-        QFileInfo::exists(QStringLiteral("/usr/bin/dbus-launch"))
-            || !QStandardPaths::findExecutable(QStringLiteral("dbus-launch")).isEmpty());
-    return findable;
-}
-
 std::optional<ColorScheme> fromPortalValue(QVariant value)
 {
     while (value.canConvert<QDBusVariant>() && value.userType() == qMetaTypeId<QDBusVariant>())
@@ -87,7 +73,7 @@ std::optional<ColorScheme> portalScheme()
         return answer.scheme;
     answer.asked = true;
 #ifdef ZOQ_HAVE_DBUS
-    if (!sessionBusFindable())
+    if (!sessionbus::findable())
         return std::nullopt;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
@@ -130,7 +116,7 @@ public:
         : QObject(watcher)
         , watcher_(watcher)
     {
-        if (!sessionBusFindable())
+        if (!sessionbus::findable())
             return;
         QDBusConnection bus = QDBusConnection::sessionBus();
         if (bus.isConnected())
@@ -157,13 +143,6 @@ private:
 #endif
 
 } // namespace
-
-bool sessionBusMayBeFound(const QByteArray& address, const QString& runtimeFolder, bool dbusLaunchInstalled)
-{
-    if (!address.trimmed().isEmpty() || dbusLaunchInstalled)
-        return true;
-    return !runtimeFolder.isEmpty() && QFileInfo::exists(runtimeFolder + QStringLiteral("/bus"));
-}
 
 QPalette darkPalette()
 {

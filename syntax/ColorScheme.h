@@ -51,10 +51,6 @@ private:
     bool applyingPalette_ = false;
 };
 
-// Whether the D-Bus library could find a session bus: from its address, the
-// "bus" socket in the runtime folder, or through dbus-launch.
-bool sessionBusMayBeFound(const QByteArray& address, const QString& runtimeFolder, bool dbusLaunchInstalled);
-
 // A dark palette for the application's widgets, from the given light one.
 QPalette darkPalette();
 

@@ -84,36 +84,6 @@ private slots:
         QCOMPARE(watcher->colorScheme(), ColorScheme::Light);
         QCOMPARE(spy.count(), 2);
     }
-
-    // The portal is asked only where the D-Bus library could find a bus; else
-    // it would fork the program to look for dbus-launch while the start waits.
-    void sessionBusIsLookedForOnlyWhereItCanBeFound_data()
-    {
-        QTest::addColumn<QByteArray>("address");
-        QTest::addColumn<bool>("busSocket");
-        QTest::addColumn<bool>("dbusLaunch");
-        QTest::addColumn<bool>("findable");
-        QTest::newRow("nothing") << QByteArray() << false << false << false;
-        QTest::newRow("blank address") << QByteArray("  ") << false << false << false;
-        QTest::newRow("address") << QByteArray("unix:path=/run/user/1000/bus") << false << false << true;
-        QTest::newRow("socket in the runtime folder") << QByteArray() << true << false << true;
-        QTest::newRow("dbus-launch") << QByteArray() << false << true << true;
-    }
-    void sessionBusIsLookedForOnlyWhereItCanBeFound()
-    {
-        QFETCH(QByteArray, address);
-        QFETCH(bool, busSocket);
-        QFETCH(bool, dbusLaunch);
-        QFETCH(bool, findable);
-        QTemporaryDir runtime;
-        QVERIFY(runtime.isValid());
-        if (busSocket) {
-            QFile bus(runtime.filePath(QStringLiteral("bus")));
-            QVERIFY(bus.open(QIODevice::WriteOnly));
-        }
-        QCOMPARE(sessionBusMayBeFound(address, runtime.path(), dbusLaunch), findable);
-        QCOMPARE(sessionBusMayBeFound(address, QString(), dbusLaunch), findable && !busSocket);
-    }
 };
 
 QTEST_MAIN(ColorSchemeTest)
