@@ -34,6 +34,7 @@
 #include "shell/HostPaths.h"
 #include "shared/ResourceDir.h"
 #include "shared/ExecutablePath.h"
+#include "shared/SessionBus.h"
 
 namespace {
 
@@ -235,6 +236,14 @@ int main(int argc, char* argv[])
     if (const auto status = runShortCommand(parseCommandLine(rawArguments(argc, argv))))
         return *status;
 
+    // Where no session bus can be found, the accessibility bridge's asking
+    // for one has the D-Bus library fork the program to look for dbus-launch
+    // while the window waits; an address that fails at once gives the same
+    // answer for nothing. It stands only until the window is shown.
+    const bool noSessionBus = !sessionbus::findable();
+    if (noSessionBus)
+        qputenv("DBUS_SESSION_BUS_ADDRESS", sessionbus::unreachableAddress());
+
     auto app = std::make_unique<QApplication>(argc, argv);
     if (QStyle* style = createApplicationStyle())
         QApplication::setStyle(style);
@@ -288,6 +297,8 @@ int main(int argc, char* argv[])
                          &MainWindow::activateAndOpen);
 
     window->show();
+    if (noSessionBus)
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
 #ifdef ZOQ_TEST_HOOKS
     closeAfterShown(*window);
 #endif

@@ -804,10 +804,10 @@ int main(int argc, char** argv)
                 runs);
     std::printf("%-34s %-24s %-9s %-6s  | %-9s %-9s %-5s\n", "work", "Tarnwick", "SciTE", "ratio", "Tarnwick", "SciTE",
                 "ratio");
-    row("start with no file", figures[0][0], figures[0][1], 0, 0);
-    for (std::size_t w = 1; w < works.size(); ++w) {
-        row(works[w].c_str(), figures[w][0], figures[w][1], base0, base1);
-        // On a shared machine the CPU the open took says more than its time.
+    for (std::size_t w = 0; w < works.size(); ++w) {
+        // The start's memory is the whole peak; an open's is above the start's.
+        row(works[w].c_str(), figures[w][0], figures[w][1], w == 0 ? 0 : base0, w == 0 ? 0 : base1);
+        // On a shared machine the CPU the work took says more than its time.
         const double a = median(figures[w][0].cpu), b = median(figures[w][1].cpu);
         std::printf("%-34s CPU %7.3f s  %7.3f s  %5.2fx\n", "", a, b, b > 0 ? a / b : 0.0);
     }

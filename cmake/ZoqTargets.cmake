@@ -5,6 +5,16 @@
 # libraries through its RPATH, relative to where it lies.
 set(ZOQ_INSTALL_LIBDIR "lib/tarnwick")
 
+# What our static libraries and plug-ins compile keeps its symbols inside the
+# module it ends up in: a plug-in exports only its Qt plug-in entry points
+# (Q_PLUGIN_METADATA marks them), so loading it binds its own vtables, type
+# information and functions at once instead of looking each up by name
+# through every library loaded before it. Type information still matches
+# across modules, by name (tests/pluginhost/crossimage).
+function(zoq_hidden_symbols target)
+  set_target_properties(${target} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+endfunction()
+
 # Warnings for our own code; third-party code is built with -w.
 function(zoq_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
@@ -27,6 +37,7 @@ function(zoq_library)
   endif()
   add_library(${L_NAME} STATIC ${_src} ${L_SOURCES})
   set_target_properties(${L_NAME} PROPERTIES LINKER_LANGUAGE CXX)
+  zoq_hidden_symbols(${L_NAME})
   target_include_directories(${L_NAME} PUBLIC "${CMAKE_SOURCE_DIR}")
   target_link_libraries(${L_NAME} PUBLIC ${L_LIBS})
   zoq_warnings(${L_NAME})
@@ -105,6 +116,7 @@ function(zoq_plugin)
   cmake_parse_arguments(P "" "NAME" "LIBS;SOURCES" ${ARGN})
   file(GLOB _src CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
   add_library(${P_NAME} MODULE ${_src} ${P_SOURCES})
+  zoq_hidden_symbols(${P_NAME})
   target_link_libraries(${P_NAME} PRIVATE zoq_plugin Qt6::Core Qt6::Gui Qt6::Widgets ${P_LIBS})
   target_include_directories(${P_NAME} PRIVATE "${CMAKE_SOURCE_DIR}")
   set_target_properties(${P_NAME} PROPERTIES

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "plugin/BasicToken.h"
 
@@ -48,6 +49,15 @@ public:
     virtual ~IDockRegistry() = default;
     // The token's id is the panel id.
     virtual DockPanelToken addPanel(DockPanelDescriptor descriptor, std::unique_ptr<IDockPanelFactory> factory) = 0;
+    // The same, but a panel that is not initially visible is made only when
+    // its dock is first shown (setPanelVisible, the Window menu, a restored
+    // layout): until then the plug-in has no panel, and the start builds none
+    // of it. A host that cannot wait makes it at once.
+    virtual DockPanelToken addPanelMadeWhenShown(DockPanelDescriptor descriptor,
+                                                 std::unique_ptr<IDockPanelFactory> factory)
+    {
+        return addPanel(std::move(descriptor), std::move(factory));
+    }
     virtual void setPanelVisible(std::uint64_t panelId, bool visible) = 0;
     virtual bool isPanelVisible(std::uint64_t panelId) const = 0;
 };

@@ -18,6 +18,18 @@ DockRegistry::~DockRegistry() = default;
 plugin::DockPanelToken DockRegistry::addPanel(plugin::DockPanelDescriptor descriptor,
                                               std::unique_ptr<plugin::IDockPanelFactory> factory)
 {
+    return add(std::move(descriptor), std::move(factory), false);
+}
+
+plugin::DockPanelToken DockRegistry::addPanelMadeWhenShown(plugin::DockPanelDescriptor descriptor,
+                                                           std::unique_ptr<plugin::IDockPanelFactory> factory)
+{
+    return add(std::move(descriptor), std::move(factory), true);
+}
+
+plugin::DockPanelToken DockRegistry::add(plugin::DockPanelDescriptor descriptor,
+                                         std::unique_ptr<plugin::IDockPanelFactory> factory, bool madeWhenShown)
+{
     if (descriptor.id.empty()) {
         logger_.log(plugin::LogLevel::Error, "DockRegistry: empty panel id; ignoring.");
         return {};
@@ -30,7 +42,10 @@ plugin::DockPanelToken DockRegistry::addPanel(plugin::DockPanelDescriptor descri
     // Several panels may share a descriptor id; each gets its own panel id.
     std::uint64_t const panelId = nextPanelId_.fetch_add(1);
     livePanels_.insert(panelId);
-    bridge_.onDockPanelAdded(panelId, descriptor, std::move(factory));
+    if (madeWhenShown)
+        bridge_.onDockPanelAddedMadeWhenShown(panelId, descriptor, std::move(factory));
+    else
+        bridge_.onDockPanelAdded(panelId, descriptor, std::move(factory));
     return plugin::DockPanelToken(this, panelId);
 }
 

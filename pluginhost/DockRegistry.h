@@ -23,6 +23,8 @@ public:
 
     plugin::DockPanelToken addPanel(plugin::DockPanelDescriptor descriptor,
                                     std::unique_ptr<plugin::IDockPanelFactory> factory) override;
+    plugin::DockPanelToken addPanelMadeWhenShown(plugin::DockPanelDescriptor descriptor,
+                                                 std::unique_ptr<plugin::IDockPanelFactory> factory) override;
     void setPanelVisible(std::uint64_t panelId, bool visible) override;
     bool isPanelVisible(std::uint64_t panelId) const override;
 
@@ -30,6 +32,8 @@ public:
 
 private:
     bool isLive(std::uint64_t panelId) const;
+    plugin::DockPanelToken add(plugin::DockPanelDescriptor descriptor,
+                               std::unique_ptr<plugin::IDockPanelFactory> factory, bool madeWhenShown);
 
     plugin::ILogger& logger_;
     IDockBridge& bridge_;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 #include "plugin/IDockRegistry.h"
 
@@ -17,6 +18,13 @@ public:
     // in the Window menu. Logs a null factory, panel or widget.
     virtual void onDockPanelAdded(std::uint64_t panelId, plugin::DockPanelDescriptor const& descriptor,
                                   std::unique_ptr<plugin::IDockPanelFactory> factory) = 0;
+    // The same, but a panel not initially visible is made when its dock is
+    // first shown; a bridge that cannot wait makes it at once.
+    virtual void onDockPanelAddedMadeWhenShown(std::uint64_t panelId, plugin::DockPanelDescriptor const& descriptor,
+                                               std::unique_ptr<plugin::IDockPanelFactory> factory)
+    {
+        onDockPanelAdded(panelId, descriptor, std::move(factory));
+    }
     // Removes and destroys the dock widget and the panel.
     virtual void onDockPanelRemoved(std::uint64_t panelId) = 0;
     virtual void onDockPanelVisibilityChanged(std::uint64_t panelId, bool visible) = 0;

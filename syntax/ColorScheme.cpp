@@ -6,6 +6,8 @@
 #include <QPalette>
 #include <QStyle>
 
+#include "shared/SessionBus.h"
+
 #ifdef ZOQ_HAVE_DBUS
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -71,6 +73,8 @@ std::optional<ColorScheme> portalScheme()
         return answer.scheme;
     answer.asked = true;
 #ifdef ZOQ_HAVE_DBUS
+    if (!sessionbus::findable())
+        return std::nullopt;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return std::nullopt;
@@ -112,6 +116,8 @@ public:
         : QObject(watcher)
         , watcher_(watcher)
     {
+        if (!sessionbus::findable())
+            return;
         QDBusConnection bus = QDBusConnection::sessionBus();
         if (bus.isConnected())
             bus.connect(kPortalService, kPortalPath, kPortalSettings, QStringLiteral("SettingChanged"), this,

@@ -66,8 +66,15 @@ ShortcutRegistry::ShortcutRegistry(QSettings& store, QObject* parent)
 
 ShortcutRegistry::~ShortcutRegistry()
 {
-    if (knownCommandsSyncPending)
+    if (knownCommandsWritePending)
+        writeKnownCommands();
+    if (knownCommandsSyncPending || knownCommandsWritePending)
         settings.sync();
+}
+
+void ShortcutRegistry::setKnownCommandsWriteDelay(int ms)
+{
+    knownCommandsWriteDelayMs = std::max(0, ms);
 }
 
 QString ShortcutRegistry::normalise(const QString& sequence)
@@ -600,12 +607,29 @@ void ShortcutRegistry::persistOverrides()
     settings.sync();
 }
 
-void ShortcutRegistry::persistKnownCommands()
+void ShortcutRegistry::writeKnownCommands()
 {
+    knownCommandsWritePending = false;
     QStringList ids;
     for (const std::string& id : map.knownCommands())
         ids.append(QString::fromStdString(id));
     settings.setValue(kKnownCommandsKey, ids);
+}
+
+void ShortcutRegistry::persistKnownCommands()
+{
+    if (knownCommandsWriteDelayMs > 0) {
+        // Even the value waits: QSettings writes its file soon after any change.
+        if (knownCommandsWritePending)
+            return;
+        knownCommandsWritePending = true;
+        QTimer::singleShot(knownCommandsWriteDelayMs, Qt::CoarseTimer, this, [this] {
+            if (knownCommandsWritePending)
+                writeKnownCommands();
+        });
+        return;
+    }
+    writeKnownCommands();
     // The window registers its commands one by one at start; one write serves them all.
     if (knownCommandsSyncPending)
         return;

@@ -109,6 +109,12 @@ public:
         QPointer<ShortcutRegistry> registry;
     };
 
+    // The list of known commands goes to the settings `ms` after it changed
+    // (and when the registry goes) rather than at once. A start enrols every
+    // command, and on a first start each is new: the window writes no
+    // settings then, which nothing the user did has changed. 0 writes at once.
+    void setKnownCommandsWriteDelay(int ms);
+
     bool applyOverride(const std::string& id, const QString& sequence);
     void resetOne(const std::string& id);
     void resetAll();
@@ -154,10 +160,13 @@ private:
     void applyChanges();
     void persistOverrides();
     void persistKnownCommands();
+    void writeKnownCommands();
     void afterOverridesChanged();
 
     QSettings& settings;
     bool knownCommandsSyncPending = false;
+    bool knownCommandsWritePending = false; // the list waits for its delayed write
+    int knownCommandsWriteDelayMs = 0;
     ShortcutMap map;
     std::map<std::string, Target> targets;
     std::map<std::string, QString> appliedSequences;

@@ -149,6 +149,9 @@ ShortcutRegistry* MainWindow::shortcutRegistry() const
 void MainWindow::createShortcutRegistry()
 {
     d->shortcutRegistry = std::make_unique<ShortcutRegistry>(*d->settings);
+    // The commands the start enrols are recorded a minute later (or at the
+    // end of the run), so that a start writes and syncs no settings file.
+    d->shortcutRegistry->setKnownCommandsWriteDelay(60000);
     connect(d->shortcutRegistry.get(), &ShortcutRegistry::newSuppressions, this, &MainWindow::showShortcutSuppressions,
             Qt::QueuedConnection);
     d->altGrGuard = std::make_unique<AltGrGuard>();

@@ -29,6 +29,7 @@ MainWindowDockBridge::~MainWindowDockBridge()
 {
     windowMenu_ = nullptr;
     for (auto& [registration, record] : entries_) {
+        QObject::disconnect(record.makeOnShow);
         record.panel.reset();
         record.factory.reset();
     }
@@ -54,6 +55,34 @@ Qt::DockWidgetArea MainWindowDockBridge::qtArea(plugin::DockArea area)
 void MainWindowDockBridge::onDockPanelAdded(std::uint64_t registration, plugin::DockPanelDescriptor const& descriptor,
                                             std::unique_ptr<plugin::IDockPanelFactory> factory)
 {
+    addDock(registration, descriptor, std::move(factory), false);
+}
+
+void MainWindowDockBridge::onDockPanelAddedMadeWhenShown(std::uint64_t registration,
+                                                         plugin::DockPanelDescriptor const& descriptor,
+                                                         std::unique_ptr<plugin::IDockPanelFactory> factory)
+{
+    addDock(registration, descriptor, std::move(factory), !descriptor.initiallyVisible);
+}
+
+std::unique_ptr<plugin::IDockPanel> MainWindowDockBridge::panelFrom(plugin::IDockPanelFactory& factory,
+                                                                    const std::string& id)
+{
+    std::unique_ptr<plugin::IDockPanel> panel = factory.create();
+    if (!panel) {
+        logger_.log(plugin::LogLevel::Error, "DockBridge: factory for '" + id + "' returned null panel.");
+        return nullptr;
+    }
+    if (!panel->nativeWidget()) {
+        logger_.log(plugin::LogLevel::Error, "DockBridge: panel '" + id + "' provided null nativeWidget().");
+        return nullptr;
+    }
+    return panel;
+}
+
+void MainWindowDockBridge::addDock(std::uint64_t registration, plugin::DockPanelDescriptor const& descriptor,
+                                   std::unique_ptr<plugin::IDockPanelFactory> factory, bool madeWhenShown)
+{
     QMainWindow* window = tabs_.mainWindow();
     if (!window || !factory) {
         logger_.log(plugin::LogLevel::Error, "DockBridge: missing host window or factory for '" + descriptor.id + "'.");
@@ -61,21 +90,26 @@ void MainWindowDockBridge::onDockPanelAdded(std::uint64_t registration, plugin::
     }
     Entry record;
     record.factory = std::move(factory);
-    record.panel = record.factory->create();
-    if (!record.panel) {
-        logger_.log(plugin::LogLevel::Error, "DockBridge: factory for '" + descriptor.id + "' returned null panel.");
-        return;
+    if (!madeWhenShown) {
+        record.panel = panelFrom(*record.factory, descriptor.id);
+        if (!record.panel)
+            return;
     }
-    QWidget* widget = record.panel->nativeWidget();
-    if (!widget) {
-        logger_.log(plugin::LogLevel::Error, "DockBridge: panel '" + descriptor.id + "' provided null nativeWidget().");
-        return;
-    }
-    const std::string panelTitle = record.panel->title();
+    const std::string panelTitle = record.panel ? record.panel->title() : std::string();
     record.title = QString::fromStdString(panelTitle.empty() ? descriptor.title : panelTitle);
     auto* dock = new QDockWidget(MainWindowMenuBridge::displayTextFor(record.title), window);
     dock->setObjectName(QString::fromStdString(descriptor.id));
-    dock->setWidget(widget);
+    if (record.panel) {
+        dock->setWidget(record.panel->nativeWidget());
+    } else {
+        // Shown by the Window menu, a tab of its group or a restored layout:
+        // the panel comes before the dock is painted.
+        const auto makeWhenShown = [this, registration](bool shown) {
+            if (shown)
+                makePanel(registration);
+        };
+        record.makeOnShow = QObject::connect(dock, &QDockWidget::visibilityChanged, dock, makeWhenShown);
+    }
     window->addDockWidget(qtArea(descriptor.area), dock);
     // A dock added to a window already on screen is shown only when asked to.
     dock->setVisible(descriptor.initiallyVisible);
@@ -97,6 +131,7 @@ void MainWindowDockBridge::onDockPanelAdded(std::uint64_t registration, plugin::
     }
     if (entries_.count(registration) != 0) {
         // The first panel under a registration stays; this one goes with its dock.
+        QObject::disconnect(record.makeOnShow);
         record.panel.reset();
         delete dock;
         return;
@@ -113,6 +148,7 @@ void MainWindowDockBridge::onDockPanelRemoved(std::uint64_t registration)
         return;
     Entry record = std::move(found->second);
     entries_.erase(found);
+    QObject::disconnect(record.makeOnShow);
     if (windowMenu_ && record.toggleAction)
         windowMenu_->removeAction(record.toggleAction);
     if (proportions && !record.id.empty())
@@ -125,10 +161,39 @@ void MainWindowDockBridge::onDockPanelRemoved(std::uint64_t registration)
     record.factory.reset();
 }
 
+bool MainWindowDockBridge::makePanel(std::uint64_t registration)
+{
+    const auto found = entries_.find(registration);
+    if (found == entries_.end() || found->second.panel)
+        return found != entries_.end();
+    Entry& record = found->second;
+    QObject::disconnect(record.makeOnShow);
+    record.panel = panelFrom(*record.factory, record.id);
+    if (!record.panel || !record.dock) {
+        // This may run inside the dock's own showing: it goes once that has returned.
+        QPointer<QDockWidget> dock = record.dock;
+        record.dock = nullptr;
+        onDockPanelRemoved(registration);
+        if (dock) {
+            dock->hide();
+            dock->deleteLater();
+        }
+        return false;
+    }
+    if (const std::string title = record.panel->title(); !title.empty()) {
+        record.title = QString::fromStdString(title);
+        record.dock->setWindowTitle(MainWindowMenuBridge::displayTextFor(record.title));
+    }
+    record.dock->setWidget(record.panel->nativeWidget());
+    return true;
+}
+
 void MainWindowDockBridge::onDockPanelVisibilityChanged(std::uint64_t registration, bool visible)
 {
     const auto found = entries_.find(registration);
     if (found == entries_.end() || !found->second.dock)
+        return;
+    if (visible && !found->second.panel && !makePanel(registration))
         return;
     found->second.dock->setVisible(visible);
     if (visible)

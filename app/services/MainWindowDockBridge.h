@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <QByteArray>
+#include <QMetaObject>
 #include <QPointer>
 #include <QString>
 
@@ -32,13 +33,16 @@ class IMenuBridge;
 // Plug-in dock panels in the main window: each panel's widget in a dock of
 // its area, a toggle in the Window menu, its share kept by the proportion
 // controller, panels of one tab group stacked as tabs, and docks that arrive
-// after the saved layout was restored put back where it had them.
+// after the saved layout was restored put back where it had them. A panel
+// added to be made when shown gets its dock and toggle at once and its panel
+// from the factory only when the dock is first shown.
 class MainWindowDockBridge final : public plugin_host::IDockBridge {
 public:
     struct Entry {
         std::unique_ptr<plugin::IDockPanelFactory> factory;
-        std::unique_ptr<plugin::IDockPanel> panel;
+        std::unique_ptr<plugin::IDockPanel> panel; // null until made
         QPointer<QDockWidget> dock;
+        QMetaObject::Connection makeOnShow; // while the panel waits for its dock to be shown
         QPointer<QAction> toggleAction;
         QString title; // untranslated
         std::string id;
@@ -56,6 +60,8 @@ public:
 
     void onDockPanelAdded(std::uint64_t registration, plugin::DockPanelDescriptor const& descriptor,
                           std::unique_ptr<plugin::IDockPanelFactory> factory) override;
+    void onDockPanelAddedMadeWhenShown(std::uint64_t registration, plugin::DockPanelDescriptor const& descriptor,
+                                       std::unique_ptr<plugin::IDockPanelFactory> factory) override;
     void onDockPanelRemoved(std::uint64_t registration) override;
     void onDockPanelVisibilityChanged(std::uint64_t registration, bool visible) override;
     bool isDockPanelVisible(std::uint64_t registration) const override;
@@ -77,6 +83,14 @@ public:
     std::function<void()> lateStateRestore;
 
 private:
+    void addDock(std::uint64_t registration, plugin::DockPanelDescriptor const& descriptor,
+                 std::unique_ptr<plugin::IDockPanelFactory> factory, bool madeWhenShown);
+    // Makes a waiting panel and puts its widget in the dock; false (the dock
+    // removed, the fault logged) when the factory gives no panel or widget.
+    bool makePanel(std::uint64_t registration);
+    // The panel through its factory, or null with the fault logged.
+    std::unique_ptr<plugin::IDockPanel> panelFrom(plugin::IDockPanelFactory& factory, const std::string& id);
+
     ITabAccess& tabs_;
     plugin::ILogger& logger_;
     std::map<std::uint64_t, Entry> entries_;

@@ -67,9 +67,10 @@ public:
         dock.title = "Find Results";
         dock.area = DockArea::Bottom;
         dock.initiallyVisible = false;
-        dockToken = docks->addPanel(std::move(dock),
-                                    std::make_unique<ZOQ::dockpanel::WidgetPanelFactory<FindInFilesResultsPanel>>(
-                                        panel, "Find Results", nullptr));
+        // The results panel is made when it is first shown: by a search or "Show Find Results".
+        dockToken = docks->addPanelMadeWhenShown(
+            std::move(dock), std::make_unique<ZOQ::dockpanel::WidgetPanelFactory<FindInFilesResultsPanel>>(
+                                 panel, "Find Results", nullptr));
 
         openCommandToken = context.commandRegistry().registerCommand(
             descriptor(kOpenCommand, "Find in Files...", "Ctrl+Shift+F"), [this] { openDialog(); });
@@ -164,7 +165,7 @@ private:
 
     void showResults()
     {
-        if (panel && docks)
+        if (docks)
             docks->setPanelVisible(dockToken.id(), true);
     }
 
@@ -174,6 +175,9 @@ private:
             return;
         if (request.scope == kScopeFolder && request.directory.isEmpty())
             return;
+        // A search shows its results; a panel not yet made is made by that.
+        if (!panel)
+            showResults();
         if (!panel) {
             if (logger)
                 logger->log(LogLevel::Warning, "FindInFiles: results panel not ready.");

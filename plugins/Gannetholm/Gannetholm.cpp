@@ -92,20 +92,21 @@ bool Gannetholm::initialize(plugin::IPluginContext& context)
     descriptor.area = plugin::DockArea::Right;
     descriptor.initiallyVisible = false;
     descriptor.proportionalSize = 0.4;
-    dock = docks->addPanel(descriptor,
-                           std::make_unique<PanelFactory>(&panel, [this](FolderComparePanel*) { wirePanel(); }));
+    // The comparison panel is made when it is first shown.
+    dock = docks->addPanelMadeWhenShown(
+        descriptor, std::make_unique<PanelFactory>(&panel, [this](FolderComparePanel*) { wirePanel(); }));
 
     plugin::CommandDescriptor open;
     open.id = "foldercompare.open";
     open.title = QCoreApplication::translate("Gannetholm", "Compare Folders...").toStdString();
     open.category = "Compare";
     command = context.commandRegistry().registerCommand(open, [this] {
+        docks->setPanelVisible(dock.id(), true);
         if (!panel) {
             logger->log(plugin::LogLevel::Warning, "FolderCompare: panel not ready.");
             return;
         }
         wirePanel();
-        docks->setPanelVisible(dock.id(), true);
         panel->promptChoose();
     });
     menuItem = context.menuRegistry().addItem("Compare/Compare Folders...", "foldercompare.open");

@@ -1,6 +1,7 @@
 #include "plugins/Nettlewyn/Nettlewyn.h"
 
 #include <filesystem>
+#include <functional>
 #include <utility>
 
 #include <QCoreApplication>
@@ -53,8 +54,9 @@ private:
 
 class WorkspacePanelFactory final : public plugin::IDockPanelFactory {
 public:
-    explicit WorkspacePanelFactory(QPointer<WorkspacePanel>* target)
+    WorkspacePanelFactory(QPointer<WorkspacePanel>* target, std::function<void()> made)
         : slot(target)
+        , onMade(std::move(made))
     {
     }
     std::unique_ptr<plugin::IDockPanel> create() override
@@ -62,11 +64,14 @@ public:
         auto* created = new WorkspacePanel(nullptr);
         if (slot != nullptr)
             *slot = created;
+        if (onMade)
+            onMade();
         return std::make_unique<WorkspacePanelAdapter>(created);
     }
 
 private:
     QPointer<WorkspacePanel>* slot;
+    std::function<void()> onMade;
 };
 
 plugin::CommandDescriptor fileCommand(char const* id, char const* title)
@@ -143,8 +148,9 @@ bool Nettlewyn::initialize(plugin::IPluginContext& context)
     descriptor.title = "Workspace";
     descriptor.area = plugin::DockArea::Left;
     descriptor.initiallyVisible = false;
-    dockToken = context.dockRegistry().addPanel(descriptor, std::make_unique<WorkspacePanelFactory>(&panel));
-    wirePanel();
+    // The tree (a file system model and its thread) is made when the panel is first shown.
+    dockToken = context.dockRegistry().addPanelMadeWhenShown(
+        descriptor, std::make_unique<WorkspacePanelFactory>(&panel, [this] { wirePanel(); }));
 
     auto& commands = context.commandRegistry();
     openFolderCommand = commands.registerCommand(fileCommand(kOpenFolder, "Open Folder..."), [this] { openFolder(); });
@@ -217,6 +223,8 @@ void Nettlewyn::wirePanel()
         if (editorService != nullptr && !path.isEmpty())
             editorService->openFile(std::filesystem::path(utf8(path)));
     };
+    if (!root.isEmpty())
+        panel->setRootPath(root);
 }
 
 void Nettlewyn::restoreLastFolder()
@@ -238,11 +246,12 @@ void Nettlewyn::restoreLastFolder()
 void Nettlewyn::setRoot(QString const& path, bool showPanel)
 {
     root = path;
-    if (!panel.isNull()) {
+    // A panel made by showing it takes the root as it is made.
+    const bool made = !panel.isNull();
+    if (showPanel && dockRegistry != nullptr)
+        dockRegistry->setPanelVisible(dockToken.id(), true);
+    if (made)
         panel->setRootPath(path);
-        if (showPanel && dockRegistry != nullptr)
-            dockRegistry->setPanelVisible(dockToken.id(), true);
-    }
     if (settings != nullptr)
         settings->setString(kLastFolder, utf8(path));
     updateMenuItems();

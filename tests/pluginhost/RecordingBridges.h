@@ -69,6 +69,12 @@ public:
         bool const visible = descriptor.initiallyVisible;
         panels[id] = Panel{descriptor, std::move(factory), visible};
     }
+    void onDockPanelAddedMadeWhenShown(std::uint64_t id, ZOQ::plugin::DockPanelDescriptor const& descriptor,
+                                       std::unique_ptr<ZOQ::plugin::IDockPanelFactory> factory) override
+    {
+        calls.push_back("added when shown " + std::to_string(id) + " " + descriptor.id);
+        panels[id] = Panel{descriptor, std::move(factory), descriptor.initiallyVisible};
+    }
     void onDockPanelRemoved(std::uint64_t id) override
     {
         calls.push_back("removed " + std::to_string(id));

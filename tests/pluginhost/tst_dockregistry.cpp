@@ -108,6 +108,23 @@ private slots:
         QVERIFY(f.registry.isPanelVisible(token.id()));
     }
 
+    // Panels the plug-in lets wait for their first showing reach the bridge
+    // as such, under the same checks and the same run of ids.
+    void panelsMadeWhenShownReachTheBridgeAsSuch()
+    {
+        Fixture f;
+        DockPanelToken now = f.registry.addPanel(panel("now"), std::make_unique<Factory>());
+        DockPanelToken later = f.registry.addPanelMadeWhenShown(panel("later"), std::make_unique<Factory>());
+        DockPanelToken refused = f.registry.addPanelMadeWhenShown(panel(""), std::make_unique<Factory>());
+        QVERIFY(now.isLive() && later.isLive() && !refused.isLive());
+        QCOMPARE(later.id(), std::uint64_t(2));
+        f.registry.setPanelVisible(later.id(), true);
+        QVERIFY(f.registry.isPanelVisible(later.id()));
+        later.reset();
+        QCOMPARE(joined(f.bridge.calls), QString("added 1 now | added when shown 2 later | visible 2 on | removed 2"));
+        QCOMPARE(joined(errorsOf(f.logger)), QString("DockRegistry: empty panel id; ignoring."));
+    }
+
     void panelsWithTheSameIdAreSeparate()
     {
         Fixture f;

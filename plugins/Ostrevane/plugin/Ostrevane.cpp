@@ -217,8 +217,9 @@ public:
         dock.area = DockArea::Bottom;
         dock.initiallyVisible = false;
         dock.proportionalSize = 0;
-        referencesDock = dockRegistry->addPanel(std::move(dock),
-                                                std::make_unique<ReferencesPanelFactory>(&referencesPanel));
+        // Made when references are first shown.
+        referencesDock = dockRegistry->addPanelMadeWhenShown(
+            std::move(dock), std::make_unique<ReferencesPanelFactory>(&referencesPanel));
         manager->referencesPresenter = [this](const std::string& header, std::vector<ReferenceRow> rows) {
             showReferences(header, std::move(rows));
         };
@@ -435,6 +436,8 @@ private:
 
     void showReferences(const std::string& header, std::vector<ReferenceRow> rows)
     {
+        if (dockRegistry)
+            dockRegistry->setPanelVisible(referencesDock.id(), true);
         if (!referencesPanel)
             return;
         referencesPanel->setHeader(QString::fromStdString(header));
@@ -443,8 +446,6 @@ private:
                 manager->openReference(path, line, column);
         });
         referencesPanel->setResults(rows);
-        if (dockRegistry)
-            dockRegistry->setPanelVisible(referencesDock.id(), true);
     }
 
     void showServerLog()

@@ -48,6 +48,7 @@ private slots:
     void standardKeyBindings();
     void pluginCommandSuspendedAndGivenBack();
     void heldBindingsArriveOnceWhenReleased();
+    void knownCommandsWaitForTheirDelay();
     void firstRegistrationEmitsNothing();
     void storedOverrideEqualToDefaultDisappears();
     void reservedKeysAndTheCommaKey_data();
@@ -243,6 +244,41 @@ void TestShortcutRegistry::heldBindingsArriveOnceWhenReleased()
         const ShortcutRegistry::Hold idle(&registry);
     }
     QCOMPARE(suppressed.count(), 1);
+}
+
+// The window's start: the list of known commands is written neither to the
+// store nor to its file until the delay has passed, then once; a registry that
+// goes before that writes it on its way.
+void TestShortcutRegistry::knownCommandsWaitForTheirDelay()
+{
+    const QString file = dir->filePath("settings.ini");
+    {
+        auto settings = openSettings();
+        ShortcutRegistry registry(*settings);
+        registry.setKnownCommandsWriteDelay(200);
+        QAction core;
+        QAction plugin;
+        registry.bind("core.x", &core, "File", ShortcutScope::Window, seq("Ctrl+K"));
+        {
+            const ShortcutRegistry::Hold held(&registry);
+            registry.enrolPluginCommand("p.one", &plugin, "Tools", "Ctrl+J");
+        }
+        QCOMPARE(core.shortcut(), seq("Ctrl+K"));
+        QCOMPARE(plugin.shortcut(), seq("Ctrl+J"));
+        QTest::qWait(50);
+        QVERIFY(!settings->contains("shortcuts/knownCommands"));
+        QVERIFY(!QFile::exists(file));
+        QTRY_VERIFY(settings->contains("shortcuts/knownCommands"));
+        QTRY_VERIFY(QFile::exists(file));
+        QCOMPARE(QSettings(file, QSettings::IniFormat).value("shortcuts/knownCommands").toStringList(),
+                 QStringList({"core.x", "p.one"}));
+
+        QAction later;
+        registry.enrolPluginCommand("p.later", &later, "Tools", "Ctrl+L");
+        QVERIFY(!settings->value("shortcuts/knownCommands").toStringList().contains("p.later"));
+    }
+    QCOMPARE(QSettings(file, QSettings::IniFormat).value("shortcuts/knownCommands").toStringList(),
+             QStringList({"core.x", "p.later", "p.one"}));
 }
 
 void TestShortcutRegistry::firstRegistrationEmitsNothing()

@@ -271,6 +271,91 @@ private slots:
         QCOMPARE(panels.panelsMade, panels.panelsDestroyed);
     }
 
+    // A hidden panel added to be made when shown gets its dock and Window-menu
+    // toggle at once and its panel only when the dock is first shown: from the
+    // toggle, then once only; the plug-in's own title replaces the descriptor's.
+    void aPanelMadeWhenShownWaitsForItsDock()
+    {
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        bridge->onDockPanelAddedMadeWhenShown(40, descriptor("later", plugin::DockArea::Right, {}, false),
+                                              std::make_unique<PanelFactory>(panels, "Later"));
+        QDockWidget* dock = dockOf(40);
+        QVERIFY(dock);
+        QCOMPARE(panels.panelsMade, 0);
+        QVERIFY(!dock->widget());
+        QVERIFY(!bridge->isDockPanelVisible(40));
+        QCOMPARE(dock->windowTitle(), QStringLiteral("Descriptor later"));
+        QMenu* menu = bridge->ensureWindowMenu(window.get());
+        QVERIFY(menu->actions().contains(dock->toggleViewAction()));
+        QTest::qWait(20);
+        QCOMPARE(panels.panelsMade, 0);
+
+        dock->toggleViewAction()->trigger();
+        QCOMPARE(panels.panelsMade, 1);
+        QVERIFY(bridge->isDockPanelVisible(40));
+        QVERIFY(dock->widget());
+        QTRY_VERIFY(dock->widget()->isVisible());
+        QCOMPARE(dock->windowTitle(), QStringLiteral("Later"));
+        dock->toggleViewAction()->trigger();
+        dock->toggleViewAction()->trigger();
+        bridge->onDockPanelVisibilityChanged(40, true);
+        QCOMPARE(panels.panelsMade, 1);
+        bridge->onDockPanelRemoved(40);
+        QCOMPARE(panels.panelsDestroyed, 1);
+    }
+
+    // The plug-in's own showing makes the panel before the dock shows; a panel
+    // never shown is never made, and goes with its dock; one that is initially
+    // visible is made at once.
+    void showingThroughTheHostMakesThePanelFirst()
+    {
+        bridge->onDockPanelAddedMadeWhenShown(41, descriptor("asked", plugin::DockArea::Left, {}, false),
+                                              std::make_unique<PanelFactory>(panels, ""));
+        bridge->onDockPanelAddedMadeWhenShown(42, descriptor("never", plugin::DockArea::Left, {}, false),
+                                              std::make_unique<PanelFactory>(panels, ""));
+        bridge->onDockPanelAddedMadeWhenShown(43, descriptor("atonce", plugin::DockArea::Bottom, {}, true),
+                                              std::make_unique<PanelFactory>(panels, ""));
+        QCOMPARE(panels.panelsMade, 1);
+        QVERIFY(dockOf(43)->widget());
+        bridge->onDockPanelVisibilityChanged(41, true);
+        QCOMPARE(panels.panelsMade, 2);
+        QVERIFY(dockOf(41)->widget());
+        QCOMPARE(dockOf(41)->windowTitle(), QStringLiteral("Descriptor asked"));
+        QPointer<QDockWidget> never = dockOf(42);
+        bridge->onDockPanelRemoved(42);
+        QVERIFY(!never);
+        QCOMPARE(panels.panelsMade, 2);
+        QCOMPARE(panels.panelsDestroyed, 0);
+    }
+
+    // A factory that fails when the dock is first shown leaves neither dock
+    // nor toggle, and says why.
+    void aPanelThatCannotBeMadeTakesItsDockAway()
+    {
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        servicetest::RecordingLogger log;
+        MainWindowDockBridge fresh(*window->privateState(), log);
+        fresh.onDockPanelAddedMadeWhenShown(1, descriptor("nullpanel", plugin::DockArea::Left, {}, false),
+                                            std::make_unique<PanelFactory>(panels, "", 1));
+        fresh.onDockPanelAddedMadeWhenShown(2, descriptor("nowidget", plugin::DockArea::Left, {}, false),
+                                            std::make_unique<PanelFactory>(panels, "", 2));
+        QVERIFY(fresh.entry(1) && fresh.entry(2));
+        QPointer<QDockWidget> first = fresh.entry(1)->dock.data();
+        QPointer<QAction> toggle = first->toggleViewAction();
+        QMenu* menu = fresh.ensureWindowMenu(window.get());
+        fresh.onDockPanelVisibilityChanged(1, true);
+        fresh.entry(2)->dock->toggleViewAction()->trigger();
+        QVERIFY(log.contains("DockBridge: factory for 'nullpanel' returned null panel."));
+        QVERIFY(log.contains("DockBridge: panel 'nowidget' provided null nativeWidget()."));
+        QVERIFY(!fresh.entry(1) && !fresh.entry(2));
+        QVERIFY(first.isNull() || first->isHidden());
+        QTRY_VERIFY(!first);
+        QVERIFY(!toggle || !menu->actions().contains(toggle.data()));
+        QCOMPARE(panels.panelsMade, panels.panelsDestroyed);
+    }
+
     void aDockKeepsItsShareThroughResizes()
     {
         window->resize(1000, 700);

@@ -111,7 +111,16 @@ private slots:
         QCOMPARE(texts.mid(at, 3), (QStringList{"Find in Files...", "Show Find Results", "-"}));
         ZOQ::plugin_host::IPluginHost& host = *(*window)->privateState()->pluginHost;
         QCOMPARE(host.commandShortcut("findinfiles.open"), std::string("Ctrl+Shift+F"));
+        // The results panel is made when first shown: "Show Find Results" shows it empty.
+        QVERIFY(!panelWidget());
+        for (QAction* action : window->menu("Search")->actions()) {
+            if (ZOQ::MainWindowMenuBridge::stripMnemonic(action->text()) == QLatin1String("Show Find Results"))
+                action->trigger();
+        }
         QVERIFY(panelWidget());
+        QVERIFY(results() && results()->topLevelItemCount() == 0);
+        auto* dock = (*window)->findChild<QDockWidget*>("findinfiles.results");
+        QVERIFY(dock && !dock->isHidden());
     }
 
     // Ctrl+Shift+F on a saved document: its folder, then the filters pick the

@@ -280,7 +280,8 @@ void TestPlugin::loadsWithItsCommandMenuAndDock()
     QVERIFY(dock);
     QVERIFY(!dock->isVisible());
     QCOMPARE(window->dockWidgetArea(dock), Qt::RightDockWidgetArea);
-    QVERIFY(tree());
+    // The panel is made when its dock is first shown, not while it is hidden.
+    QVERIFY(!panel());
 
     // Cancelling the first folder dialog leaves everything as it was.
     ModalScript script;
@@ -288,6 +289,7 @@ void TestPlugin::loadsWithItsCommandMenuAndDock()
     menuItem(window->menuBar(), QStringLiteral("Compare"), QStringLiteral("Compare Folders..."))->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(script.done(), kWaitMs);
     QVERIFY(dock->isVisible());
+    QVERIFY(tree());
     QVERIFY(!status.messages.contains(QStringLiteral("Comparing folders...")));
 }
 

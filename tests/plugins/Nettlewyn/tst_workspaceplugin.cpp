@@ -126,6 +126,14 @@ class TestWorkspacePlugin : public QObject {
     QString status() const { return window->privateState()->statusBar->messageText(); }
     QAction* item(char const* text) const { return fileMenuItem(window->menuBar(), QLatin1String(text)); }
 
+    // The names in the tree's top level, in its order.
+    static QStringList topRows(const QTreeView& tree)
+    {
+        QStringList names;
+        for (int r = 0; r < tree.model()->rowCount(tree.rootIndex()); ++r)
+            names << tree.model()->index(r, 0, tree.rootIndex()).data().toString();
+        return names;
+    }
     QWidget* panel() const
     {
         for (QWidget* w : window->findChildren<QWidget*>()) {
@@ -259,12 +267,7 @@ private slots:
         QCOMPARE(dock->windowTitle(), QStringLiteral("Workspace"));
         auto* tree = panel()->findChild<QTreeView*>();
         QVERIFY(tree->isVisible());
-        auto rows = [tree] {
-            QStringList names;
-            for (int r = 0; r < tree->model()->rowCount(tree->rootIndex()); ++r)
-                names << tree->model()->index(r, 0, tree->rootIndex()).data().toString();
-            return names;
-        };
+        const auto rows = [tree] { return topRows(*tree); };
         // Folders first, numbers by value; hidden entries are not shown.
         QTRY_COMPARE_WITH_TIMEOUT(rows(), (QStringList{"node_modules", "src", "img9.png", "img10.png"}), 10000);
 
@@ -396,6 +399,21 @@ private slots:
         QCOMPARE(roots, QStringList{root});
         auto* dock = window->findChild<QDockWidget*>(QStringLiteral("workspace.tree"));
         QVERIFY(dock->isHidden());
+
+        // The tree is made when the dock is first shown (here from the Window
+        // menu), and then shows the folder opened at the start.
+        QVERIFY(!panel());
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        dock->toggleViewAction()->trigger();
+        QVERIFY(dock->isVisible());
+        QVERIFY(panel());
+        auto* tree = panel()->findChild<QTreeView*>();
+        QVERIFY(tree && tree->isVisible());
+        const auto rows = [tree] { return topRows(*tree); };
+        QTRY_COMPARE_WITH_TIMEOUT(rows(), QStringList{"kept.txt"}, 10000);
+        emit tree->activated(tree->model()->index(0, 0, tree->rootIndex()));
+        QCOMPARE(QString::fromStdString(*editor().filePath(editor().activeDocument())), root + "/kept.txt");
 
         // A stored folder that is gone is ignored.
         settings().setValue(QLatin1String(kKeyPrefix) + "lastFolder", root + "-gone");

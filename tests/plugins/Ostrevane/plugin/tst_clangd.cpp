@@ -145,16 +145,21 @@ void TestOstrevaneClangd::shiftF12FillsTheReferencesDock()
     QVERIFY(dock);
     QVERIFY(!dock->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(session.codeNavigation("Find References")->isEnabled(), kClangdWaitMs);
-    auto* tree = dock->findChild<QTreeWidget*>("referencesTree");
-    QVERIFY(tree);
-    const auto rows = [tree] {
+    // The panel is made when the first references are shown.
+    QVERIFY(!dock->findChild<QTreeWidget*>("referencesTree"));
+    QTreeWidget* tree = nullptr;
+    const auto rows = [&tree] {
         int count = 0;
-        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        for (int i = 0; tree && i < tree->topLevelItemCount(); ++i)
             count += tree->topLevelItem(i)->childCount();
         return count;
     };
     // The declaration and the call in main.cpp, the definition in other.cpp.
-    QVERIFY(pressUntil(Qt::Key_F12, Qt::ShiftModifier, [&] { return dock->isVisible() && rows() == 3; }));
+    QVERIFY(pressUntil(Qt::Key_F12, Qt::ShiftModifier, [&] {
+        tree = dock->findChild<QTreeWidget*>("referencesTree");
+        return dock->isVisible() && rows() == 3;
+    }));
+    QVERIFY(tree);
     QCOMPARE(tree->topLevelItemCount(), 2);
     auto* header = dock->findChild<QLabel*>("referencesHeader");
     QVERIFY(header);
