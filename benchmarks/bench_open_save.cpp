@@ -766,6 +766,9 @@ int main(int argc, char** argv)
                         p.press({{XK_Return, false}});
                         Watch completion = p.press({{XK_l, false}, {XK_i, false}});
                         keys[2][peer].add(completion, 0);
+                        std::printf("  %-9s first completion in 1 GiB: %.3f s (CPU %.0f ms), longest ping %.0f ms\n",
+                                    peers[peer].label.c_str(), completion.seconds, completion.cpuSeconds * 1000,
+                                    completion.longestPing * 1000);
                         completionPeakAbove[peer].push_back(double(p.peakKb() - openPeak) / 1024.0);
                     };
                 } else if (name == "line-20M.txt") {

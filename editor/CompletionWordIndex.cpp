@@ -454,9 +454,12 @@ bool BufferWordIndex::advance(const std::vector<BufferDocument>& documents)
             continue;
         }
         lock.unlock();
-        // A chunk at most waits for each worker: the copies, fresh memory at first, stay few.
+        // A chunk at most waits for each worker: the copies, fresh memory at
+        // first, stay few. And a call reads at most a chunk per worker, however
+        // fast the workers take them, so that the window is never kept from its
+        // events for longer than that: each chunk they finish brings the next call.
         const WordBytes& classes = wordBytes();
-        while (scan.next < end) {
+        for (int read = 0; scan.next < end && read < workerCount_; ++read) {
             {
                 const std::lock_guard check(mutex_);
                 if (entry.freshBytes >= entry.freshCap || jobs_.size() >= std::size_t(workerCount_))

@@ -337,6 +337,53 @@ private slots:
         QCOMPARE(index.indexedDocuments(), std::size_t(0));
     }
 
+    // One call reads at most a chunk per worker, even when reading is the slow
+    // side and the workers wait for every chunk: the caller's thread (the
+    // window's) returns to its events between chunks, and the scan still ends
+    // with every word.
+    void oneCallReadsAChunkPerWorker_data()
+    {
+        QTest::addColumn<int>("workers");
+        QTest::newRow("one worker") << 1;
+        QTest::newRow("two workers") << 2;
+    }
+    void oneCallReadsAChunkPerWorker()
+    {
+        QFETCH(int, workers);
+        Documents open;
+        for (int i = 0; i < 40; ++i)
+            open.texts[1] += "slow" + std::to_string(i) + " ";
+        BufferWordIndex::Limits limits;
+        limits.wholeBytes = 64;
+        limits.chunkBytes = 8;
+        limits.workers = workers;
+        BufferWordIndex index(limits);
+        auto slowly = [&] {
+            std::vector<BufferDocument> documents = open.list();
+            for (BufferDocument& document : documents)
+                document.range = [range = document.range](std::int64_t from, std::int64_t to) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    return range(from, to);
+                };
+            return documents;
+        };
+        PrefixCollector started("slow");
+        index.collect(slowly(), 2, started);
+        QElapsedTimer clock;
+        clock.start();
+        int reading = 0; // calls that read
+        for (int before = 0; index.advance(slowly()); before = open.ranges[1]) {
+            QVERIFY2(open.ranges[1] - before <= workers, std::to_string(open.ranges[1] - before).c_str());
+            reading += open.ranges[1] > before ? 1 : 0;
+            QVERIFY(clock.elapsed() < 30000);
+            std::this_thread::yield();
+        }
+        QVERIFY(reading > 10);
+        PrefixCollector collector("slow");
+        index.collect(open.list(), 2, collector);
+        QCOMPARE(collector.items(2).size(), std::size_t(40));
+    }
+
     // Through the provider and a real view: the first request does not wait for
     // a long document, and the event loop completes the index.
     void providerCompletesLongDocumentFromTheEventLoop()
